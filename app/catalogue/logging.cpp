@@ -1,0 +1,3 @@
+#include "catalogue/logging.h"
+
+Q_LOGGING_CATEGORY(lcCatalogue, "kelm.catalogue")

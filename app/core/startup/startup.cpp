@@ -1,0 +1,10 @@
+#include "core/startup/startup.h"
+
+namespace kelm {
+
+int runApplication(const QStringList &, const StartupHooks &)
+{
+    return 0;
+}
+
+} // namespace kelm

@@ -1,0 +1,3 @@
+#include "playback/logging.h"
+
+Q_LOGGING_CATEGORY(lcPlayback, "kelm.playback")

@@ -1,0 +1,3 @@
+#include "recording/logging.h"
+
+Q_LOGGING_CATEGORY(lcRecording, "kelm.recording")
