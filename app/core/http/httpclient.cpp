@@ -1,0 +1,99 @@
+#include "core/http/httpclient.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <QCoroNetworkReply>
+
+namespace kelm {
+
+QNetworkAccessManager *createAppHttpClient(QObject *parent)
+{
+    // Qt validates server certificates against the system store by default; nothing is relaxed.
+    return new QNetworkAccessManager(parent);
+}
+
+QByteArray HttpResponse::header(const QByteArray &name) const
+{
+    for (const auto &[k, v] : headers)
+        if (k.compare(name, Qt::CaseInsensitive) == 0)
+            return v;
+    return {};
+}
+
+QString redactUrl(const QString &url)
+{
+    static const QRegularExpression pathSecrets(
+        QStringLiteral("/(live|movie|series|timeshift)/[^/?#]*/[^/?#]*/"));
+    static const QRegularExpression querySecret(QStringLiteral("([?&]password=)[^&#]*"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    QString out = url;
+    out.replace(pathSecrets, QStringLiteral("/\\1/***/***/"));
+    out.replace(querySecret, QStringLiteral("\\1***"));
+    return out;
+}
+
+QCoro::Task<Result<HttpResponse>> httpGet(QNetworkAccessManager *client, QUrl url, HttpOptions options)
+{
+    QNetworkRequest request(url);
+    for (const auto &[name, value] : options.headers)
+        request.setRawHeader(name, value);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (options.idleTimeout.count() > 0)
+        request.setTransferTimeout(int(options.idleTimeout.count()));
+
+    QPointer<QNetworkReply> reply = client->get(request);
+    bool timedOut = false;
+    bool tooLarge = false;
+    QTimer total;
+    if (options.totalTimeout.count() > 0) {
+        total.setSingleShot(true);
+        QObject::connect(&total, &QTimer::timeout, reply, [&] {
+            timedOut = true;
+            reply->abort();
+        });
+        total.start(options.totalTimeout);
+    }
+    if (options.maxBodyBytes >= 0) {
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64) {
+            if (received > options.maxBodyBytes) {
+                tooLarge = true;
+                reply->abort();
+            }
+        });
+    }
+
+    co_await qCoro(reply.data()).waitForFinished();
+    total.stop();
+
+    const QString shownUrl = redactUrl(url.toString());
+    if (!reply) 
+        co_return makeError(QStringLiteral("Requête interrompue: %1").arg(shownUrl));
+    reply->deleteLater();
+
+    if (tooLarge)
+        co_return makeError(QStringLiteral("Réponse trop grande: %1").arg(shownUrl));
+    const QNetworkReply::NetworkError error = reply->error();
+    if (timedOut || error == QNetworkReply::OperationCanceledError
+        || error == QNetworkReply::TimeoutError)
+        co_return makeError(QStringLiteral("Délai dépassé: %1").arg(shownUrl));
+
+    HttpResponse response;
+    response.url = reply->url();
+    response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (response.status == 0) {
+        co_return makeError(QStringLiteral("%1: %2").arg(redactUrl(reply->errorString()), shownUrl));
+    }
+    response.body = reply->readAll();
+    for (const auto &pair : reply->rawHeaderPairs())
+        response.headers.append(pair);
+    co_return response;
+}
+
+} // namespace kelm

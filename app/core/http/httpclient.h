@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/result.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <chrono>
+
+class QNetworkAccessManager;
+class QObject;
+
+namespace kelm {
+
+// Every HTTP client of the application comes from here: the platform client with
+// standard certificate validation and nothing else set. Callers set their own
+// time-outs and headers per request.
+QNetworkAccessManager *createAppHttpClient(QObject *parent = nullptr);
+
+struct HttpOptions {
+    QList<QPair<QByteArray, QByteArray>> headers;
+    // The request ends when no byte arrives for this long (connecting included).
+    std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};
+    // The whole request ends after this long; zero means no bound beyond the idle one.
+    std::chrono::milliseconds totalTimeout{0};
+    // A body larger than this ends the request with an error; negative means no bound.
+    qint64 maxBodyBytes = -1;
+};
+
+struct HttpResponse {
+    int status = 0;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QUrl url;
+
+    bool isSuccess() const { return status >= 200 && status <= 299; }
+    QByteArray header(const QByteArray &name) const;
+};
+
+// One GET. Network failures and time-outs are errors; any HTTP status is a response.
+// Error texts carry the URL with its secrets masked (see redactUrl).
+QCoro::Task<Result<HttpResponse>> httpGet(QNetworkAccessManager *client, QUrl url,
+                                          HttpOptions options = {});
+
+// The URL as it may appear in logs and error texts: the value of a "password" query item
+// and the user and password segments of /live/, /movie/, /series/ and /timeshift/ paths
+// become "***".
+QString redactUrl(const QString &url);
+
+} // namespace kelm
