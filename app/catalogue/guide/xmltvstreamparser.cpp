@@ -1,0 +1,654 @@
+#include "catalogue/guide/xmltvstreamparser.h"
+
+#include "catalogue/guide/xmltvtime.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kelm {
+
+namespace {
+
+// Bytes that need a second look inside text: '&' starts a reference, C0 controls other
+// than tab/LF/CR are not XML characters, 0xEF may start U+FFFE/U+FFFF (also not allowed).
+constexpr std::array<bool, 256> makeSpecialTable()
+{
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 0x20; ++c)
+        t[size_t(c)] = c != '\t' && c != '\n' && c != '\r';
+    t[size_t('&')] = true;
+    t[0xEF] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kSpecial = makeSpecialTable();
+
+inline bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+// Whitespace, or a control character that is dropped before parsing anyway.
+inline bool isIgnorableInMarkup(char c) { return uchar(c) < 0x20 ? true : c == ' '; }
+inline bool isNameEnd(char c) { return isSpace(c) || c == '/' || c == '>' || c == '=' || uchar(c) < 0x20; }
+
+bool isXmlChar(uint cp)
+{
+    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF)
+        || (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+void appendUtf8(std::string &out, uint cp)
+{
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+// Decodes the reference at p ('&'). Returns the position after it, or nullptr when p does
+// not start a complete reference we know; the '&' is then kept as a literal character.
+const char *decodeReference(const char *p, const char *end, std::string &out)
+{
+    const char *semi = static_cast<const char *>(std::memchr(p, ';', size_t(std::min<ptrdiff_t>(end - p, 12))));
+    if (!semi)
+        return nullptr;
+    const std::string_view name(p + 1, size_t(semi - p - 1));
+    if (name.size() >= 2 && name[0] == '#') {
+        uint cp = 0;
+        const bool hex = name[1] == 'x';
+        const size_t first = hex ? 2 : 1;
+        if (first >= name.size())
+            return nullptr;
+        for (size_t i = first; i < name.size(); ++i) {
+            const char c = name[i];
+            uint digit;
+            if (c >= '0' && c <= '9')
+                digit = uint(c - '0');
+            else if (hex && c >= 'a' && c <= 'f')
+                digit = uint(c - 'a' + 10);
+            else if (hex && c >= 'A' && c <= 'F')
+                digit = uint(c - 'A' + 10);
+            else
+                return nullptr;
+            cp = cp * (hex ? 16 : 10) + digit;
+            if (cp > 0x10FFFF)
+                cp = 0x110000; // keeps overflowing references invalid
+        }
+        // A reference to a character XML forbids is dropped like the character itself.
+        if (isXmlChar(cp))
+            appendUtf8(out, cp);
+        return semi + 1;
+    }
+    if (name == "lt")
+        out += '<';
+    else if (name == "gt")
+        out += '>';
+    else if (name == "amp")
+        out += '&';
+    else if (name == "quot")
+        out += '"';
+    else if (name == "apos")
+        out += '\'';
+    else
+        return nullptr;
+    return semi + 1;
+}
+
+// Appends text with references decoded and forbidden characters removed.
+void appendText(std::string &out, const char *s, const char *end, bool decodeRefs)
+{
+    while (s < end) {
+        const char *r = s;
+        while (r < end && !kSpecial[uchar(*r)])
+            ++r;
+        out.append(s, size_t(r - s));
+        if (r == end)
+            return;
+        const uchar c = uchar(*r);
+        if (c == '&') {
+            const char *after = decodeRefs ? decodeReference(r, end, out) : nullptr;
+            if (after) {
+                s = after;
+            } else {
+                out += '&';
+                s = r + 1;
+            }
+        } else if (c == 0xEF) {
+            if (end - r >= 3 && uchar(r[1]) == 0xBF && (uchar(r[2]) == 0xBE || uchar(r[2]) == 0xBF)) {
+                s = r + 3;
+            } else {
+                out += char(c);
+                s = r + 1;
+            }
+        } else {
+            s = r + 1; // forbidden control character
+        }
+    }
+}
+
+inline QString toQString(const std::string &s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+} // namespace
+
+struct XmltvStreamParser::Impl {
+    // One open <programme> element.
+    struct Frame {
+        int depth = 0;
+        bool valid = false;
+        std::string channel;
+        qint64 start = 0;
+        qint64 stop = 0;
+        bool titleSeen = false;
+        int titleDepth = 0; // depth of the title element while its text is being collected
+        std::string title;
+        bool descSeen = false;
+        int descDepth = 0;
+        std::string desc;
+    };
+
+    enum class Step { Consumed, NeedMore, Failed };
+
+    XmltvParseOutcome out;
+    std::string buf;
+    size_t retryAt = 0;       // do not rescan an unfinished token before the buffer reaches this size
+    qint64 consumedBefore = 0; // bytes of the document before buf[0], for error positions
+    bool failed = false;
+    bool sawInput = false;
+    bool bomChecked = false;
+
+    std::vector<std::string> stack;
+    int depth = 0;
+    bool rootSeen = false;
+    bool rootClosed = false;
+
+    std::vector<Frame> frames;
+    int frameCount = 0;
+    int capturing = 0; // frames whose title or desc is being collected
+
+    // Channel ids are interned: every programme of a channel shares one QString.
+    std::unordered_map<std::string, qsizetype> channelIndex;
+    std::string lastChannel;
+    qsizetype lastChannelIndex = -1;
+
+    std::string scratch;
+
+    void fail(const QString &message, qint64 position)
+    {
+        if (failed)
+            return;
+        failed = true;
+        out.error = QStringLiteral("%1 (octet %2)").arg(message).arg(position);
+    }
+
+    const char *process(const char *begin, const char *end, bool final);
+    Step text(const char *&p, const char *end, bool final, const char *docBase);
+    Step startTag(const char *&p, const char *end, const char *docBase);
+    Step endTag(const char *&p, const char *end, const char *docBase);
+    Step doctype(const char *&p, const char *end);
+    void addText(const char *s, const char *e, bool decodeRefs);
+    void emitProgramme(Frame &f);
+    qsizetype channelSlot(const std::string &raw);
+};
+
+XmltvStreamParser::XmltvStreamParser() : d(std::make_unique<Impl>()) {}
+XmltvStreamParser::~XmltvStreamParser() = default;
+
+void XmltvStreamParser::Impl::addText(const char *s, const char *e, bool decodeRefs)
+{
+    for (int i = 0; i < frameCount; ++i) {
+        Frame &f = frames[size_t(i)];
+        if (f.titleDepth)
+            appendText(f.title, s, e, decodeRefs);
+        if (f.descDepth)
+            appendText(f.desc, s, e, decodeRefs);
+    }
+}
+
+qsizetype XmltvStreamParser::Impl::channelSlot(const std::string &raw)
+{
+    if (lastChannelIndex >= 0 && raw == lastChannel)
+        return lastChannelIndex;
+    auto it = channelIndex.find(raw);
+    if (it == channelIndex.end()) {
+        const QString id = toQString(raw);
+        qsizetype slot = out.guide.indexOf(id);
+        if (slot < 0) {
+            out.guide.listFor(id);
+            slot = out.guide.size() - 1;
+        }
+        it = channelIndex.emplace(raw, slot).first;
+    }
+    lastChannel = raw;
+    lastChannelIndex = it->second;
+    return lastChannelIndex;
+}
+
+void XmltvStreamParser::Impl::emitProgramme(Frame &f)
+{
+    if (!f.valid)
+        return;
+    const qsizetype slot = channelSlot(f.channel);
+    const GuideMap::Entry &entry = out.guide.at(slot);
+    EpgProgramme p;
+    p.channelId = entry.channelId;
+    p.start = f.start;
+    p.end = f.stop;
+    p.title = f.titleSeen ? toQString(f.title) : QStringLiteral("Programme");
+    if (f.descSeen)
+        p.description = toQString(f.desc);
+    out.guide.listAt(slot).append(std::move(p));
+}
+
+XmltvStreamParser::Impl::Step XmltvStreamParser::Impl::text(const char *&p, const char *end, bool final,
+                                                            const char *docBase)
+{
+    const char *lt = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)));
+    const char *stop = lt ? lt : end;
+    if (!lt && !final) {
+        // Keep a possibly cut reference or U+FFFE/U+FFFF sequence for the next piece.
+        const char *safe = end;
+        for (const char *q = end - 1; q >= p && q >= end - 12; --q) {
+            if (*q == ';')
+                break;
+            if (*q == '&') {
+                safe = q;
+                break;
+            }
+        }
+        if (safe == end) {
+            if (end - p >= 1 && uchar(end[-1]) == 0xEF)
+                safe = end - 1;
+            else if (end - p >= 2 && uchar(end[-2]) == 0xEF && uchar(end[-1]) == 0xBF)
+                safe = end - 2;
+        }
+        stop = safe;
+    }
+    if (stop == p)
+        return Step::NeedMore;
+    if (depth == 0) {
+        for (const char *q = p; q < stop; ++q) {
+            if (!isIgnorableInMarkup(*q) && !isSpace(*q)) {
+                fail(QStringLiteral("texte hors de l'élément racine"), consumedBefore + (q - docBase));
+                return Step::Failed;
+            }
+        }
+    } else if (capturing) {
+        addText(p, stop, true);
+    }
+    p = stop;
+    return lt || final ? Step::Consumed : Step::NeedMore;
+}
+
+XmltvStreamParser::Impl::Step XmltvStreamParser::Impl::endTag(const char *&p, const char *end,
+                                                              const char *docBase)
+{
+    const char *gt = static_cast<const char *>(std::memchr(p, '>', size_t(end - p)));
+    if (!gt)
+        return Step::NeedMore;
+    const char *nameEnd = gt;
+    while (nameEnd > p + 2 && isIgnorableInMarkup(nameEnd[-1]))
+        --nameEnd;
+    const std::string_view name(p + 2, size_t(nameEnd - p - 2));
+    if (depth == 0) {
+        fail(QStringLiteral("balise fermante </%1> sans ouverture").arg(QString::fromUtf8(name.data(), qsizetype(name.size()))),
+             consumedBefore + (p - docBase));
+        return Step::Failed;
+    }
+    const std::string &open = stack[size_t(depth - 1)];
+    if (name != open) {
+        fail(QStringLiteral("balise fermante </%1> inattendue, </%2> attendue")
+                 .arg(QString::fromUtf8(name.data(), qsizetype(name.size())), QString::fromStdString(open)),
+             consumedBefore + (p - docBase));
+        return Step::Failed;
+    }
+    for (int i = 0; i < frameCount; ++i) {
+        Frame &f = frames[size_t(i)];
+        if (f.titleDepth == depth) {
+            f.titleDepth = 0;
+            --capturing;
+        }
+        if (f.descDepth == depth) {
+            f.descDepth = 0;
+            --capturing;
+        }
+    }
+    if (frameCount > 0 && frames[size_t(frameCount - 1)].depth == depth) {
+        emitProgramme(frames[size_t(frameCount - 1)]);
+        --frameCount;
+    }
+    --depth;
+    if (depth == 0)
+        rootClosed = true;
+    p = gt + 1;
+    return Step::Consumed;
+}
+
+XmltvStreamParser::Impl::Step XmltvStreamParser::Impl::startTag(const char *&p, const char *end,
+                                                                const char *docBase)
+{
+    const char *q = p + 1;
+    while (q < end && !isNameEnd(*q))
+        ++q;
+    if (q == end)
+        return Step::NeedMore;
+    const std::string_view name(p + 1, size_t(q - p - 1));
+    if (name.empty()) {
+        fail(QStringLiteral("nom d'élément manquant"), consumedBefore + (p - docBase));
+        return Step::Failed;
+    }
+    const bool isProgramme = name == "programme";
+    std::string_view channel, start, stop;
+    bool hasChannel = false, hasStart = false, hasStop = false;
+
+    // Attributes, up to '>' or "/>".
+    bool selfClosing = false;
+    for (;;) {
+        while (q < end && isIgnorableInMarkup(*q))
+            ++q;
+        if (q == end)
+            return Step::NeedMore;
+        if (*q == '>') {
+            ++q;
+            break;
+        }
+        if (*q == '/') {
+            if (end - q < 2)
+                return Step::NeedMore;
+            if (q[1] != '>') {
+                fail(QStringLiteral("'/' inattendu dans <%1>").arg(QString::fromUtf8(name.data(), qsizetype(name.size()))),
+                     consumedBefore + (q - docBase));
+                return Step::Failed;
+            }
+            selfClosing = true;
+            q += 2;
+            break;
+        }
+        const char *attrStart = q;
+        while (q < end && !isNameEnd(*q))
+            ++q;
+        const std::string_view attr(attrStart, size_t(q - attrStart));
+        while (q < end && isIgnorableInMarkup(*q))
+            ++q;
+        if (q == end)
+            return Step::NeedMore;
+        if (attr.empty() || *q != '=') {
+            fail(QStringLiteral("attribut mal formé dans <%1>").arg(QString::fromUtf8(name.data(), qsizetype(name.size()))),
+                 consumedBefore + (q - docBase));
+            return Step::Failed;
+        }
+        ++q;
+        while (q < end && isIgnorableInMarkup(*q))
+            ++q;
+        if (q == end)
+            return Step::NeedMore;
+        const char quote = *q;
+        if (quote != '"' && quote != '\'') {
+            fail(QStringLiteral("valeur d'attribut sans guillemets dans <%1>").arg(QString::fromUtf8(name.data(), qsizetype(name.size()))),
+                 consumedBefore + (q - docBase));
+            return Step::Failed;
+        }
+        const char *closing = static_cast<const char *>(std::memchr(q + 1, quote, size_t(end - q - 1)));
+        if (!closing)
+            return Step::NeedMore;
+        const std::string_view value(q + 1, size_t(closing - q - 1));
+        q = closing + 1;
+        if (isProgramme) {
+            if (attr == "channel") {
+                channel = value;
+                hasChannel = true;
+            } else if (attr == "start") {
+                start = value;
+                hasStart = true;
+            } else if (attr == "stop") {
+                stop = value;
+                hasStop = true;
+            }
+        }
+    }
+
+    // The whole tag is here: apply it.
+    if (depth == 0) {
+        if (rootClosed) {
+            fail(QStringLiteral("second élément racine <%1>").arg(QString::fromUtf8(name.data(), qsizetype(name.size()))),
+                 consumedBefore + (p - docBase));
+            return Step::Failed;
+        }
+        rootSeen = true;
+    }
+    ++depth;
+    if (stack.size() < size_t(depth))
+        stack.resize(size_t(depth));
+    stack[size_t(depth - 1)].assign(name);
+
+    if (frameCount > 0) {
+        Frame &parent = frames[size_t(frameCount - 1)];
+        if (parent.depth == depth - 1) {
+            if (!parent.titleSeen && name == "title") {
+                parent.titleSeen = true;
+                parent.titleDepth = depth;
+                ++capturing;
+            } else if (!parent.descSeen && name == "desc") {
+                parent.descSeen = true;
+                parent.descDepth = depth;
+                ++capturing;
+            }
+        }
+    }
+    if (isProgramme) {
+        if (frames.size() < size_t(frameCount + 1))
+            frames.resize(size_t(frameCount + 1));
+        Frame &f = frames[size_t(frameCount++)];
+        f.depth = depth;
+        f.titleSeen = f.descSeen = false;
+        f.titleDepth = f.descDepth = 0;
+        f.title.clear();
+        f.desc.clear();
+        f.channel.clear();
+        f.valid = false;
+        if (hasChannel && hasStart && hasStop) {
+            appendText(f.channel, channel.data(), channel.data() + channel.size(), true);
+            scratch.clear();
+            appendText(scratch, start.data(), start.data() + start.size(), true);
+            const auto s = parseXmltvTime(std::string_view(scratch));
+            scratch.clear();
+            appendText(scratch, stop.data(), stop.data() + stop.size(), true);
+            const auto e = parseXmltvTime(std::string_view(scratch));
+            if (s && e) {
+                f.start = *s;
+                f.stop = *e;
+                f.valid = true;
+            }
+        }
+    }
+    p = q;
+    if (selfClosing) {
+        // Same bookkeeping as a matching end tag.
+        for (int i = 0; i < frameCount; ++i) {
+            Frame &f = frames[size_t(i)];
+            if (f.titleDepth == depth) {
+                f.titleDepth = 0;
+                --capturing;
+            }
+            if (f.descDepth == depth) {
+                f.descDepth = 0;
+                --capturing;
+            }
+        }
+        if (frameCount > 0 && frames[size_t(frameCount - 1)].depth == depth) {
+            emitProgramme(frames[size_t(frameCount - 1)]);
+            --frameCount;
+        }
+        --depth;
+        if (depth == 0)
+            rootClosed = true;
+    }
+    return Step::Consumed;
+}
+
+XmltvStreamParser::Impl::Step XmltvStreamParser::Impl::doctype(const char *&p, const char *end)
+{
+    // <!DOCTYPE ...> with an optional internal subset in brackets; quoted parts may hold '>'.
+    char quote = 0;
+    int brackets = 0;
+    for (const char *q = p + 9; q < end; ++q) {
+        const char c = *q;
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '[') {
+            ++brackets;
+        } else if (c == ']') {
+            --brackets;
+        } else if (c == '>' && brackets <= 0) {
+            p = q + 1;
+            return Step::Consumed;
+        }
+    }
+    return Step::NeedMore;
+}
+
+const char *XmltvStreamParser::Impl::process(const char *begin, const char *end, bool final)
+{
+    const char *p = begin;
+    if (!bomChecked) {
+        if (end - p < 3 && !final)
+            return p;
+        bomChecked = true;
+        if (end - p >= 3 && uchar(p[0]) == 0xEF && uchar(p[1]) == 0xBB && uchar(p[2]) == 0xBF)
+            p += 3;
+    }
+    auto findSeq = [&](const char *from, std::string_view seq) -> const char * {
+        const void *hit = memmem(from, size_t(end - from), seq.data(), seq.size());
+        return static_cast<const char *>(hit);
+    };
+
+    while (p < end && !failed) {
+        Step step;
+        if (*p != '<') {
+            step = text(p, end, final, begin);
+        } else if (end - p < 2) {
+            step = Step::NeedMore;
+        } else if (p[1] == '/') {
+            step = endTag(p, end, begin);
+        } else if (p[1] == '?') {
+            const char *close = findSeq(p + 2, "?>");
+            step = close ? Step::Consumed : Step::NeedMore;
+            if (close)
+                p = close + 2;
+        } else if (p[1] == '!') {
+            const std::string_view rest(p, size_t(end - p));
+            if (rest.starts_with("<!--")) {
+                const char *close = findSeq(p + 4, "-->");
+                step = close ? Step::Consumed : Step::NeedMore;
+                if (close)
+                    p = close + 3;
+            } else if (rest.starts_with("<![CDATA[")) {
+                const char *close = findSeq(p + 9, "]]>");
+                step = close ? Step::Consumed : Step::NeedMore;
+                if (close) {
+                    if (depth == 0) {
+                        fail(QStringLiteral("CDATA hors de l'élément racine"), consumedBefore + (p - begin));
+                        step = Step::Failed;
+                    } else {
+                        if (capturing)
+                            addText(p + 9, close, false);
+                        p = close + 3;
+                    }
+                }
+            } else if (rest.starts_with("<!DOCTYPE")) {
+                step = doctype(p, end);
+            } else if (rest.size() < 9
+                       && (std::string_view("<!--").starts_with(rest.substr(0, std::min<size_t>(rest.size(), 4)))
+                           || std::string_view("<![CDATA[").starts_with(rest)
+                           || std::string_view("<!DOCTYPE").starts_with(rest))) {
+                step = Step::NeedMore;
+            } else {
+                fail(QStringLiteral("déclaration inconnue"), consumedBefore + (p - begin));
+                step = Step::Failed;
+            }
+        } else {
+            step = startTag(p, end, begin);
+        }
+        if (step == Step::NeedMore)
+            break;
+    }
+    if (final && !failed && p < end)
+        fail(QStringLiteral("document tronqué"), consumedBefore + (p - begin));
+    return p;
+}
+
+bool XmltvStreamParser::feed(const char *data, qsizetype size)
+{
+    Impl &s = *d;
+    if (s.failed || size <= 0)
+        return !s.failed;
+    s.sawInput = true;
+    if (s.buf.empty()) {
+        const char *stop = s.process(data, data + size, false);
+        s.consumedBefore += stop - data;
+        s.buf.assign(stop, size_t(data + size - stop));
+        s.retryAt = s.buf.size() * 2;
+        return !s.failed;
+    }
+    s.buf.append(data, size_t(size));
+    // An unfinished token is rescanned only once the buffer has doubled, so a huge token
+    // costs linear time, not quadratic.
+    if (s.buf.size() < s.retryAt)
+        return true;
+    const char *base = s.buf.data();
+    const char *stop = s.process(base, base + s.buf.size(), false);
+    s.consumedBefore += stop - base;
+    s.buf.erase(0, size_t(stop - base));
+    s.retryAt = s.buf.size() * 2;
+    return !s.failed;
+}
+
+XmltvParseOutcome XmltvStreamParser::finish()
+{
+    Impl &s = *d;
+    if (!s.failed && !s.buf.empty()) {
+        const char *base = s.buf.data();
+        s.process(base, base + s.buf.size(), true);
+        s.buf.clear();
+    }
+    if (!s.failed && s.sawInput) {
+        if (!s.rootSeen)
+            s.fail(QStringLiteral("aucun élément racine"), s.consumedBefore);
+        else if (s.depth > 0)
+            s.fail(QStringLiteral("document tronqué: </%1> manquant")
+                       .arg(QString::fromStdString(s.stack[size_t(s.depth - 1)])),
+                   s.consumedBefore);
+    }
+    s.out.guide.squeeze();
+    XmltvParseOutcome result = std::move(s.out);
+    d = std::make_unique<Impl>();
+    return result;
+}
+
+XmltvParseOutcome XmltvStreamParser::parseDocument(const char *data, qsizetype size)
+{
+    XmltvStreamParser parser;
+    if (size > 0) {
+        parser.d->sawInput = true;
+        parser.d->process(data, data + size, true);
+    }
+    return parser.finish();
+}
+
+} // namespace kelm

@@ -1,0 +1,357 @@
+#include "catalogue/guide/xmltvparser.h"
+#include "catalogue/guide/xmltvtime.h"
+
+#include "guidetestutil.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kelm;
+using namespace kelm::guidetest;
+
+namespace {
+
+qint64 utc(int y, int mo, int d, int h, int mi, int s = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC).toMSecsSinceEpoch();
+}
+
+QByteArray readData(const char *name)
+{
+    QFile f(QStringLiteral(KELM_SOURCE_DIR "/tests/data/xmltv/") + QLatin1String(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return f.readAll();
+}
+
+XmltvParseOutcome parseWhole(const QByteArray &doc) { return parseXmltv(doc); }
+
+QByteArray programme(const char *channel, const char *inner, const char *start = "20240101200000 +0000",
+                     const char *stop = "20240101210000 +0000")
+{
+    return QByteArray("<programme start=\"") + start + "\" stop=\"" + stop + "\" channel=\"" + channel
+        + "\">" + inner + "</programme>";
+}
+
+QByteArray tv(const QByteArray &body) { return "<?xml version=\"1.0\"?>\n<tv>" + body + "</tv>\n"; }
+
+} // namespace
+
+TEST(XmltvTime, DigitsAndOffsets)
+{
+    struct Case {
+        const char *text;
+        std::optional<qint64> expected;
+    };
+    const Case cases[] = {
+        {"20240101200000", utc(2024, 1, 1, 20, 0)},
+        {"20240101200000 +0000", utc(2024, 1, 1, 20, 0)},
+        // The offset says how far local time is ahead of UTC.
+        {"20240101200000 +0100", utc(2024, 1, 1, 19, 0)},
+        {"20240101200000 -0500", utc(2024, 1, 2, 1, 0)},
+        {"20240101200000+0530", utc(2024, 1, 1, 14, 30)},
+        {"20240101200000 +01:00", utc(2024, 1, 1, 19, 0)},
+        {"20240101003000 +0100", utc(2023, 12, 31, 23, 30)},
+        // A named zone is not an offset: the digits stay UTC.
+        {"20010829000500 BST", utc(2001, 8, 29, 0, 5)},
+        {"20240101200000 +01", utc(2024, 1, 1, 20, 0)},
+        {"20240229235959", utc(2024, 2, 29, 23, 59, 59)},
+        {"19691231235959", -1000},
+        {"200204201725", std::nullopt},   // 12 digits, no seconds
+        {"2024010120000", std::nullopt},  // 13 characters
+        {"2024010120000x", std::nullopt},
+        {"2024-01-01 20:00", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(parseXmltvTime(std::string_view(c.text)), c.expected) << c.text;
+        EXPECT_EQ(parseXmltvTime(QString::fromLatin1(c.text)), c.expected) << c.text;
+    }
+}
+
+TEST(XmltvTime, SameDigitsWithDifferentOffsetsAreDifferentInstants)
+{
+    const auto plusOne = parseXmltvTime(std::string_view("20240101200000 +0100"));
+    const auto minusFive = parseXmltvTime(std::string_view("20240101200000 -0500"));
+    ASSERT_TRUE(plusOne && minusFive);
+    EXPECT_EQ(*minusFive - *plusOne, 6 * 3600 * 1000);
+}
+
+TEST(XmltvParser, RealGuideKeepsDocumentOrderAndSkipsIncompleteProgrammes)
+{
+    const XmltvParseOutcome out = parseWhole(readData("example.xml"));
+    ASSERT_FALSE(out.hasError()) << out.error.toStdString();
+    ASSERT_EQ(out.guide.size(), 1); // channel_two has no programme
+    const ProgrammeList *list = out.guide.find(QStringLiteral("channel_one"));
+    ASSERT_NE(list, nullptr);
+    // "Programme Two" has no stop attribute and is skipped.
+    EXPECT_EQ(titles(*list), QStringList({QStringLiteral("Programme One"), QStringLiteral("Programme Three: YYYYMMDD"),
+                                          QStringLiteral("Programme Four: YYYYMM"), QStringLiteral("Programme Five: YYYY")}));
+    const EpgProgramme &first = list->front();
+    EXPECT_EQ(first.channelId, QStringLiteral("channel_one"));
+    EXPECT_EQ(first.start, utc(2022, 3, 31, 18, 0));
+    EXPECT_EQ(first.end, utc(2022, 3, 31, 19, 0));
+    EXPECT_EQ(first.description, QStringLiteral("This programme entry showcases all possible features of the DTD"));
+
+    const XmltvParseOutcome withComment = parseWhole(readData("comments.xml"));
+    ASSERT_FALSE(withComment.hasError());
+    const ProgrammeList *one = withComment.guide.find(QStringLiteral("channel_one"));
+    ASSERT_TRUE(one && one->size() == 1);
+    EXPECT_EQ(one->front().title, QStringLiteral("Breaking Bad"));
+    EXPECT_EQ(one->front().start, utc(2022, 3, 31, 15, 0)); // 18:00 at +0300
+    EXPECT_FALSE(one->front().description.has_value());
+
+    const XmltvParseOutcome amp = parseWhole(readData("amp.xml"));
+    ASSERT_FALSE(amp.hasError());
+    ASSERT_EQ(amp.guide.size(), 1); // the first programme has no stop
+    EXPECT_EQ(amp.guide.at(0).channelId, QStringLiteral("TA"));
+    EXPECT_EQ(amp.guide.at(0).programmes.front().start, utc(2002, 10, 10, 8, 0));
+}
+
+TEST(XmltvParser, ProgrammeContentCases)
+{
+    struct Case {
+        const char *name;
+        QByteArray doc;
+        QString title;
+        std::optional<QString> description;
+    };
+    const QString bmp = QString::fromUtf8("\xF0\x9F\x98\x80"); // U+1F600, beyond U+FFFF
+    const Case cases[] = {
+        {"no title child", tv(programme("c", "<desc>d</desc>")), QStringLiteral("Programme"), QStringLiteral("d")},
+        {"empty title element", tv(programme("c", "<title/>")), QString(), std::nullopt},
+        {"title without text", tv(programme("c", "<title></title><desc/>")), QString(), QString()},
+        {"first title wins", tv(programme("c", "<title>A</title><title>B</title><desc>x</desc><desc>y</desc>")),
+         QStringLiteral("A"), QStringLiteral("x")},
+        {"text kept untrimmed", tv(programme("c", "<title>  T \n</title><desc>\n Blah. </desc>")),
+         QStringLiteral("  T \n"), QStringLiteral("\n Blah. ")},
+        {"predefined and numeric references",
+         tv(programme("c", "<title>&amp;&lt;&gt;&quot;&apos;&#233;&#xE9;&#x1F600;</title>")),
+         QStringLiteral("&<>\"'\u00E9\u00E9") + bmp, std::nullopt},
+        {"unknown or broken references stay literal", tv(programme("c", "<title>&nbsp; a & b &#xZZ; &amp</title>")),
+         QStringLiteral("&nbsp; a & b &#xZZ; &amp"), std::nullopt},
+        {"CDATA is taken raw", tv(programme("c", "<title>a<![CDATA[<b> & ]]>c</title>")), QStringLiteral("a<b> & c"),
+         std::nullopt},
+        {"comments and nested elements", tv(programme("c", "<title>A<!-- no -->B<i>C</i>D<?pi x?></title>")),
+         QStringLiteral("ABCD"), std::nullopt},
+        {"forbidden characters dropped, astral kept",
+         tv(programme("c", "<title>a\x01" "b\x1F" "c&#1;d\xEF\xBF\xBE" "e\xF0\x9F\x98\x80</title>")),
+         QStringLiteral("abcde") + bmp, std::nullopt},
+        {"malformed UTF-8 becomes U+FFFD", tv(programme("c", "<title>caf\xE9!</title>")),
+         QStringLiteral("caf\uFFFD!"), std::nullopt},
+        {"desc of a nested element is not the programme's", tv(programme("c", "<credits><desc>n</desc></credits>")),
+         QStringLiteral("Programme"), std::nullopt},
+        {"byte order mark, DTD with internal subset",
+         "\xEF\xBB\xBF<?xml version=\"1.0\"?><!DOCTYPE tv SYSTEM \"xmltv.dtd\" [ <!ENTITY x \"a>b\"> ]>"
+             + tv(programme("c", "<title>T</title>")).mid(21),
+         QStringLiteral("T"), std::nullopt},
+        {"single-quoted attributes, spaces around =",
+         tv("<programme start = '20240101200000 +0000' stop='20240101210000 +0000' channel='c'><title>T</title></programme>"),
+         QStringLiteral("T"), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const XmltvParseOutcome out = parseWhole(c.doc);
+        EXPECT_FALSE(out.hasError()) << out.error.toStdString();
+        const ProgrammeList *list = out.guide.find(QStringLiteral("c"));
+        ASSERT_TRUE(list && list->size() == 1);
+        EXPECT_EQ(list->front().title, c.title);
+        EXPECT_EQ(list->front().description, c.description);
+    }
+}
+
+TEST(XmltvParser, WhichProgrammesAreKept)
+{
+    const QByteArray doc = tv(
+        // kept, in document order although the second starts earlier
+        programme("B", "<title>late</title>", "20240101220000", "20240101230000")
+        + programme("B", "<title>early</title>", "20240101080000", "20240101090000")
+        // skipped: no stop, short start, unreadable stop, no channel
+        + "<programme start=\"20240101200000\" channel=\"A\"><title>nostop</title></programme>"
+        + programme("A", "<title>short</title>", "2024010120000")
+        + programme("A", "<title>badstop</title>", "20240101200000", "tomorrow")
+        + "<programme start=\"20240101200000\" stop=\"20240101210000\"><title>nochan</title></programme>"
+        // kept: at any depth; channel ids are case- and space-exact; a duplicate stays
+        + "<group><sub>" + programme("Sport 1 ", "<title>deep</title>") + "</sub></group>"
+        + programme("sport 1", "<title>lower</title>") + programme("sport 1", "<title>lower</title>")
+        + "<channel id=\"X\"><display-name>X</display-name></channel>"
+        + "<programme start=\"20240101200000\" stop=\"20240101210000\" channel=\"B\"/>");
+    const XmltvParseOutcome out = parseWhole(doc);
+    ASSERT_FALSE(out.hasError()) << out.error.toStdString();
+    ASSERT_EQ(out.guide.size(), 3);
+    EXPECT_EQ(out.guide.at(0).channelId, QStringLiteral("B"));
+    EXPECT_EQ(titles(out.guide.at(0).programmes),
+              QStringList({QStringLiteral("late"), QStringLiteral("early"), QStringLiteral("Programme")}));
+    EXPECT_EQ(out.guide.at(1).channelId, QStringLiteral("Sport 1 "));
+    EXPECT_EQ(out.guide.at(2).channelId, QStringLiteral("sport 1"));
+    EXPECT_EQ(out.guide.at(2).programmes.size(), 2);
+    EXPECT_EQ(out.guide.find(QStringLiteral("A")), nullptr);
+}
+
+TEST(XmltvParser, ProgrammesOfAChannelShareOneChannelId)
+{
+    const XmltvParseOutcome out = parseWhole(
+        tv(programme("c", "<title>1</title>") + programme("d", "") + programme("c", "<title>2</title>")));
+    const ProgrammeList *list = out.guide.find(QStringLiteral("c"));
+    ASSERT_TRUE(list && list->size() == 2);
+    EXPECT_EQ(list->at(0).channelId.constData(), list->at(1).channelId.constData());
+    EXPECT_EQ(list->at(0).channelId.constData(), out.guide.at(0).channelId.constData());
+}
+
+TEST(XmltvParser, BrokenDocuments)
+{
+    struct Case {
+        const char *name;
+        QByteArray doc;
+        QStringList keptTitles; // programmes complete before the fault
+    };
+    const QByteArray good = programme("c", "<title>ok</title>");
+    const Case cases[] = {
+        {"mismatched end tag", readData("broken.xml"), {}},
+        {"cut inside a programme", tv(good + good).left(tv(good + good).size() - 30), {"ok"}},
+        {"cut inside a tag", tv(good).left(tv(good).indexOf("</programme>") - 15) , {}},
+        {"cut inside a comment", "<tv>" + good + "<!-- never ends", {"ok"}},
+        {"root never closed", "<tv>" + good, {"ok"}},
+        {"text after the root", tv(good) + "junk", {"ok"}},
+        {"second root", tv(good) + "<tv></tv>", {"ok"}},
+        {"unquoted attribute", "<tv><programme channel=c start=\"20240101200000\"/></tv>", {}},
+        {"not XML at all", "Service Unavailable, try again later.", {}},
+        {"only whitespace", " \n ", {}},
+        {"end tag without start", "</tv>", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const XmltvParseOutcome out = parseWhole(c.doc);
+        EXPECT_TRUE(out.hasError());
+        QStringList kept;
+        for (const auto &e : out.guide.entries())
+            kept += titles(e.programmes);
+        EXPECT_EQ(kept, c.keptTitles);
+    }
+}
+
+TEST(XmltvParser, EmptyOrProgrammeFreeInputIsNotAnError)
+{
+    EXPECT_FALSE(parseWhole({}).hasError());
+    const XmltvParseOutcome channelsOnly = parseWhole(
+        "<?xml version=\"1.0\"?><!DOCTYPE tv SYSTEM \"xmltv.dtd\"><tv><channel id=\"1\"/></tv>");
+    EXPECT_FALSE(channelsOnly.hasError());
+    EXPECT_TRUE(channelsOnly.guide.isEmpty());
+}
+
+// Every construct cut at every possible byte must read the same as the whole document.
+TEST(XmltvStreamParser, AnySplitIntoPiecesGivesTheSameGuide)
+{
+    const QByteArray doc = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<!DOCTYPE tv [ <!ENTITY e \"]>\"> ]>\n<!-- head -->"
+        + tv(programme("caf\xC3\xA9 &amp; co", "<title>&#x1F600;A&amp;B&lt;\xC3\xA9\xEF\xBF\xBF\x02<![CDATA[x]]y]]></title>"
+                                               "<desc>d<!-- c -->e\xE2\x82\xAC</desc>")
+             + programme("c2", "<title>t</title>", "20240101200000 -0130", "20240101210000 -0130"));
+    const XmltvParseOutcome whole = parseWhole(doc);
+    ASSERT_FALSE(whole.hasError()) << whole.error.toStdString();
+    ASSERT_EQ(whole.guide.size(), 2);
+    EXPECT_EQ(whole.guide.at(0).channelId, QStringLiteral("caf\u00E9 & co"));
+    EXPECT_EQ(whole.guide.at(0).programmes.front().title, QString::fromUtf8("\xF0\x9F\x98\x80" "A&B<\xC3\xA9x]]y"));
+    EXPECT_EQ(whole.guide.at(0).programmes.front().description, QStringLiteral("de\u20AC"));
+
+    for (int piece = 1; piece <= 17; ++piece) {
+        for (int offset = 0; offset < piece; ++offset) {
+            XmltvStreamParser parser;
+            parser.feed(doc.constData(), offset);
+            for (qsizetype i = offset; i < doc.size(); i += piece)
+                parser.feed(doc.constData() + i, std::min<qsizetype>(piece, doc.size() - i));
+            const XmltvParseOutcome out = parser.finish();
+            ASSERT_FALSE(out.hasError()) << "piece " << piece << " offset " << offset << ": " << out.error.toStdString();
+            ASSERT_EQ(out.guide, whole.guide) << "piece " << piece << " offset " << offset;
+        }
+    }
+}
+
+TEST(XmltvReader, GzipIsDetectedByItsFirstBytes)
+{
+    const QByteArray plain = readData("example.xml");
+    const XmltvParseOutcome expected = parseWhole(plain);
+    ASSERT_FALSE(expected.guide.isEmpty());
+
+    const QByteArray gz = gzip(plain);
+    ASSERT_EQ(uchar(gz[0]), 0x1F);
+    const XmltvParseOutcome fromGzip = parseXmltv(gz);
+    EXPECT_FALSE(fromGzip.hasError()) << fromGzip.error.toStdString();
+    EXPECT_EQ(fromGzip.guide, expected.guide);
+
+    // Two gzip members one after the other read as one text.
+    const qsizetype cut = plain.indexOf("<programme start=\"20220331180000 +0000\" stop");
+    const XmltvParseOutcome twoMembers = parseXmltv(gzip(plain.left(cut)) + gzip(plain.mid(cut)));
+    EXPECT_FALSE(twoMembers.hasError()) << twoMembers.error.toStdString();
+    EXPECT_EQ(twoMembers.guide, expected.guide);
+
+    // The same bytes fed in small pieces through the reader.
+    XmltvReader reader;
+    for (qsizetype i = 0; i < gz.size(); i += 5)
+        reader.feed(gz.constData() + i, std::min<qsizetype>(5, gz.size() - i));
+    EXPECT_TRUE(reader.isGzip());
+    EXPECT_EQ(reader.finish().guide, expected.guide);
+
+    // Two bytes that look like the magic are too short to be gzip: plain text, not XML.
+    XmltvReader tiny;
+    tiny.feed("\x1F\x8B", 2);
+    const XmltvParseOutcome tinyOut = tiny.finish();
+    EXPECT_FALSE(tiny.isGzip());
+    EXPECT_TRUE(tinyOut.hasError());
+}
+
+TEST(XmltvReader, BrokenGzip)
+{
+    const QByteArray doc = tv(programme("c", "<title>a</title>").repeated(200));
+    const QByteArray gz = gzip(doc);
+
+    const XmltvParseOutcome cut = parseXmltv(gz.left(gz.size() / 2));
+    EXPECT_TRUE(cut.hasError());
+    EXPECT_TRUE(cut.error.contains(QStringLiteral("gzip"))) << cut.error.toStdString();
+
+    QByteArray corrupt = gz;
+    for (qsizetype i = 20; i < 40; ++i)
+        corrupt[i] = char(corrupt[i] ^ 0x5A);
+    EXPECT_TRUE(parseXmltv(corrupt).hasError());
+}
+
+TEST(XmltvReader, InflatingPastTheLimitStopsWithNoProgrammes)
+{
+    const QByteArray doc = tv(programme("c", "<title>a</title>").repeated(2000));
+    const QByteArray gz = gzip(doc);
+
+    const XmltvParseOutcome within = parseXmltv(gz, doc.size());
+    EXPECT_FALSE(within.hasError());
+    EXPECT_EQ(within.guide.programmeCount(), 2000);
+
+    const XmltvParseOutcome over = parseXmltv(gz, doc.size() - 1);
+    EXPECT_TRUE(over.hasError());
+    EXPECT_TRUE(over.guide.isEmpty());
+
+    // The inflater itself stops at the limit instead of producing the rest.
+    qint64 delivered = 0;
+    GzipInflater inflater([&](const char *, qsizetype n) { delivered += n; return true; }, 1000);
+    EXPECT_FALSE(inflater.feed(gz.constData(), gz.size()));
+    EXPECT_TRUE(inflater.limitExceeded());
+    EXPECT_LE(delivered, 1000);
+}
+
+TEST(XmltvReader, FileIsReadInPiecesLikeBytes)
+{
+    const QByteArray doc = tv(programme("c", "<title>a</title><desc>long enough to span pieces</desc>").repeated(30000));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("guide.xml.gz"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(gzip(doc));
+    }
+    const XmltvParseOutcome fromFile = parseXmltvFile(path);
+    EXPECT_FALSE(fromFile.hasError()) << fromFile.error.toStdString();
+    EXPECT_EQ(fromFile.guide.programmeCount(), 30000);
+    EXPECT_EQ(fromFile.guide, parseWhole(doc).guide);
+
+    EXPECT_TRUE(parseXmltvFile(dir.filePath(QStringLiteral("missing.xml"))).hasError());
+}
