@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/box/box.h"
+#include "core/box/boxfile.h"
 #include "core/box/recordadapter.h"
 #include "core/result.h"
 
@@ -41,6 +42,9 @@ public:
 
     // Native path of a box's file, for tests and the cache-clearing tool.
     QString boxFilePath(const QString &name) const;
+
+    // How box files are opened from now on; tests pass one that fails on demand.
+    void setFileFactory(BoxFileFactory factory);
 
 private:
     struct Private;

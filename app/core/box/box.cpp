@@ -1,0 +1,566 @@
+#include "core/box/box.h"
+
+#include "core/box/boxattachment.h"
+#include "core/box/boxframe.h"
+#include "core/box/boxprivate.h"
+#include "core/box/boxvaluewriter.h"
+#include "core/box/boxwriter.h"
+#include "core/logging.h"
+
+#include <QPromise>
+#include <QFuture>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace kelm {
+
+namespace {
+
+const QString &closedMessage()
+{
+    static const QString text = QStringLiteral("Box has already been closed.");
+    return text;
+}
+
+template <typename T>
+QFuture<Result<T>> ready(Result<T> result)
+{
+    return QtFuture::makeReadyFuture(std::move(result));
+}
+
+QString describeKey(const BoxKey &key)
+{
+    return key.isInt() ? QString::number(key.toInt()) : QLatin1Char('"') + key.toText() + QLatin1Char('"');
+}
+
+} // namespace
+
+// ---- completions ---------------------------------------------------------------------
+
+void BoxCompletions::push(Item item)
+{
+    std::lock_guard lock(m_mutex);
+    m_items.push_back(item);
+    if (m_context) {
+        // Queued to the box's thread; dropped by Qt if the context is gone by then.
+        QMetaObject::invokeMethod(m_context, m_onItem, Qt::QueuedConnection);
+    }
+}
+
+std::deque<BoxCompletions::Item> BoxCompletions::take()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_items, {});
+}
+
+void BoxCompletions::setReceiver(QObject *context, std::function<void()> onItem)
+{
+    std::lock_guard lock(m_mutex);
+    m_context = context;
+    m_onItem = std::move(onItem);
+}
+
+// ---- private -------------------------------------------------------------------------
+
+Box::Private::~Private()
+{
+    if (completions)
+        completions->setReceiver(nullptr, {});
+}
+
+qsizetype Box::Private::find(const BoxKey &key) const
+{
+    auto it = std::lower_bound(index.begin(), index.end(), key, entryKeyLess);
+    if (it == index.end() || !(it->key == key))
+        return -1;
+    return it - index.begin();
+}
+
+void Box::Private::noteIntKey(const BoxKey &key)
+{
+    if (key.isInt() && key.toInt() > autoIncrement)
+        autoIncrement = key.toInt();
+}
+
+void Box::Private::insertSorted(Entry entry)
+{
+    auto it = std::lower_bound(index.begin(), index.end(), entry.key, entryKeyLess);
+    index.insert(it, std::move(entry));
+}
+
+void Box::Private::applyPuts(std::vector<std::pair<BoxKey, BoxValue>> &entries, quint64 seq,
+                             std::vector<Undo> &undo)
+{
+    undo.reserve(undo.size() + entries.size());
+    // New keys are collected and merged once at the end, so a put-all of a whole catalogue
+    // costs one sort at most instead of one insertion per item. Positions in the index stay
+    // valid meanwhile.
+    std::vector<Entry> fresh;
+    std::unordered_map<BoxKey, size_t, BoxKeyHash> freshPos; // only once fresh keys come unordered
+    bool freshAscending = true;
+
+    for (auto &[key, value] : entries) {
+        noteIntKey(key);
+        Entry *existing = nullptr;
+        if (qsizetype pos = find(key); pos >= 0) {
+            existing = &index[pos];
+        } else if (!fresh.empty() && !(fresh.back().key < key)) {
+            if (freshAscending) {
+                freshAscending = false;
+                for (size_t i = 0; i < fresh.size(); ++i)
+                    freshPos.emplace(fresh[i].key, i);
+            }
+            if (auto it = freshPos.find(key); it != freshPos.end())
+                existing = &fresh[it->second];
+        } else if (!freshAscending) {
+            if (auto it = freshPos.find(key); it != freshPos.end())
+                existing = &fresh[it->second];
+        }
+
+        if (existing) {
+            if (BoxAttachment::record(existing->value) != BoxAttachment::record(value))
+                BoxAttachment::detach(existing->value, q, key);
+            undo.push_back({key, std::move(existing->value), existing->seq});
+            existing->value = std::move(value);
+            existing->seq = seq;
+            BoxAttachment::attach(existing->value, q, key);
+            continue;
+        }
+
+        quint64 previousSeq = 0;
+        if (!removedSeq.empty()) {
+            if (auto it = removedSeq.find(key); it != removedSeq.end()) {
+                previousSeq = it->second;
+                removedSeq.erase(it);
+            }
+        }
+        undo.push_back({key, std::nullopt, previousSeq});
+        BoxAttachment::attach(value, q, key);
+        if (!freshAscending)
+            freshPos.emplace(key, fresh.size());
+        fresh.push_back({key, std::move(value), seq});
+    }
+
+    if (fresh.empty())
+        return;
+    const bool appendOnly = freshAscending && (index.empty() || index.back().key < fresh.front().key);
+    const auto oldSize = qsizetype(index.size());
+    index.insert(index.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+    if (appendOnly)
+        return;
+    if (!freshAscending)
+        std::sort(index.begin() + oldSize, index.end(), entryLess);
+    std::inplace_merge(index.begin(), index.begin() + oldSize, index.end(), entryLess);
+}
+
+void Box::Private::drain()
+{
+    std::deque<BoxCompletions::Item> items = completions ? completions->take() : std::deque<BoxCompletions::Item>{};
+    for (const BoxCompletions::Item &item : items) {
+        // Writes finish in call order, so the oldest pending call is the one reported.
+        auto it = std::find_if(pending.begin(), pending.end(), [&](const PendingCall &c) { return c.seq == item.seq; });
+        if (it == pending.end())
+            continue;
+        PendingCall call = std::move(*it);
+        pending.erase(it);
+        if (item.ok) {
+            if (!removedSeq.empty()) {
+                for (const Undo &u : call.undo)
+                    if (auto r = removedSeq.find(u.key); r != removedSeq.end() && r->second == call.seq)
+                        removedSeq.erase(r);
+            }
+        } else if (open) {
+            rollback(call);
+        }
+    }
+}
+
+void Box::Private::passPrevious(const BoxKey &key, const std::optional<BoxValue> &previous, quint64 previousSeq)
+{
+    for (PendingCall &later : pending) {
+        if (later.cleared) {
+            auto &entries = *later.cleared;
+            auto it = std::lower_bound(entries.begin(), entries.end(), key, entryKeyLess);
+            const bool found = it != entries.end() && it->key == key;
+            if (previous) {
+                if (found) {
+                    it->value = *previous;
+                    it->seq = previousSeq;
+                } else {
+                    entries.insert(it, Entry{key, *previous, previousSeq});
+                }
+            } else if (found) {
+                entries.erase(it);
+            }
+            return;
+        }
+        size_t at = later.undo.size();
+        if (later.undo.size() > 32) {
+            if (later.firstUndo.empty())
+                for (size_t i = later.undo.size(); i-- > 0;)
+                    later.firstUndo[later.undo[i].key] = i;
+            if (auto f = later.firstUndo.find(key); f != later.firstUndo.end())
+                at = f->second;
+        } else {
+            for (size_t i = 0; i < later.undo.size(); ++i)
+                if (later.undo[i].key == key) {
+                    at = i;
+                    break;
+                }
+        }
+        if (at < later.undo.size()) {
+            later.undo[at].previous = previous;
+            later.undo[at].previousSeq = previousSeq;
+            return;
+        }
+    }
+}
+
+void Box::Private::rollback(PendingCall &call)
+{
+    if (call.cleared) {
+        rollbackClear(call);
+        return;
+    }
+    // Newest change first, so a key written twice in the call ends at its state before it.
+    for (auto u = call.undo.rbegin(); u != call.undo.rend(); ++u) {
+        const qsizetype pos = find(u->key);
+        quint64 current = 0;
+        if (pos >= 0)
+            current = index[pos].seq;
+        else if (auto r = removedSeq.find(u->key); r != removedSeq.end())
+            current = r->second;
+
+        if (current != call.seq) {
+            // A later call changed the key again and wins; should that one fail too,
+            // it must fall back to what the disk holds, not to this call's value.
+            passPrevious(u->key, u->previous, u->previousSeq);
+            continue;
+        }
+        if (pos >= 0)
+            BoxAttachment::detach(index[pos].value, q, u->key);
+        if (u->previous) {
+            removedSeq.erase(u->key);
+            BoxAttachment::attach(*u->previous, q, u->key);
+            if (pos >= 0) {
+                index[pos].value = *u->previous;
+                index[pos].seq = u->previousSeq;
+            } else {
+                insertSorted(Entry{u->key, *u->previous, u->previousSeq});
+            }
+        } else {
+            if (pos >= 0)
+                index.erase(index.begin() + pos);
+            if (u->previousSeq != 0)
+                removedSeq[u->key] = u->previousSeq;
+            else
+                removedSeq.erase(u->key);
+        }
+    }
+}
+
+void Box::Private::rollbackClear(PendingCall &call)
+{
+    for (Entry &e : *call.cleared) {
+        const bool present = find(e.key) >= 0;
+        auto r = removedSeq.find(e.key);
+        if (present || (r != removedSeq.end() && r->second > call.seq)) {
+            passPrevious(e.key, e.value, e.seq);
+            continue;
+        }
+        BoxAttachment::attach(e.value, q, e.key);
+        insertSorted(std::move(e));
+    }
+    autoIncrement = std::max(autoIncrement, call.autoIncrementBefore);
+}
+
+void Box::Private::detachAll()
+{
+    for (const Entry &e : index)
+        BoxAttachment::detach(e.value, q, e.key);
+}
+
+// ---- box -----------------------------------------------------------------------------
+
+Box::Box(BoxStore *store, QString name) : m_store(store), m_name(std::move(name)), d(std::make_unique<Private>())
+{
+    d->q = this;
+}
+
+Box::~Box()
+{
+    if (d->open)
+        (void)close();
+}
+
+bool Box::isOpen() const
+{
+    return d->open;
+}
+
+int Box::length() const
+{
+    d->drain();
+    return int(d->index.size());
+}
+
+bool Box::containsKey(const BoxKey &key) const
+{
+    d->drain();
+    return d->find(key) >= 0;
+}
+
+BoxValue Box::get(const BoxKey &key, const BoxValue &fallback) const
+{
+    d->drain();
+    const qsizetype pos = d->find(key);
+    return pos >= 0 ? d->index[pos].value : fallback;
+}
+
+BoxValue Box::getAt(int position) const
+{
+    d->drain();
+    if (position < 0 || size_t(position) >= d->index.size())
+        return {};
+    return d->index[position].value;
+}
+
+std::vector<BoxKey> Box::keys() const
+{
+    d->drain();
+    std::vector<BoxKey> out;
+    out.reserve(d->index.size());
+    for (const auto &e : d->index)
+        out.push_back(e.key);
+    return out;
+}
+
+std::vector<BoxValue> Box::values() const
+{
+    d->drain();
+    std::vector<BoxValue> out;
+    out.reserve(d->index.size());
+    for (const auto &e : d->index)
+        out.push_back(e.value);
+    return out;
+}
+
+std::vector<std::pair<BoxKey, BoxValue>> Box::toMap() const
+{
+    d->drain();
+    std::vector<std::pair<BoxKey, BoxValue>> out;
+    out.reserve(d->index.size());
+    for (const auto &e : d->index)
+        out.emplace_back(e.key, e.value);
+    return out;
+}
+
+BoxWrite Box::put(const BoxKey &key, BoxValue value)
+{
+    std::vector<std::pair<BoxKey, BoxValue>> entries;
+    entries.emplace_back(key, std::move(value));
+    return putAll(std::move(entries));
+}
+
+BoxWrite Box::putAll(std::vector<std::pair<BoxKey, BoxValue>> entries)
+{
+    d->drain();
+    if (!d->open)
+        return ready(Result<void>(makeError(closedMessage())));
+    if (entries.empty())
+        return ready(Result<void>());
+
+    // Everything is checked and encoded before the index changes: a refused call leaves
+    // memory and file untouched.
+    std::unordered_map<const BoxRecord *, BoxKey> recordKeys;
+    for (const auto &[key, value] : entries) {
+        if (Result<void> valid = validateBoxKey(key); !valid)
+            return ready(Result<void>(valid.error()));
+        const BoxRecord *record = BoxAttachment::record(value);
+        if (!record)
+            continue;
+        if (record->box() && !(record->box() == this && record->key() == key))
+            return ready(Result<void>(makeError(
+                QStringLiteral("This record is already stored in box \"%1\" under key %2; store a copy instead.")
+                    .arg(record->box()->name(), describeKey(*record->key())))));
+        if (entries.size() > 1) {
+            auto [it, inserted] = recordKeys.try_emplace(record, key);
+            if (!inserted && !(it->second == key))
+                return ready(Result<void>(makeError(
+                    QStringLiteral("The same record cannot be stored under two keys (%1 and %2); store a copy instead.")
+                        .arg(describeKey(it->second), describeKey(key)))));
+        }
+    }
+
+    QByteArray buffer;
+    buffer.reserve(4096);
+    std::vector<QueuedFrame> frames;
+    frames.reserve(entries.size());
+    for (const auto &[key, value] : entries) {
+        Result<quint32> length = appendFrame(buffer, d->registry, key, &value);
+        if (!length)
+            return ready(Result<void>(length.error()));
+        frames.push_back({key, *length, false});
+    }
+
+    Private::PendingCall call;
+    call.seq = d->nextSeq++;
+    d->applyPuts(entries, call.seq, call.undo);
+    const quint64 seq = call.seq;
+    d->pending.push_back(std::move(call));
+
+    auto promise = std::make_shared<QPromise<Result<void>>>();
+    promise->start();
+    BoxWrite future = promise->future();
+    d->writer->post(d->writerTag(), [file = d->file, completions = d->completions, seq, buffer = std::move(buffer),
+                                     frames = std::move(frames), promise]() mutable {
+        Result<void> result = file->append(buffer, frames);
+        if (!result)
+            qCWarning(lcCore) << "❌ Box: écriture impossible:" << result.errorMessage();
+        completions->push({seq, result.ok()});
+        promise->addResult(std::move(result));
+        promise->finish();
+    });
+    return future;
+}
+
+std::pair<std::vector<qint64>, BoxWrite> Box::addAll(std::vector<BoxValue> values)
+{
+    d->drain();
+    if (!d->open)
+        return {{}, ready(Result<void>(makeError(closedMessage())))};
+    if (d->autoIncrement + qint64(values.size()) > qint64(0xFFFFFFFFu))
+        return {{}, ready(Result<void>(makeError(QStringLiteral("No integer key left for add."))))};
+    std::vector<qint64> keys;
+    keys.reserve(values.size());
+    std::vector<std::pair<BoxKey, BoxValue>> entries;
+    entries.reserve(values.size());
+    qint64 next = d->autoIncrement;
+    for (BoxValue &v : values) {
+        keys.push_back(++next);
+        entries.emplace_back(BoxKey(next), std::move(v));
+    }
+    const quint64 seqBefore = d->nextSeq;
+    BoxWrite written = putAll(std::move(entries));
+    if (d->nextSeq == seqBefore)
+        keys.clear(); // refused before anything changed
+    return {std::move(keys), std::move(written)};
+}
+
+std::pair<qint64, BoxWrite> Box::add(BoxValue value)
+{
+    std::vector<BoxValue> values;
+    values.push_back(std::move(value));
+    auto [keys, written] = addAll(std::move(values));
+    return {keys.empty() ? -1 : keys.front(), std::move(written)};
+}
+
+BoxWrite Box::remove(const BoxKey &key)
+{
+    d->drain();
+    if (!d->open)
+        return ready(Result<void>(makeError(closedMessage())));
+    if (Result<void> valid = validateBoxKey(key); !valid)
+        return ready(Result<void>(valid.error()));
+    const qsizetype pos = d->find(key);
+    if (pos < 0)
+        return ready(Result<void>()); // nothing stored, nothing written
+
+    QByteArray buffer;
+    Result<quint32> length = appendFrame(buffer, d->registry, key, nullptr);
+    if (!length)
+        return ready(Result<void>(length.error()));
+
+    Private::PendingCall call;
+    call.seq = d->nextSeq++;
+    Private::Entry &e = d->index[pos];
+    BoxAttachment::detach(e.value, this, key);
+    call.undo.push_back({key, std::move(e.value), e.seq});
+    d->index.erase(d->index.begin() + pos);
+    d->removedSeq[key] = call.seq;
+    const quint64 seq = call.seq;
+    d->pending.push_back(std::move(call));
+
+    std::vector<QueuedFrame> frames{{key, *length, true}};
+    auto promise = std::make_shared<QPromise<Result<void>>>();
+    promise->start();
+    BoxWrite future = promise->future();
+    d->writer->post(d->writerTag(), [file = d->file, completions = d->completions, seq, buffer = std::move(buffer),
+                                     frames = std::move(frames), promise]() mutable {
+        Result<void> result = file->append(buffer, frames);
+        if (!result)
+            qCWarning(lcCore) << "❌ Box: suppression impossible:" << result.errorMessage();
+        completions->push({seq, result.ok()});
+        promise->addResult(std::move(result));
+        promise->finish();
+    });
+    return future;
+}
+
+QFuture<Result<int>> Box::clear()
+{
+    d->drain();
+    if (!d->open)
+        return ready(Result<int>(makeError(closedMessage())));
+
+    const int removed = int(d->index.size());
+    d->detachAll();
+    Private::PendingCall call;
+    call.seq = d->nextSeq++;
+    call.cleared = std::move(d->index);
+    call.autoIncrementBefore = d->autoIncrement;
+    d->index = {};
+    d->autoIncrement = -1;
+    const quint64 seq = call.seq;
+    d->pending.push_back(std::move(call));
+
+    auto promise = std::make_shared<QPromise<Result<int>>>();
+    promise->start();
+    QFuture<Result<int>> future = promise->future();
+    d->writer->post(d->writerTag(), [file = d->file, completions = d->completions, seq, removed, promise] {
+        Result<void> result = file->clear();
+        if (!result)
+            qCWarning(lcCore) << "❌ Box: vidage impossible:" << result.errorMessage();
+        completions->push({seq, result.ok()});
+        promise->addResult(result ? Result<int>(removed) : Result<int>(result.error()));
+        promise->finish();
+    });
+    return future;
+}
+
+Result<void> Box::close()
+{
+    d->drain();
+    if (!d->open)
+        return makeError(closedMessage());
+    d->open = false;
+    d->detachAll();
+    d->writer->post(d->writerTag(), [file = d->file] { file->close(); });
+    d->writer->wait(d->writerTag());
+    d->drain();
+    d->index = {};
+    d->pending.clear();
+    d->removedSeq.clear();
+    return {};
+}
+
+void Box::waitForWrites() const
+{
+    if (d->writer && d->file)
+        d->writer->wait(d->writerTag());
+    d->drain();
+}
+
+int Box::obsoleteFrameCount() const
+{
+    return d->file ? d->file->obsoleteCount() : 0;
+}
+
+qint64 Box::autoIncrement() const
+{
+    d->drain();
+    return d->autoIncrement;
+}
+
+} // namespace kelm

@@ -1,0 +1,183 @@
+#include "core/box/boxfilestate.h"
+
+#include "core/logging.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kelm {
+
+BoxFileState::BoxFileState(Paths paths, std::unique_ptr<BoxFile> file, FileLock lock, qint64 writeOffset,
+                           FrameMap frames, int obsolete, BoxFileFactory factory)
+    : m_paths(std::move(paths)), m_file(std::move(file)), m_lock(std::move(lock)),
+      m_writeOffset(writeOffset), m_frames(std::move(frames)), m_obsolete(obsolete),
+      m_factory(std::move(factory))
+{
+}
+
+Result<void> BoxFileState::append(const QByteArray &bytes, const std::vector<QueuedFrame> &frames)
+{
+    if (m_broken)
+        return *m_broken;
+    if (!m_file)
+        return makeError(QStringLiteral("Box has already been closed."));
+
+    const qint64 start = m_writeOffset;
+    if (Result<void> written = m_file->writeAt(start, bytes.constData(), bytes.size()); !written) {
+        // A partial write must not stay: the next open would see a torn frame, and the next
+        // append would land after it. Cut the file back to where this call began.
+        if (Result<void> cut = m_file->truncate(start); !cut)
+            qCWarning(lcCore) << "❌ Box: impossible de revenir à l'état avant l'écriture:" << cut.errorMessage();
+        return written;
+    }
+
+    qint64 offset = start;
+    int obsolete = m_obsolete.load(std::memory_order_relaxed);
+    for (const QueuedFrame &f : frames) {
+        if (f.deletion) {
+            if (m_frames.erase(f.key) > 0)
+                ++obsolete;
+        } else {
+            auto [it, inserted] = m_frames.try_emplace(f.key, FrameLoc{offset, f.length});
+            if (!inserted) {
+                it->second = FrameLoc{offset, f.length};
+                ++obsolete;
+            }
+        }
+        offset += f.length;
+    }
+    m_writeOffset = offset;
+    m_obsolete.store(obsolete, std::memory_order_relaxed);
+
+    if (shouldCompact()) {
+        // The write itself succeeded; a failed compaction only leaves the file longer.
+        if (Result<void> compacted = compact(); !compacted)
+            qCWarning(lcCore) << "❌ Box: compactage impossible:" << compacted.errorMessage();
+    }
+    return {};
+}
+
+bool BoxFileState::shouldCompact() const
+{
+    const int obsolete = obsoleteCount();
+    if (obsolete <= CompactionMinObsolete)
+        return false;
+    // With no live entry left the ratio is unbounded.
+    return m_frames.empty() || double(obsolete) / double(m_frames.size()) > CompactionMinRatio;
+}
+
+Result<void> BoxFileState::clear()
+{
+    if (m_broken)
+        return *m_broken;
+    if (!m_file)
+        return makeError(QStringLiteral("Box has already been closed."));
+    if (Result<void> cut = m_file->truncate(0); !cut)
+        return cut;
+    m_writeOffset = 0;
+    m_frames.clear();
+    m_obsolete.store(0, std::memory_order_relaxed);
+    return {};
+}
+
+Result<void> BoxFileState::copyLiveFrames(BoxFile &out, std::vector<FrameLoc *> &live)
+{
+    QByteArray readBuffer(CompactionBufferSize, Qt::Uninitialized);
+    QByteArray block;
+    block.reserve(CompactionBufferSize * 2);
+    qint64 outOffset = 0;
+    auto flush = [&](qint64 keep) -> Result<void> {
+        const qint64 n = block.size() - keep;
+        if (n <= 0)
+            return {};
+        if (Result<void> w = out.writeAt(outOffset, block.constData(), n); !w)
+            return w;
+        outOffset += n;
+        block.remove(0, n);
+        return {};
+    };
+
+    for (const FrameLoc *loc : live) {
+        qint64 at = loc->offset;
+        qint64 left = loc->length;
+        while (left > 0) {
+            Result<qint64> n = m_file->readAt(at, readBuffer.data(), std::min(left, CompactionBufferSize));
+            if (!n)
+                return n.error();
+            if (*n == 0)
+                return makeError(QStringLiteral("Could not compact box: Unexpected EOF."));
+            block.append(readBuffer.constData(), *n);
+            at += *n;
+            left -= *n;
+            if (block.size() >= CompactionBufferSize)
+                if (Result<void> w = flush(block.size() % CompactionBufferSize); !w)
+                    return w;
+        }
+    }
+    return flush(0);
+}
+
+Result<void> BoxFileState::compact()
+{
+    if (m_broken)
+        return *m_broken;
+    if (!m_file || obsoleteCount() == 0)
+        return {};
+
+    std::vector<FrameLoc *> live;
+    live.reserve(m_frames.size());
+    for (auto &[key, loc] : m_frames)
+        live.push_back(&loc);
+    std::sort(live.begin(), live.end(), [](const FrameLoc *a, const FrameLoc *b) { return a->offset < b->offset; });
+
+    std::unique_ptr<BoxFile> out = m_factory();
+    if (Result<void> opened = out->open(m_paths.compaction, true); !opened)
+        return opened;
+    if (Result<void> copied = copyLiveFrames(*out, live); !copied) {
+        out->close();
+        QFile::remove(m_paths.compaction);
+        return copied;
+    }
+    out->close();
+    m_file->close();
+
+    const bool renamed = std::rename(QFile::encodeName(m_paths.compaction).constData(),
+                                     QFile::encodeName(m_paths.box).constData())
+        == 0;
+    // Reopen in either case: after a failed rename the old box file is still whole.
+    if (Result<void> reopened = m_file->open(m_paths.box, false); !reopened) {
+        m_broken = makeError(QStringLiteral("Box file lost after compaction: %1").arg(reopened.errorMessage()));
+        return *m_broken;
+    }
+    if (!renamed) {
+        QFile::remove(m_paths.compaction);
+        return makeError(QStringLiteral("Could not compact box: cannot replace %1.").arg(m_paths.box));
+    }
+
+    qint64 offset = 0;
+    for (FrameLoc *loc : live) {
+        loc->offset = offset;
+        offset += loc->length;
+    }
+    m_writeOffset = offset;
+    m_obsolete.store(0, std::memory_order_relaxed);
+    return {};
+}
+
+void BoxFileState::close()
+{
+    if (m_file) {
+        m_file->close();
+        m_file.reset();
+    }
+    if (m_lock.isHeld()) {
+        // Delete while still holding the lock, so no other process can take a lock on the
+        // file that is about to disappear.
+        QFile::remove(m_paths.lock);
+        m_lock.release();
+    }
+}
+
+} // namespace kelm

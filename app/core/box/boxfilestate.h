@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/box/boxfile.h"
+#include "core/box/boxvalue.h"
+#include "core/box/filelock.h"
+#include "core/result.h"
+
+#include <QByteArray>
+#include <QHashFunctions>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace kelm {
+
+struct BoxKeyHash {
+    size_t operator()(const BoxKey &key) const noexcept
+    {
+        return key.isInt() ? std::hash<qint64>{}(key.toInt()) : size_t(qHash(key.toText()));
+    }
+};
+
+// Where the latest frame of a live key lies in the box file.
+struct FrameLoc {
+    qint64 offset = 0;
+    quint32 length = 0;
+};
+using FrameMap = std::unordered_map<BoxKey, FrameLoc, BoxKeyHash>;
+
+// One frame of a queued write, in buffer order.
+struct QueuedFrame {
+    BoxKey key;
+    quint32 length;
+    bool deletion;
+};
+
+// The file side of one open box. After the open it belongs to the store's writer thread:
+// only the writer appends, truncates and compacts, and only it knows where live frames lie.
+// That is what keeps a failed write from ever sending compaction to the wrong bytes.
+class BoxFileState {
+public:
+    static constexpr qint64 CompactionBufferSize = 64000;
+    static constexpr int CompactionMinObsolete = 60;
+    static constexpr double CompactionMinRatio = 0.15;
+
+    struct Paths {
+        QString box;
+        QString compaction;
+        QString lock;
+    };
+
+    BoxFileState(Paths paths, std::unique_ptr<BoxFile> file, FileLock lock, qint64 writeOffset,
+                 FrameMap frames, int obsolete, BoxFileFactory factory);
+
+    // Appends one call's frames in a single write. On failure the file is truncated back to
+    // where it ended before, and nothing here changes. A successful append may compact.
+    Result<void> append(const QByteArray &bytes, const std::vector<QueuedFrame> &frames);
+    Result<void> clear();
+    Result<void> compact();
+    // Closes the box file and releases and deletes the lock file.
+    void close();
+
+    int obsoleteCount() const { return m_obsolete.load(std::memory_order_relaxed); }
+    const Paths &paths() const { return m_paths; }
+
+private:
+    bool shouldCompact() const;
+    Result<void> copyLiveFrames(BoxFile &out, std::vector<FrameLoc *> &live);
+
+    Paths m_paths;
+    std::unique_ptr<BoxFile> m_file;
+    FileLock m_lock;
+    qint64 m_writeOffset;
+    FrameMap m_frames;
+    std::atomic<int> m_obsolete;
+    BoxFileFactory m_factory;
+    // Set when the box file could not be reopened after a compaction; every later write fails.
+    std::optional<Error> m_broken;
+};
+
+} // namespace kelm

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/box/box.h"
+#include "core/box/boxfilestate.h"
+
+#include <QObject>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace kelm {
+
+class AdapterRegistry;
+class BoxWriter;
+
+// How a queued write ended, handed from the writer thread back to the box's thread.
+class BoxCompletions {
+public:
+    struct Item {
+        quint64 seq;
+        bool ok;
+    };
+
+    // Called by the writer; wakes the box's thread to apply it.
+    void push(Item item);
+    std::deque<Item> take();
+    // Called on the box's thread before the context object goes away.
+    void setReceiver(QObject *context, std::function<void()> onItem);
+
+private:
+    std::mutex m_mutex;
+    std::deque<Item> m_items;
+    QObject *m_context = nullptr;
+    std::function<void()> m_onItem;
+};
+
+// One live key of a box as served from memory.
+struct BoxEntry {
+    BoxKey key;
+    BoxValue value;
+    quint64 seq = 0; // the call that last set it; 0 for what was read at open
+};
+
+inline bool entryKeyLess(const BoxEntry &e, const BoxKey &key) { return e.key < key; }
+inline bool entryLess(const BoxEntry &a, const BoxEntry &b) { return a.key < b.key; }
+
+struct Box::Private {
+    using Entry = BoxEntry;
+    // What a key held before a call changed it.
+    struct Undo {
+        BoxKey key;
+        std::optional<BoxValue> previous;
+        quint64 previousSeq = 0;
+    };
+    struct PendingCall {
+        quint64 seq = 0;
+        std::vector<Undo> undo;
+        std::optional<std::vector<Entry>> cleared; // set for a clear: the whole index before it
+        qint64 autoIncrementBefore = -1;
+        std::unordered_map<BoxKey, size_t, BoxKeyHash> firstUndo; // built on demand
+    };
+
+    Box *q = nullptr;
+    const AdapterRegistry *registry = nullptr;
+    BoxWriter *writer = nullptr;
+    std::shared_ptr<BoxFileState> file;
+    std::shared_ptr<BoxCompletions> completions;
+    std::unique_ptr<QObject> context;
+    bool open = false;
+
+    std::vector<Entry> index; // sorted by BoxKey order
+    qint64 autoIncrement = -1;
+    quint64 nextSeq = 1;
+    // Keys deleted by calls still in flight, with the deleting call.
+    std::map<BoxKey, quint64> removedSeq;
+    std::deque<PendingCall> pending;
+
+    ~Private();
+
+    qsizetype find(const BoxKey &key) const;
+    const void *writerTag() const { return file.get(); }
+
+    void applyPuts(std::vector<std::pair<BoxKey, BoxValue>> &entries, quint64 seq, std::vector<Undo> &undo);
+    void insertSorted(Entry entry);
+    void noteIntKey(const BoxKey &key);
+
+    void drain();
+    void rollback(PendingCall &call);
+    void rollbackClear(PendingCall &call);
+    // Hands the pre-call state of a key to the first later pending call that touched it.
+    void passPrevious(const BoxKey &key, const std::optional<BoxValue> &previous, quint64 previousSeq);
+
+    void detachAll();
+};
+
+} // namespace kelm

@@ -1,0 +1,87 @@
+#include "core/box/boxfile.h"
+
+#include <QFile>
+
+namespace kelm {
+
+namespace {
+
+class PlatformBoxFile final : public BoxFile {
+public:
+    Result<void> open(const QString &path, bool truncate) override
+    {
+        m_file.close();
+        m_file.setFileName(path);
+        QIODevice::OpenMode mode = QIODevice::ReadWrite | QIODevice::Unbuffered;
+        if (truncate)
+            mode |= QIODevice::Truncate;
+        // Box files hold account passwords in the clear: owner-only from the first byte.
+        if (!m_file.open(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return failure(QStringLiteral("open"));
+        return {};
+    }
+
+    Result<qint64> size() override { return m_file.size(); }
+
+    Result<QByteArray> readAll() override
+    {
+        if (!m_file.seek(0))
+            return failure(QStringLiteral("seek"));
+        QByteArray data = m_file.readAll();
+        if (m_file.error() != QFileDevice::NoError)
+            return failure(QStringLiteral("read"));
+        return data;
+    }
+
+    Result<qint64> readAt(qint64 offset, char *buffer, qint64 size) override
+    {
+        if (!m_file.seek(offset))
+            return failure(QStringLiteral("seek"));
+        const qint64 n = m_file.read(buffer, size);
+        if (n < 0)
+            return failure(QStringLiteral("read"));
+        return n;
+    }
+
+    Result<void> writeAt(qint64 offset, const char *data, qint64 size) override
+    {
+        if (!m_file.seek(offset))
+            return failure(QStringLiteral("seek"));
+        while (size > 0) {
+            const qint64 n = m_file.write(data, size);
+            if (n <= 0)
+                return failure(QStringLiteral("write"));
+            data += n;
+            size -= n;
+        }
+        return {};
+    }
+
+    Result<void> truncate(qint64 size) override
+    {
+        if (!m_file.resize(size))
+            return failure(QStringLiteral("truncate"));
+        return {};
+    }
+
+    void close() override { m_file.close(); }
+
+private:
+    Error failure(const QString &what)
+    {
+        Error e = makeError(QStringLiteral("Cannot %1 %2: %3").arg(what, m_file.fileName(), m_file.errorString()));
+        m_file.unsetError();
+        return e;
+    }
+
+    QFile m_file;
+};
+
+} // namespace
+
+std::unique_ptr<BoxFile> createPlatformBoxFile()
+{
+    return std::make_unique<PlatformBoxFile>();
+}
+
+} // namespace kelm
