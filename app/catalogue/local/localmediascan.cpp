@@ -1,0 +1,36 @@
+#include "catalogue/local/localmediascan.h"
+
+#include "catalogue/local/localitem.h"
+#include "catalogue/local/localmediafiles.h"
+#include "catalogue/logging.h"
+#include "catalogue/metadata/tmdbclient.h"
+
+#include <QDir>
+#include <QtConcurrent>
+
+#include <QCoroFuture>
+
+namespace kelm {
+
+QCoro::Task<ContentList> scanLocalFolder(QString folder, QPointer<TmdbClient> tmdb, QString accountKey)
+{
+    // Parameters stay untouched: g++ 12 corrupted this coroutine's frame when the body
+    // assigned to one of them.
+    const QString idScope = accountKey.isEmpty() ? QDir::cleanPath(folder) : accountKey;
+
+    const LocalMediaListing listing = co_await QtConcurrent::run(&listLocalMediaFiles, folder);
+
+    ContentList items;
+    items.reserve(listing.files.size());
+    for (const QString &path : listing.files) {
+        std::optional<TmdbResult> metadata;
+        if (tmdb)
+            metadata = co_await tmdb->lookupTmdb(localFileName(path));
+        items.push_back(buildLocalItem(path, metadata, idScope));
+    }
+    qCDebug(lcCatalogue).noquote()
+        << QStringLiteral("📁 Scan local : %1 fichier(s) dans %2").arg(items.size()).arg(folder);
+    co_return items;
+}
+
+} // namespace kelm

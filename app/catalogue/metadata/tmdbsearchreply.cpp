@@ -1,0 +1,133 @@
+#include "catalogue/metadata/tmdbsearchreply.h"
+
+#include <QStringDecoder>
+
+#include <nlohmann/json.hpp>
+
+namespace kelm {
+
+namespace {
+
+using Json = nlohmann::json;
+
+QByteArray charsetOf(const QByteArray &contentType)
+{
+    for (QByteArray part : contentType.split(';')) {
+        part = part.trimmed();
+        if (part.toLower().startsWith("charset=")) {
+            QByteArray name = part.mid(8).trimmed();
+            if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
+                name = name.mid(1, name.size() - 2);
+            return name;
+        }
+    }
+    return {};
+}
+
+// The body as clean UTF-8: decoded in the declared charset, invalid sequences replaced,
+// so the JSON reader never sees broken bytes.
+QByteArray bodyAsUtf8(const QByteArray &body, const QByteArray &contentType)
+{
+    const QByteArray charset = charsetOf(contentType);
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid())
+            return QString(decoder.decode(body)).toUtf8();
+    }
+    return QString::fromUtf8(body).toUtf8();
+}
+
+// A string member, or none when it is absent, null or not a string.
+std::optional<QString> textMember(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+QString ratingText(const Json &object)
+{
+    const auto it = object.find("vote_average");
+    if (it == object.end())
+        return {};
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    if (it->is_number())
+        return QString::fromStdString(it->dump()); // keeps 8.0 as "8.0", 8 as "8"
+    return {};
+}
+
+bool isFilmOrSeries(const Json &result)
+{
+    const std::optional<QString> type = textMember(result, "media_type");
+    return type == u"movie" || type == u"tv";
+}
+
+bool hasPoster(const Json &result)
+{
+    return textMember(result, "poster_path").has_value();
+}
+
+std::optional<QString> imageUrl(const QString &imageBase, const std::optional<QString> &path)
+{
+    if (!path)
+        return std::nullopt;
+    return imageBase + QStringLiteral("/t/p/w500") + *path;
+}
+
+} // namespace
+
+Result<std::optional<TmdbResult>> parseTmdbSearchReply(const QByteArray &body,
+                                                       const QByteArray &contentType,
+                                                       const QString &callerText,
+                                                       const QString &imageBase)
+{
+    const QByteArray utf8 = bodyAsUtf8(body, contentType);
+    const Json doc = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
+    if (doc.is_discarded())
+        return makeError(QStringLiteral("réponse JSON illisible"));
+    if (!doc.is_object())
+        return makeError(QStringLiteral("réponse JSON inattendue"));
+    const auto results = doc.find("results");
+    if (results == doc.end() || !results->is_array())
+        return makeError(QStringLiteral("liste \"results\" absente"));
+
+    const Json *chosen = nullptr;
+    for (const Json &r : *results) {
+        if (r.is_object() && isFilmOrSeries(r) && hasPoster(r)) {
+            chosen = &r;
+            break;
+        }
+    }
+    if (!chosen) {
+        for (const Json &r : *results) {
+            if (r.is_object() && isFilmOrSeries(r)) {
+                chosen = &r;
+                break;
+            }
+        }
+    }
+    if (!chosen)
+        return std::optional<TmdbResult>();
+
+    const Json &r = *chosen;
+    TmdbResult result;
+    result.name = textMember(r, "title").value_or(textMember(r, "name").value_or(callerText));
+    // An empty overview is as useless to the details screens as a missing one.
+    const std::optional<QString> overview = textMember(r, "overview");
+    result.overview = overview && !overview->trimmed().isEmpty()
+                          ? *overview
+                          : QStringLiteral("Pas de description disponible.");
+    result.cover = imageUrl(imageBase, textMember(r, "poster_path"));
+    result.backdrop = imageUrl(imageBase, textMember(r, "backdrop_path"));
+    result.rating = ratingText(r);
+    const std::optional<QString> date = textMember(r, "release_date") ? textMember(r, "release_date")
+                                                                        : textMember(r, "first_air_date");
+    result.year = date ? date->section(u'-', 0, 0) : QString();
+    result.type = textMember(r, "media_type") == u"tv" ? QStringLiteral("series")
+                                                       : QStringLiteral("movie");
+    return std::optional<TmdbResult>(std::move(result));
+}
+
+} // namespace kelm

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+namespace kelm {
+
+// Where and how the metadata service is reached. These come with the deployment, never with
+// the program: without an API base and a key the lookup stays switched off.
+struct TmdbSettings {
+    QString apiBase; // the search lives at <apiBase>/3/search/multi
+    QString imageBase; // posters live at <imageBase>/t/p/w500<path>
+    QString apiKey;
+    std::chrono::milliseconds timeout{std::chrono::seconds(10)};
+
+    bool isConfigured() const { return !apiBase.isEmpty() && !apiKey.isEmpty(); }
+
+    // Environment variables KELM_TMDB_API_BASE, KELM_TMDB_IMAGE_BASE and KELM_TMDB_API_KEY
+    // win; each one that is unset or empty falls back to `storedSetting` of the settingsBox key
+    // tmdb_api_base, tmdb_image_base or tmdb_api_key (empty by default).
+    static TmdbSettings load(const QProcessEnvironment &environment,
+                             const std::function<QString(const QString &key)> &storedSetting = {});
+};
+
+} // namespace kelm

@@ -1,0 +1,168 @@
+#include "catalogue/local/localcategories.h"
+#include "catalogue/local/localmediafiles.h"
+#include "catalogue/local/localmediascan.h"
+#include "catalogue/metadata/tmdbclient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+using namespace kelm;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void touch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+}
+
+void link(const QString &target, const QString &linkPath)
+{
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(linkPath).constData()), 0)
+        << linkPath.toStdString();
+}
+
+// A library as people keep one: films, a series in nested folders, subtitles, partial
+// downloads, a hidden file, links to a file, to nowhere and back to the top.
+class MediaTree : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        root = m_dir.path();
+        for (const char *f : {"Alien.1979.mkv", "notes.txt", "clip.mov", ".hidden.mkv", "Partial.mkv.part",
+                              "UPPER.AVI", "Series/Show/Season 1/Show.S01E02.mkv",
+                              "Series/Show/Season 1/Show.S01E01.mkv", "Series/Show/Season 1/Show.S01E01.srt",
+                              "Films/b.ts", "Films/v2.0/Heat.1995.mp4"})
+            touch(root + u'/' + QString::fromUtf8(f));
+        QDir(root).mkpath(u"empty"_s);
+        link(root + u"/Alien.1979.mkv"_s, root + u"/Films/alias.mp4"_s);
+        link(root + u"/nowhere.mkv"_s, root + u"/Films/dangling.mkv"_s);
+        link(root, root + u"/Films/loop"_s);
+        link(root + u"/Series"_s, root + u"/Series again"_s);
+    }
+
+    QStringList expectedFiles() const
+    {
+        QStringList out;
+        for (const char *f : {"Alien.1979.mkv", "Films/alias.mp4", "Films/b.ts", "Films/v2.0/Heat.1995.mp4",
+                              "Series/Show/Season 1/Show.S01E01.mkv", "Series/Show/Season 1/Show.S01E02.mkv",
+                              "UPPER.AVI"})
+            out << root + u'/' + QString::fromUtf8(f);
+        return out;
+    }
+
+    QTemporaryDir m_dir;
+    QString root;
+};
+
+TEST(LocalMediaFile, KnowsTheFourVideoExtensionsInAnyCase)
+{
+    for (const char *yes : {"a.mp4", "a.MKV", "/x/a.Avi", "a.b.ts"})
+        EXPECT_TRUE(isLocalMediaFile(QString::fromUtf8(yes))) << yes;
+    for (const char *no : {"clip.mov", "a.mkv.part", "a.tsx", "mkv", "a.wmv", ""})
+        EXPECT_FALSE(isLocalMediaFile(QString::fromUtf8(no))) << no;
+}
+
+TEST_F(MediaTree, ListsVideoFilesDepthFirstFollowingLinksOnce)
+{
+    const LocalMediaListing listing = listLocalMediaFiles(root);
+    EXPECT_EQ(listing.files, expectedFiles());
+    EXPECT_TRUE(listing.skippedFolders.isEmpty()) << listing.skippedFolders.join(u", ").toStdString();
+}
+
+TEST(LocalMediaListingEdges, MissingOrEmptyFolderGivesNothing)
+{
+    EXPECT_TRUE(listLocalMediaFiles(u"/no/such/folder/anywhere"_s).files.isEmpty());
+    EXPECT_TRUE(listLocalMediaFiles(QString()).files.isEmpty());
+    QTemporaryDir empty;
+    EXPECT_TRUE(listLocalMediaFiles(empty.path()).files.isEmpty());
+    // A file given as the folder is not a folder.
+    touch(empty.path() + u"/a.mkv"_s);
+    EXPECT_TRUE(listLocalMediaFiles(empty.path() + u"/a.mkv"_s).files.isEmpty());
+}
+
+TEST_F(MediaTree, UnreadableFolderIsLeftOutAndTheRestListed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString locked = root + u"/Series/Show"_s;
+    QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                    | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QFile::setPermissions(locked, {});
+
+    // Root reads every folder, so the listing runs in a child that gives up its rights first.
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                std::_Exit(3);
+            const LocalMediaListing listing = listLocalMediaFiles(root);
+            QStringList expected = expectedFiles();
+            expected.removeIf([&](const QString &f) { return f.startsWith(locked); });
+            const bool filesOk = listing.files == expected;
+            const bool skippedOk = listing.skippedFolders == QStringList{locked};
+            const bool lockedRootEmpty = listLocalMediaFiles(locked).files.isEmpty();
+            std::_Exit(filesOk && skippedOk && lockedRootEmpty ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(MediaTree, ScanBuildsFilmAndEpisodeItemsWithStableIds)
+{
+    const ContentList items = QCoro::waitFor(scanLocalFolder(root, nullptr));
+    ASSERT_EQ(items.size(), 7u);
+
+    QStringList names;
+    for (const ContentItemPtr &item : items)
+        names << item->name;
+    EXPECT_EQ(names, (QStringList{u"Alien.1979.mkv"_s, u"alias.mp4"_s, u"b.ts"_s, u"Heat.1995.mp4"_s,
+                                  u"Show.S01E01.mkv"_s, u"Show.S01E02.mkv"_s, u"UPPER.AVI"_s}));
+    EXPECT_EQ(items[4]->group, LocalSeriesGroup);
+    EXPECT_EQ(items[4]->extra.text(u"series_name"), u"Show");
+    EXPECT_EQ(items[5]->extra.text(u"episode"), u"2");
+    EXPECT_EQ(items[0]->group, LocalFilmsGroup);
+    EXPECT_EQ(items[0]->url, u"file://"_s + root + u"/Alien.1979.mkv"_s);
+    EXPECT_EQ(localCategories(items), (QStringList{LocalFilmsGroup, LocalSeriesGroup}));
+
+    // A rescan gives every file the id it had, so what the user attached to it survives.
+    const ContentList again = QCoro::waitFor(scanLocalFolder(root, nullptr));
+    ASSERT_EQ(again.size(), items.size());
+    QSet<QString> ids;
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(again[i]->id, items[i]->id);
+        ids.insert(items[i]->id);
+    }
+    EXPECT_EQ(ids.size(), 7) << "every file has its own id";
+
+    // The same folder scanned for another account gets ids of its own.
+    const ContentList otherAccount = QCoro::waitFor(scanLocalFolder(root, nullptr, u"profile-2"_s));
+    EXPECT_NE(otherAccount[0]->id, items[0]->id);
+}
+
+TEST(LocalMediaScanEdges, MissingFolderGivesAnEmptyList)
+{
+    EXPECT_TRUE(QCoro::waitFor(scanLocalFolder(u"/no/such/folder"_s, nullptr)).empty());
+}
+
+TEST(LocalMediaScanEdges, EpisodesOnlyFolderHasOnlyTheSeriesCategory)
+{
+    QTemporaryDir dir;
+    touch(dir.path() + u"/Dark.S01E01.mkv"_s);
+    touch(dir.path() + u"/Dark s1x2.avi"_s);
+    const ContentList items = QCoro::waitFor(scanLocalFolder(dir.path(), nullptr));
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(localCategories(items), QStringList{LocalSeriesGroup});
+}
+
+} // namespace
