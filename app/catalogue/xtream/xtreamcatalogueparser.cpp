@@ -1,0 +1,453 @@
+#include "catalogue/xtream/xtreamcatalogueparser.h"
+
+#include "catalogue/logging.h"
+#include "catalogue/xtream/xtreamurls.h"
+
+#include <simdjson.h>
+
+#include <array>
+#include <charconv>
+
+namespace kelm {
+
+namespace {
+
+namespace dom = simdjson::dom;
+
+// One scalar of a stream entry, read without building any Qt object yet. Text views point
+// into the parsed document, which outlives every Raw.
+struct Raw {
+    enum Kind : quint8 { Absent, Null, Text, Integer, Unsigned, Real, Boolean, Composite };
+    Kind kind = Absent;
+    std::string_view text;
+    qint64 integer = 0;
+    quint64 unsignedInteger = 0;
+    double real = 0;
+    bool boolean = false;
+
+    bool isValue() const { return kind >= Text && kind <= Boolean; }
+};
+
+// Room for the decimal text of any number.
+using NumberText = std::array<char, 40>;
+
+// The text form of ids, names and category ids: texts as they are, numbers in decimal.
+std::optional<std::string_view> textForm(const Raw &raw, NumberText &buffer)
+{
+    std::to_chars_result written{};
+    switch (raw.kind) {
+    case Raw::Text:
+        return raw.text;
+    case Raw::Integer:
+        written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), raw.integer);
+        break;
+    case Raw::Unsigned:
+        written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), raw.unsignedInteger);
+        break;
+    case Raw::Real:
+        written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), raw.real);
+        break;
+    case Raw::Boolean:
+        return raw.boolean ? std::string_view("true") : std::string_view("false");
+    default:
+        return std::nullopt;
+    }
+    if (written.ec != std::errc())
+        return std::nullopt;
+    return std::string_view(buffer.data(), size_t(written.ptr - buffer.data()));
+}
+
+QString toQString(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+std::optional<QString> textFormQ(const Raw &raw)
+{
+    NumberText buffer;
+    const auto text = textForm(raw, buffer);
+    return text ? std::optional<QString>(toQString(*text)) : std::nullopt;
+}
+
+// A server value as it came, for the extras that keep the raw form (rating, year, ...).
+BoxValue toBoxValue(const Raw &raw)
+{
+    switch (raw.kind) {
+    case Raw::Text: return BoxValue(toQString(raw.text));
+    case Raw::Integer: return BoxValue(raw.integer);
+    case Raw::Unsigned: return BoxValue(BoxBigInt{QByteArray::number(raw.unsignedInteger)});
+    case Raw::Real: return BoxValue(raw.real);
+    case Raw::Boolean: return BoxValue(raw.boolean);
+    default: return BoxValue();
+    }
+}
+
+Raw readRaw(dom::element value)
+{
+    Raw out;
+    switch (value.type()) {
+    case dom::element_type::STRING:
+        out.kind = Raw::Text;
+        out.text = value.get_string().value_unsafe();
+        break;
+    case dom::element_type::INT64:
+        out.kind = Raw::Integer;
+        out.integer = value.get_int64().value_unsafe();
+        break;
+    case dom::element_type::UINT64:
+        out.kind = Raw::Unsigned;
+        out.unsignedInteger = value.get_uint64().value_unsafe();
+        break;
+    case dom::element_type::DOUBLE:
+        out.kind = Raw::Real;
+        out.real = value.get_double().value_unsafe();
+        break;
+    case dom::element_type::BOOL:
+        out.kind = Raw::Boolean;
+        out.boolean = value.get_bool().value_unsafe();
+        break;
+    case dom::element_type::NULL_VALUE:
+        out.kind = Raw::Null;
+        break;
+    default:
+        out.kind = Raw::Composite;
+        break;
+    }
+    return out;
+}
+
+// The fields of a stream entry that any kind reads.
+struct Entry {
+    Raw streamId, seriesId, name, categoryId, streamIcon, cover, epgChannelId, tvArchive,
+        containerExtension, rating, year, plot, description, info, releaseDate;
+};
+
+// Maps a key to the slot it fills for this kind, or nullptr for keys nobody reads.
+// Dispatch on length first: an entry has about twenty keys and most are skipped.
+Raw *slotFor(Entry &e, std::string_view key, XtreamKind kind)
+{
+    const bool live = kind == XtreamKind::Live;
+    const bool movie = kind == XtreamKind::Movie;
+    const bool series = kind == XtreamKind::Series;
+    switch (key.size()) {
+    case 4:
+        if (key == "name") return &e.name;
+        if (key == "plot") return live ? nullptr : &e.plot;
+        if (key == "info") return live ? nullptr : &e.info;
+        if (key == "year") return movie ? &e.year : nullptr;
+        return nullptr;
+    case 5:
+        return series && key == "cover" ? &e.cover : nullptr;
+    case 6:
+        return !live && key == "rating" ? &e.rating : nullptr;
+    case 9:
+        if (key == "stream_id") return series ? nullptr : &e.streamId;
+        if (key == "series_id") return series ? &e.seriesId : nullptr;
+        return nullptr;
+    case 10:
+        return live && key == "tv_archive" ? &e.tvArchive : nullptr;
+    case 11:
+        if (key == "category_id") return &e.categoryId;
+        if (key == "stream_icon") return series ? nullptr : &e.streamIcon;
+        if (key == "description") return live ? nullptr : &e.description;
+        if (key == "releaseDate") return series ? &e.releaseDate : nullptr;
+        return nullptr;
+    case 14:
+        return live && key == "epg_channel_id" ? &e.epgChannelId : nullptr;
+    case 19:
+        return movie && key == "container_extension" ? &e.containerExtension : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+QString concat(std::initializer_list<QStringView> parts)
+{
+    qsizetype size = 0;
+    for (QStringView p : parts)
+        size += p.size();
+    QString out;
+    out.reserve(size);
+    for (QStringView p : parts)
+        out.append(p);
+    return out;
+}
+
+// Texts shared by every item of one parse: built once, copied by reference count.
+struct ItemContext {
+    ItemContext(XtreamKind kind, const XtreamAccount &account, const QString &profileId)
+        : kind(kind), host(account.host), user(account.user), pass(account.pass), profileId(profileId),
+          idPrefix(profileId + u'_')
+    {
+        switch (kind) {
+        case XtreamKind::Live:
+            type = QStringLiteral("live");
+            defaultGroup = QStringLiteral("TV");
+            urlPrefix = xtreamLiveUrl(account, QString()).chopped(3); // without ".ts"
+            break;
+        case XtreamKind::Movie:
+            type = QStringLiteral("movie");
+            defaultGroup = QStringLiteral("VOD");
+            urlPrefix = xtreamMovieUrl(account, QString(), QStringLiteral("x")).chopped(2); // without ".x"
+            break;
+        case XtreamKind::Series:
+            type = QStringLiteral("series");
+            defaultGroup = QStringLiteral("Séries");
+            break;
+        }
+    }
+
+    XtreamKind kind;
+    QString host, user, pass, profileId, idPrefix, type, defaultGroup, urlPrefix;
+    const QString seriesUrl = QStringLiteral("SERIES_CONTAINER");
+    const QString ts = QStringLiteral(".ts");
+    const QString mp4 = QStringLiteral("mp4");
+    const QString kType = QStringLiteral("type");
+    const QString kHost = QStringLiteral("account_host");
+    const QString kUser = QStringLiteral("account_user");
+    const QString kPass = QStringLiteral("account_pass");
+    const QString kProfile = QStringLiteral("profile_id");
+    const QString kOriginal = QStringLiteral("original_id");
+    const QString kTvArchive = QStringLiteral("tv_archive");
+    const QString kEpgId = QStringLiteral("epgId");
+    const QString kRating = QStringLiteral("rating");
+    const QString kYear = QStringLiteral("year");
+    const QString kPlot = QStringLiteral("plot");
+};
+
+std::optional<QString> nonEmptyText(const Raw &raw)
+{
+    NumberText buffer;
+    const auto text = textForm(raw, buffer);
+    if (!text || text->empty())
+        return std::nullopt;
+    return toQString(*text);
+}
+
+const Raw &firstPresent(const Raw &a, const Raw &b, const Raw &c)
+{
+    if (a.isValue()) return a;
+    if (b.isValue()) return b;
+    return c;
+}
+
+// Builds one item; nullptr when the entry has no usable server id (such an entry
+// could never be played or opened).
+ContentItemPtr buildItem(const Entry &e, const ItemContext &ctx, const XtreamCategoryMap &cats)
+{
+    NumberText idBuffer;
+    const auto serverId = textForm(ctx.kind == XtreamKind::Series ? e.seriesId : e.streamId, idBuffer);
+    if (!serverId || serverId->empty())
+        return nullptr;
+
+    auto item = std::make_shared<ContentItem>();
+    const QString originalId = toQString(*serverId);
+    item->id = concat({ctx.idPrefix, originalId});
+    if (const auto name = textFormQ(e.name))
+        item->name = *name;
+
+    NumberText categoryBuffer;
+    const QString *category = nullptr;
+    if (const auto categoryId = textForm(e.categoryId, categoryBuffer))
+        category = cats.find(*categoryId);
+    item->group = category ? *category : ctx.defaultGroup;
+
+    ExtraMap &extra = item->extra;
+    extra.reserve(9);
+    extra.insert(ctx.kType, ctx.type);
+    extra.insert(ctx.kHost, ctx.host);
+    extra.insert(ctx.kUser, ctx.user);
+    extra.insert(ctx.kPass, ctx.pass);
+    extra.insert(ctx.kProfile, ctx.profileId);
+    extra.insert(ctx.kOriginal, originalId);
+
+    const QString encodedId = encodeXtreamComponent(originalId);
+    switch (ctx.kind) {
+    case XtreamKind::Live:
+        item->url = concat({ctx.urlPrefix, encodedId, ctx.ts});
+        item->logo = nonEmptyText(e.streamIcon);
+        item->epgId = nonEmptyText(e.epgChannelId);
+        extra.insert(ctx.kTvArchive, toBoxValue(e.tvArchive));
+        extra.insert(ctx.kEpgId, item->epgId ? BoxValue(*item->epgId) : BoxValue());
+        break;
+    case XtreamKind::Movie: {
+        const auto ext = nonEmptyText(e.containerExtension);
+        item->url = concat({ctx.urlPrefix, encodedId, u".", ext ? encodeXtreamComponent(*ext) : ctx.mp4});
+        item->logo = nonEmptyText(e.streamIcon);
+        extra.insert(ctx.kRating, toBoxValue(e.rating));
+        extra.insert(ctx.kYear, toBoxValue(e.year));
+        extra.insert(ctx.kPlot, toBoxValue(firstPresent(e.plot, e.description, e.info)));
+        break;
+    }
+    case XtreamKind::Series:
+        item->url = ctx.seriesUrl;
+        item->logo = nonEmptyText(e.cover);
+        extra.insert(ctx.kRating, toBoxValue(e.rating));
+        extra.insert(ctx.kPlot, toBoxValue(firstPresent(e.plot, e.description, e.info)));
+        extra.insert(ctx.kYear, toBoxValue(e.releaseDate));
+        break;
+    }
+    return item;
+}
+
+QString parseFailure(QByteArrayView json, simdjson::error_code error)
+{
+    if (error == simdjson::EMPTY)
+        return QStringLiteral("Réponse vide");
+    const QByteArray head = json.first(std::min<qsizetype>(json.size(), 64)).toByteArray().trimmed();
+    if (head.startsWith('<'))
+        return QStringLiteral("Réponse HTML au lieu de JSON");
+    return QStringLiteral("Réponse non JSON (%1)").arg(QLatin1String(simdjson::error_message(error)));
+}
+
+// Parses a reply, repairing invalid UTF-8 once: a panel that sends one Latin-1 name
+// must not lose its whole list over it.
+Result<dom::element> parseDocument(dom::parser &parser, QByteArrayView json)
+{
+    dom::element root;
+    auto error = parser.parse(json.data(), size_t(json.size())).get(root);
+    if (error == simdjson::UTF8_ERROR) {
+        const QByteArray repaired = QString::fromUtf8(json).toUtf8();
+        error = parser.parse(repaired.constData(), size_t(repaired.size())).get(root);
+    }
+    if (error)
+        return makeError(parseFailure(json, error));
+    return root;
+}
+
+bool isFalseLike(const Raw &raw)
+{
+    return (raw.kind == Raw::Integer && raw.integer == 0) || (raw.kind == Raw::Text && raw.text == "0")
+           || (raw.kind == Raw::Boolean && !raw.boolean);
+}
+
+// A panel answers a wrong user name or password with {"user_info":{"auth":0}} and status 200.
+bool isRefusedAccount(dom::element root)
+{
+    dom::element auth;
+    if (root.at_key("user_info").at_key("auth").get(auth))
+        return false;
+    return isFalseLike(readRaw(auth));
+}
+
+Result<int> parseStreams(dom::parser &parser, QByteArrayView json, XtreamKind kind,
+                         const XtreamCategoryMap &cats, const XtreamAccount &account,
+                         const QString &profileId, ContentList &out)
+{
+    const Result<dom::element> root = parseDocument(parser, json);
+    if (!root)
+        return root.error();
+    dom::array list;
+    if (root->get_array().get(list)) {
+        if (root->is_object() && isRefusedAccount(*root))
+            return makeError(QStringLiteral("Identifiants refusés par le serveur"));
+        return makeError(QStringLiteral("La réponse n'est pas une liste"));
+    }
+
+    const ItemContext ctx(kind, account, profileId);
+    out.reserve(out.size() + list.size());
+    int appended = 0;
+    for (dom::element element : list) {
+        dom::object object;
+        if (element.get_object().get(object))
+            continue;
+        Entry entry;
+        for (dom::key_value_pair field : object) {
+            if (Raw *slot = slotFor(entry, field.key, kind))
+                *slot = readRaw(field.value);
+        }
+        if (ContentItemPtr item = buildItem(entry, ctx, cats)) {
+            out.push_back(std::move(item));
+            ++appended;
+        }
+    }
+    return appended;
+}
+
+QString kindName(XtreamKind kind)
+{
+    switch (kind) {
+    case XtreamKind::Live: return QStringLiteral("live");
+    case XtreamKind::Movie: return QStringLiteral("movie");
+    case XtreamKind::Series: return QStringLiteral("series");
+    }
+    return {};
+}
+
+} // namespace
+
+Result<int> parseXtreamCategories(QByteArrayView json, XtreamCategoryMap &map)
+{
+    dom::parser parser;
+    const Result<dom::element> root = parseDocument(parser, json);
+    if (!root)
+        return root.error();
+    dom::array list;
+    if (root->get_array().get(list))
+        return makeError(QStringLiteral("La réponse n'est pas une liste"));
+    int read = 0;
+    for (dom::element element : list) {
+        dom::object object;
+        // Anything but an object ends the filling; what was set stays.
+        if (element.get_object().get(object))
+            break;
+        Raw id, name;
+        for (dom::key_value_pair field : object) {
+            if (field.key == "category_id")
+                id = readRaw(field.value);
+            else if (field.key == "category_name")
+                name = readRaw(field.value);
+        }
+        NumberText idBuffer, nameBuffer;
+        const auto idText = textForm(id, idBuffer);
+        const auto nameText = textForm(name, nameBuffer);
+        if (!idText || !nameText)
+            continue;
+        map.insert(*idText, toQString(*nameText));
+        ++read;
+    }
+    return read;
+}
+
+Result<int> parseXtreamStreams(QByteArrayView json, XtreamKind kind, const XtreamCategoryMap &cats,
+                               const XtreamAccount &account, const QString &profileId,
+                               ContentList &out)
+{
+    dom::parser parser;
+    return parseStreams(parser, json, kind, cats, account, profileId, out);
+}
+
+Result<ContentList> parseXtreamCatalogue(const XtreamCatalogueInput &input)
+{
+    struct Kind {
+        XtreamKind kind;
+        const std::optional<QByteArray> &json;
+        const XtreamCategoryMap &cats;
+    };
+    const Kind kinds[] = {{XtreamKind::Live, input.liveJson, input.liveCats},
+                          {XtreamKind::Movie, input.vodJson, input.movieCats},
+                          {XtreamKind::Series, input.seriesJson, input.seriesCats}};
+    dom::parser parser;
+    ContentList items;
+    QStringList failures;
+    int usable = 0;
+    for (const Kind &k : kinds) {
+        if (!k.json) {
+            failures << QStringLiteral("%1: requête échouée").arg(kindName(k.kind));
+            continue;
+        }
+        const Result<int> parsed = parseStreams(parser, *k.json, k.kind, k.cats, input.account,
+                                                input.profileId, items);
+        if (parsed) {
+            ++usable;
+        } else {
+            failures << QStringLiteral("%1: %2").arg(kindName(k.kind), parsed.errorMessage());
+            qCWarning(lcCatalogue).noquote() << "⚠️ Xtream" << kindName(k.kind) << ":" << parsed.errorMessage();
+        }
+    }
+    if (usable == 0)
+        return makeError(QStringLiteral("Catalogue Xtream indisponible (%1)").arg(failures.join(u"; ")));
+    return items;
+}
+
+} // namespace kelm

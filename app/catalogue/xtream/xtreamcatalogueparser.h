@@ -1,0 +1,47 @@
+#pragma once
+
+#include "catalogue/xtream/xtreamaccount.h"
+#include "catalogue/xtream/xtreamcategorymap.h"
+#include "core/records/contentitem.h"
+#include "core/result.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+
+namespace kelm {
+
+enum class XtreamKind { Live, Movie, Series };
+
+// Everything the background worker needs, copied in: the raw stream replies (none when
+// the request failed), the account and the three category maps.
+struct XtreamCatalogueInput {
+    std::optional<QByteArray> liveJson;
+    std::optional<QByteArray> vodJson;
+    std::optional<QByteArray> seriesJson;
+    XtreamAccount account;
+    QString profileId;
+    XtreamCategoryMap liveCats;
+    XtreamCategoryMap movieCats;
+    XtreamCategoryMap seriesCats;
+};
+
+// Fills `map` from a get_*_categories reply. Returns how many categories were read; an
+// unusable reply is an error and leaves what was already set.
+Result<int> parseXtreamCategories(QByteArrayView json, XtreamCategoryMap &map);
+
+// Appends the items of one get_live_streams / get_vod_streams / get_series reply to `out`
+// and returns how many were appended. Entries that are not objects or have no server id
+// are skipped. A reply that is not a JSON list is an error; items already appended stay.
+Result<int> parseXtreamStreams(QByteArrayView json, XtreamKind kind, const XtreamCategoryMap &cats,
+                               const XtreamAccount &account, const QString &profileId,
+                               ContentList &out);
+
+// Live items in server order, then films, then series. It fails only when none of the
+// three replies was a usable list, so that a dead or refusing server never replaces a
+// stored catalogue with an empty one.
+Result<ContentList> parseXtreamCatalogue(const XtreamCatalogueInput &input);
+
+} // namespace kelm
