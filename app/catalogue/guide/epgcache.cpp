@@ -1,0 +1,326 @@
+#include "catalogue/guide/epgcache.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <simdjson.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace kelm {
+
+namespace {
+
+// The range of a date: ±100,000,000 days around the epoch.
+constexpr qint64 kMaxDateMs = 8'640'000'000'000'000;
+
+bool inDateRange(qint64 ms) { return ms >= -kMaxDateMs && ms <= kMaxDateMs; }
+
+// Buffered writer straight from UTF-16 to escaped UTF-8 JSON.
+class JsonOut {
+public:
+    explicit JsonOut(QSaveFile &file) : m_file(file), m_buf(new char[kSize]) {}
+
+    bool ok() const { return m_ok; }
+
+    void raw(std::string_view s)
+    {
+        reserve(qsizetype(s.size()));
+        std::memcpy(m_buf.get() + m_used, s.data(), s.size());
+        m_used += qsizetype(s.size());
+    }
+    void ch(char c)
+    {
+        reserve(1);
+        m_buf[size_t(m_used++)] = c;
+    }
+    void integer(qint64 v)
+    {
+        reserve(24);
+        char *w = m_buf.get() + m_used;
+        char tmp[24];
+        int n = 0;
+        quint64 u = v < 0 ? quint64(0) - quint64(v) : quint64(v);
+        do {
+            tmp[n++] = char('0' + u % 10);
+            u /= 10;
+        } while (u);
+        if (v < 0)
+            *w++ = '-';
+        while (n)
+            *w++ = tmp[--n];
+        m_used = w - m_buf.get();
+    }
+    void string(const QString &s)
+    {
+        const char16_t *p = reinterpret_cast<const char16_t *>(s.utf16());
+        const qsizetype n = s.size();
+        // Worst case: every unit becomes \u00XX (6 bytes).
+        reserve(6 * n + 2);
+        char *w = m_buf.get() + m_used;
+        *w++ = '"';
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = p[i];
+            if (c < 0x80) {
+                if (c >= 0x20 && c != '"' && c != '\\') {
+                    *w++ = char(c);
+                    continue;
+                }
+                *w++ = '\\';
+                switch (c) {
+                case '"': *w++ = '"'; break;
+                case '\\': *w++ = '\\'; break;
+                case '\n': *w++ = 'n'; break;
+                case '\r': *w++ = 'r'; break;
+                case '\t': *w++ = 't'; break;
+                case '\b': *w++ = 'b'; break;
+                case '\f': *w++ = 'f'; break;
+                default: {
+                    static const char hex[] = "0123456789abcdef";
+                    *w++ = 'u';
+                    *w++ = '0';
+                    *w++ = '0';
+                    *w++ = hex[c >> 4];
+                    *w++ = hex[c & 0xF];
+                }
+                }
+            } else if (c < 0x800) {
+                *w++ = char(0xC0 | (c >> 6));
+                *w++ = char(0x80 | (c & 0x3F));
+            } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+                const char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(p[i + 1]) - 0xDC00);
+                ++i;
+                *w++ = char(0xF0 | (cp >> 18));
+                *w++ = char(0x80 | ((cp >> 12) & 0x3F));
+                *w++ = char(0x80 | ((cp >> 6) & 0x3F));
+                *w++ = char(0x80 | (cp & 0x3F));
+            } else {
+                // A lone surrogate cannot be written as UTF-8: U+FFFD takes its place.
+                const char16_t u = (c >= 0xD800 && c <= 0xDFFF) ? char16_t(0xFFFD) : c;
+                *w++ = char(0xE0 | (u >> 12));
+                *w++ = char(0x80 | ((u >> 6) & 0x3F));
+                *w++ = char(0x80 | (u & 0x3F));
+            }
+        }
+        *w++ = '"';
+        m_used = w - m_buf.get();
+    }
+    void flush()
+    {
+        if (m_used && m_ok && m_file.write(m_buf.get(), m_used) != m_used)
+            m_ok = false;
+        m_used = 0;
+    }
+
+private:
+    static constexpr qsizetype kSize = 4 << 20;
+
+    void reserve(qsizetype n)
+    {
+        if (m_used + n <= m_capacity)
+            return;
+        flush();
+        if (n > m_capacity) {
+            m_buf.reset(new char[size_t(n)]);
+            m_capacity = n;
+        }
+    }
+
+    QSaveFile &m_file;
+    std::unique_ptr<char[]> m_buf;
+    qsizetype m_used = 0;
+    qsizetype m_capacity = kSize;
+    bool m_ok = true;
+};
+
+QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+QString jsonError(simdjson::error_code e) { return QString::fromUtf8(simdjson::error_message(e)); }
+
+} // namespace
+
+nlohmann::ordered_json programmeToCacheMap(const EpgProgramme &programme)
+{
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    j["c"] = programme.channelId.toStdString();
+    j["s"] = programme.start;
+    j["e"] = programme.end;
+    j["t"] = programme.title.toStdString();
+    if (programme.description)
+        j["d"] = programme.description->toStdString();
+    else
+        j["d"] = nullptr;
+    return j;
+}
+
+Result<EpgProgramme> programmeFromCacheMap(const nlohmann::ordered_json &json)
+{
+    if (!json.is_object())
+        return makeError(QStringLiteral("programme: objet attendu"));
+    const auto text = [&](const char *key) -> const nlohmann::ordered_json * {
+        const auto it = json.find(key);
+        return it != json.end() && it->is_string() ? &*it : nullptr;
+    };
+    const auto time = [&](const char *key) -> std::optional<qint64> {
+        const auto it = json.find(key);
+        if (it == json.end() || !it->is_number_integer())
+            return std::nullopt;
+        if (it->is_number_unsigned() && it->get<quint64>() > quint64(kMaxDateMs))
+            return std::nullopt;
+        const qint64 v = it->get<qint64>();
+        return inDateRange(v) ? std::optional(v) : std::nullopt;
+    };
+    const auto *c = text("c");
+    const auto *t = text("t");
+    const auto s = time("s");
+    const auto e = time("e");
+    if (!c || !t || !s || !e)
+        return makeError(QStringLiteral("programme: c, s, e ou t invalide"));
+    EpgProgramme p{QString::fromStdString(c->get<std::string>()), *s, *e,
+                   QString::fromStdString(t->get<std::string>()), std::nullopt};
+    const auto d = json.find("d");
+    if (d != json.end() && !d->is_null()) {
+        if (!d->is_string())
+            return makeError(QStringLiteral("programme: d invalide"));
+        p.description = QString::fromStdString(d->get<std::string>());
+    }
+    return p;
+}
+
+Result<void> writeEpgCacheFile(const QString &path, const GuideMap &guide)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return makeError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    JsonOut out(file);
+    out.ch('{');
+    bool firstChannel = true;
+    for (const GuideMap::Entry &e : guide.entries()) {
+        if (!firstChannel)
+            out.ch(',');
+        firstChannel = false;
+        out.string(e.channelId);
+        out.raw(":[");
+        bool first = true;
+        for (const EpgProgramme &p : e.programmes) {
+            out.raw(first ? "{\"c\":" : ",{\"c\":");
+            first = false;
+            out.string(p.channelId);
+            out.raw(",\"s\":");
+            out.integer(p.start);
+            out.raw(",\"e\":");
+            out.integer(p.end);
+            out.raw(",\"t\":");
+            out.string(p.title);
+            out.raw(",\"d\":");
+            if (p.description)
+                out.string(*p.description);
+            else
+                out.raw("null");
+            out.ch('}');
+        }
+        out.ch(']');
+        if (!out.ok())
+            break;
+    }
+    out.ch('}');
+    out.flush();
+    if (!out.ok() || !file.commit())
+        return makeError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    return {};
+}
+
+Result<GuideMap> readEpgCacheFile(const QString &path)
+{
+    using namespace simdjson;
+    // The DOM parser picks the fastest kernel for this processor at run time; the on-demand
+    // API would be compiled for the baseline instruction set only.
+    dom::parser parser;
+    dom::element doc;
+    if (const error_code e = parser.load(QFile::encodeName(path).toStdString()).get(doc))
+        return makeError(QStringLiteral("%1: %2").arg(path, jsonError(e)));
+    dom::object root;
+    if (const error_code e = doc.get_object().get(root))
+        return makeError(QStringLiteral("objet JSON attendu: %1").arg(jsonError(e)));
+
+    GuideMap guide;
+    // Channel ids of programmes usually equal their member's key: share that string.
+    std::unordered_map<std::string_view, QString> otherIds;
+
+    for (const dom::key_value_pair field : root) {
+        const dom::array array = field.value.is_array() ? dom::array(field.value) : dom::array();
+        if (!field.value.is_array())
+            continue;
+        const QString channelId = fromUtf8(field.key);
+        ProgrammeList list;
+        list.reserve(qsizetype(array.size()));
+        for (const dom::element element : array) {
+            dom::object obj;
+            if (element.get_object().get(obj))
+                return makeError(QStringLiteral("%1: programme: objet attendu").arg(channelId));
+            std::string_view c, t, d;
+            bool hasC = false, hasT = false, hasS = false, hasE = false, hasD = false;
+            int64_t s = 0, en = 0;
+            bool bad = false;
+            // Walk the members once; a repeated member replaces the earlier one.
+            for (const dom::key_value_pair m : obj) {
+                const std::string_view k = m.key;
+                if (k.size() != 1)
+                    continue;
+                switch (k[0]) {
+                case 'c':
+                    hasC = !m.value.get_string().get(c);
+                    bad |= !hasC;
+                    break;
+                case 't':
+                    hasT = !m.value.get_string().get(t);
+                    bad |= !hasT;
+                    break;
+                case 's':
+                    hasS = !m.value.get_int64().get(s) && inDateRange(s);
+                    bad |= !hasS;
+                    break;
+                case 'e':
+                    hasE = !m.value.get_int64().get(en) && inDateRange(en);
+                    bad |= !hasE;
+                    break;
+                case 'd':
+                    if (m.value.is_null()) {
+                        hasD = false;
+                    } else {
+                        hasD = !m.value.get_string().get(d);
+                        bad |= !hasD;
+                    }
+                    break;
+                default:
+                    break;
+                }
+            }
+            if (bad || !hasC || !hasT || !hasS || !hasE)
+                return makeError(QStringLiteral("%1: programme invalide").arg(channelId));
+            EpgProgramme p;
+            if (c == field.key) {
+                p.channelId = channelId;
+            } else {
+                auto it = otherIds.find(c);
+                if (it == otherIds.end())
+                    it = otherIds.emplace(c, fromUtf8(c)).first;
+                p.channelId = it->second;
+            }
+            p.start = s;
+            p.end = en;
+            p.title = fromUtf8(t);
+            if (hasD)
+                p.description = fromUtf8(d);
+            list.append(std::move(p));
+        }
+        guide.insertOrReplace(channelId, std::move(list));
+    }
+    return guide;
+}
+
+} // namespace kelm
