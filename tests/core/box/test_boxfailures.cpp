@@ -1,0 +1,282 @@
+// What a failing disk and a second process do to a box.
+#include "boxtesthelpers.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kelm;
+using namespace kelm::test;
+
+namespace {
+
+class BoxFailureTest : public BoxStoreFixture {
+protected:
+    void SetUp() override
+    {
+        BoxStoreFixture::SetUp();
+        m_control = std::make_shared<FailureControl>();
+        m_store->setFileFactory([c = m_control] { return std::make_unique<FailingBoxFile>(c); });
+    }
+    std::shared_ptr<FailureControl> m_control;
+};
+
+} // namespace
+
+TEST_F(BoxFailureTest, FailedAppendIsCutBackAndItsChangesUndone)
+{
+    Box *box = open("b");
+    ASSERT_TRUE(box->putAll({{BoxKey("a"), BoxValue(1)}, {BoxKey("b"), BoxValue(2)}}).result().ok());
+    box->waitForWrites();
+    const QByteArray before = fileOf("b");
+
+    m_control->failWrites = 1;
+    m_control->partialBytes = 7; // half a frame reaches the disk
+    BoxWrite failed = box->putAll({{BoxKey("a"), BoxValue(10)}, {BoxKey("new"), BoxValue(3)}, {BoxKey(5), BoxValue(4)}});
+    ASSERT_FALSE(failed.result().ok());
+    EXPECT_EQ(failed.result().errorMessage(), QStringLiteral("No space left on device"));
+    box->waitForWrites();
+    EXPECT_EQ(box->get("a").toInt(), 1);
+    EXPECT_EQ(box->get("b").toInt(), 2);
+    EXPECT_FALSE(box->containsKey("new"));
+    EXPECT_FALSE(box->containsKey(5));
+    EXPECT_EQ(box->length(), 2);
+    EXPECT_EQ(fileOf("b"), before); // truncated, not just seeked past
+
+    // The next write appends right after the good frames.
+    ASSERT_TRUE(box->put("c", 3).result().ok());
+    restart();
+    box = open("b");
+    EXPECT_EQ(box->length(), 3);
+    EXPECT_EQ(box->get("a").toInt(), 1);
+    EXPECT_EQ(box->get("c").toInt(), 3);
+}
+
+TEST_F(BoxFailureTest, RollbackIsAppliedByTheEventLoopWithoutWaiting)
+{
+    Box *box = open("loop");
+    m_control->failWrites = 1;
+    BoxWrite failed = box->put("k", 1);
+    failed.waitForFinished();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(box->containsKey("k"));
+}
+
+TEST_F(BoxFailureTest, ALaterCallThatChangedTheKeyAgainWins)
+{
+    Box *box = open("later");
+    ASSERT_TRUE(box->putAll({{BoxKey("a"), BoxValue(1)}, {BoxKey("b"), BoxValue(1)}}).result().ok());
+    m_control->failWrites = 1;
+    BoxWrite failed = box->putAll({{BoxKey("a"), BoxValue(2)}, {BoxKey("b"), BoxValue(2)}});
+    BoxWrite later = box->put("a", 3); // queued behind the failing one
+    EXPECT_FALSE(failed.result().ok());
+    EXPECT_TRUE(later.result().ok());
+    box->waitForWrites();
+    EXPECT_EQ(box->get("a").toInt(), 3);
+    EXPECT_EQ(box->get("b").toInt(), 1);
+    restart();
+    box = open("later");
+    EXPECT_EQ(box->get("a").toInt(), 3);
+    EXPECT_EQ(box->get("b").toInt(), 1);
+}
+
+TEST_F(BoxFailureTest, ConsecutiveFailuresFallBackToWhatTheDiskHolds)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Box *)> calls; // two calls, both fail
+    };
+    const Case cases[] = {
+        {"put then put", [](Box *b) { (void)b->put("a", 2); (void)b->put("a", 3); }},
+        {"put then delete", [](Box *b) { (void)b->put("a", 2); (void)b->remove("a"); }},
+        {"delete then put", [](Box *b) { (void)b->remove("a"); (void)b->put("a", 3); }},
+        {"put then clear", [](Box *b) { (void)b->put("a", 2); (void)b->clear(); }},
+        {"clear then put", [](Box *b) { (void)b->clear(); (void)b->put("a", 3); }},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Box *box = open(QStringLiteral("twice%1").arg(n++));
+        ASSERT_TRUE(box->putAll({{BoxKey("a"), BoxValue(1)}, {BoxKey("z"), BoxValue(9)}}).result().ok());
+        box->waitForWrites();
+        m_control->failWrites = 2;
+        m_control->failTruncates = 0;
+        // A clear fails through its truncation; a failed append truncates as well.
+        if (QString(c.name).contains("clear"))
+            m_control->failTruncates = 2;
+        c.calls(box);
+        box->waitForWrites();
+        m_control->failWrites = 0;
+        m_control->failTruncates = 0;
+        EXPECT_EQ(box->get("a").toInt(), 1);
+        EXPECT_EQ(box->get("z").toInt(), 9);
+        EXPECT_EQ(box->length(), 2);
+    }
+}
+
+TEST_F(BoxFailureTest, FailedDeleteAndClearRestoreTheEntries)
+{
+    Box *box = open("restore");
+    ASSERT_TRUE(box->addAll({BoxValue("x"), BoxValue("y"), BoxValue("z")}).second.result().ok());
+    m_control->failWrites = 1;
+    EXPECT_FALSE(box->remove(1).result().ok());
+    box->waitForWrites();
+    EXPECT_EQ(box->get(1).toText(), QStringLiteral("y"));
+
+    m_control->failTruncates = 1;
+    QFuture<Result<int>> cleared = box->clear();
+    EXPECT_FALSE(cleared.result().ok());
+    box->waitForWrites();
+    EXPECT_EQ(box->length(), 3);
+    EXPECT_EQ(box->add("w").first, 3); // the counter came back too
+}
+
+TEST_F(BoxFailureTest, CompactionAfterAFailedWriteCopiesTheRightBytes)
+{
+    Box *box = open("offsets");
+    ASSERT_TRUE(box->put("keep", QStringLiteral("precious")).result().ok());
+    m_control->failWrites = 1;
+    m_control->partialBytes = 15;
+    EXPECT_FALSE(box->put("keep", QStringLiteral("lost value, never on disk")).result().ok());
+    for (int i = 0; i <= 61; ++i)
+        (void)box->put("churn", i);
+    box->waitForWrites();
+    EXPECT_EQ(box->obsoleteFrameCount(), 0); // compacted
+    restart();
+    box = open("offsets");
+    EXPECT_EQ(box->get("keep").toText(), QStringLiteral("precious"));
+    EXPECT_EQ(box->get("churn").toInt(), 61);
+}
+
+TEST_F(BoxFailureTest, PutAllOfAWholeCatalogueIsOneWrite)
+{
+    Box *box = open("catalogue");
+    std::vector<BoxValue> values;
+    for (int i = 0; i < 20000; ++i)
+        values.emplace_back(QStringLiteral("item %1").arg(i));
+    const int writesBefore = m_control->writes;
+    auto [keys, written] = box->addAll(std::move(values));
+    ASSERT_TRUE(written.result().ok());
+    box->waitForWrites();
+    EXPECT_EQ(m_control->writes - writesBefore, 1);
+    EXPECT_EQ(keys.size(), 20000u);
+    EXPECT_EQ(box->get(19999).toText(), QStringLiteral("item 19999"));
+}
+
+TEST_F(BoxStoreFixture, PutAllMergesUnorderedNewKeysIntoTheIndex)
+{
+    Box *box = open("merge");
+    std::vector<std::pair<BoxKey, BoxValue>> first;
+    for (int i = 0; i < 400; i += 2)
+        first.emplace_back(BoxKey(i), BoxValue(i));
+    (void)box->putAll(first);
+    std::vector<std::pair<BoxKey, BoxValue>> second;
+    for (int i = 399; i >= 1; i -= 2) // new keys, descending, interleaving the old ones
+        second.emplace_back(BoxKey(i), BoxValue(i));
+    second.emplace_back(BoxKey(3), BoxValue(-3)); // a repeat inside the same call
+    second.emplace_back(BoxKey("t"), BoxValue(0));
+    (void)box->putAll(second);
+    const auto keys = box->keys();
+    ASSERT_EQ(keys.size(), 401u);
+    for (int i = 0; i < 400; ++i)
+        EXPECT_EQ(keys[i].toInt(), i);
+    EXPECT_EQ(box->get(3).toInt(), -3);
+    box->waitForWrites();
+    restart();
+    box = open("merge");
+    EXPECT_EQ(box->length(), 401);
+    EXPECT_EQ(box->get(3).toInt(), -3);
+}
+
+// ---- lock ------------------------------------------------------------------------------
+
+namespace {
+
+// Runs in a forked child: only async-signal-safe calls, no Qt.
+int childTryLock(const char *path)
+{
+    const int fd = ::open(path, O_WRONLY);
+    if (fd < 0)
+        return 2;
+    const int r = ::flock(fd, LOCK_EX | LOCK_NB);
+    return r == 0 ? 0 : (errno == EWOULDBLOCK ? 1 : 3);
+}
+
+int runChild(const QByteArray &lockPath)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(childTryLock(lockPath.constData()));
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+TEST_F(BoxStoreFixture, AnotherProcessCannotTakeTheLockOfAnOpenBox)
+{
+    Box *box = open("locked");
+    ASSERT_TRUE(box);
+    const QByteArray lockPath = QFile::encodeName(m_folder + "/locked.lock");
+    EXPECT_EQ(runChild(lockPath), 1); // would block: held by this process
+
+    ASSERT_TRUE(box->close().ok());
+    writeFileBytes(m_folder + "/locked.lock", QByteArray()); // the close removed it
+    EXPECT_EQ(runChild(lockPath), 0);
+}
+
+TEST_F(BoxStoreFixture, OpenFailsWhileAnotherProcessHoldsTheLock)
+{
+    Box *box = open("held");
+    ASSERT_TRUE(box->put("k", 1).result().ok());
+    ASSERT_TRUE(box->close().ok());
+    writeFileBytes(m_folder + "/held.lock", QByteArray());
+    const QByteArray lockPath = QFile::encodeName(m_folder + "/held.lock");
+
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(lockPath.constData(), O_WRONLY);
+        const char ok = (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ? 'y' : 'n';
+        (void)!::write(ready[1], &ok, 1);
+        char c;
+        (void)!::read(release[0], &c, 1);
+        ::_exit(0);
+    }
+    char locked = 0;
+    ASSERT_EQ(::read(ready[0], &locked, 1), 1);
+    ASSERT_EQ(locked, 'y');
+
+    Result<Box *> refused = m_store->open("held");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.errorMessage().contains("another process")) << refused.errorMessage().toStdString();
+    EXPECT_FALSE(m_store->isOpen("held"));
+    EXPECT_TRUE(QFileInfo::exists(m_folder + "/held.lock")); // not ours to delete
+
+    (void)!::write(release[1], "x", 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        ::close(fd);
+
+    box = open("held");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->get("k").toInt(), 1);
+}
+
+TEST_F(BoxStoreFixture, ASecondStoreInThisProcessIsRefusedToo)
+{
+    ASSERT_TRUE(open("shared"));
+    BoxStore second;
+    second.initialise(m_folder);
+    EXPECT_FALSE(second.open("shared").ok());
+}

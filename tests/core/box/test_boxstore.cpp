@@ -1,0 +1,492 @@
+// The store against real files: frames on disk, repair, compaction, keys, names and records.
+#include "boxtesthelpers.h"
+
+#include "core/box/boxrecord.h"
+#include "core/box/crc32.h"
+#include "core/records/contentitem.h"
+#include "core/records/recordadapters.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <sys/stat.h>
+
+using namespace kelm;
+using namespace kelm::test;
+
+namespace {
+
+// A frame built by hand from its parts, as the format lays it out.
+QByteArray frame(const QByteArray &keyAndValue)
+{
+    QByteArray f(4, '\0');
+    qToLittleEndian(quint32(keyAndValue.size() + 8), f.data());
+    f += keyAndValue;
+    char crc[4];
+    qToLittleEndian(crc32(f.constData(), f.size()), crc);
+    return f + QByteArray(crc, 4);
+}
+
+std::vector<std::pair<QString, BoxValue>> textEntries(const Box &box)
+{
+    std::vector<std::pair<QString, BoxValue>> out;
+    for (auto &[k, v] : box.toMap())
+        out.emplace_back(k.isInt() ? QString::number(k.toInt()) : k.toText(), v);
+    return out;
+}
+
+} // namespace
+
+using BoxStoreTest = BoxStoreFixture;
+
+TEST_F(BoxStoreTest, IntegerUnderTextKeyIsOneExactFrame)
+{
+    Box *box = open("settingsBox");
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(box->put("k", 3).result().ok());
+    box->waitForWrites();
+    EXPECT_EQ(fileOf("settingsBox").toHex(' '), frame(hex("01 01 6B  01 0000000000000840")).toHex(' '));
+    EXPECT_EQ(hex("14000000"), fileOf("settingsBox").left(4)); // length 20, the checksum included
+}
+
+TEST_F(BoxStoreTest, ReadsSeeAPutAtOnceInKeyOrder)
+{
+    Box *box = open("b");
+    // Not awaited: the index already has them.
+    (void)box->put("b", 1);
+    (void)box->put(10, 2);
+    (void)box->put("B", 3);
+    (void)box->put(2, 4);
+    (void)box->put(QStringLiteral("é"), 5);
+    (void)box->put("a", 6);
+    EXPECT_EQ(box->get("b").toInt(), 1);
+    EXPECT_EQ(box->get("missing", 42).toInt(), 42);
+    std::vector<QString> keys;
+    for (const BoxKey &k : box->keys())
+        keys.push_back(k.isInt() ? QString::number(k.toInt()) : k.toText());
+    // Integers ascending first, then texts by UTF-16 code units (upper case before lower).
+    EXPECT_EQ(keys, (std::vector<QString>{"2", "10", "B", "a", "b", QStringLiteral("é")}));
+    EXPECT_EQ(box->getAt(0).toInt(), 4);
+    EXPECT_TRUE(box->getAt(6).isNull());
+    EXPECT_EQ(box->length(), 6);
+
+    box->waitForWrites();
+    restart();
+    box = open("b");
+    EXPECT_EQ(box->length(), 6);
+    EXPECT_EQ(box->get(10).toInt(), 2);
+    EXPECT_EQ(box->get(QStringLiteral("é")).toInt(), 5);
+}
+
+TEST_F(BoxStoreTest, StrayBytesAfterThreeFramesAreCutOff)
+{
+    QDir().mkpath(m_folder);
+    const QByteArray frames = frame(hex("01 01 61  01 000000000000F03F")) + frame(hex("01 01 62  03 01"))
+        + frame(hex("00 07000000  04 02000000 6869"));
+    writeFileBytes(boxPath("repair"), frames + hex("AB CD EF"));
+
+    LogCapture log;
+    Box *box = open("repair");
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(log.contains("Recovering corrupted box."));
+    EXPECT_EQ(box->get("a").toInt(), 1);
+    EXPECT_EQ(box->get("b").toBool(), true);
+    EXPECT_EQ(box->get(7).toText(), QStringLiteral("hi"));
+    EXPECT_EQ(fileOf("repair"), frames);
+
+    // New frames go where the good ones end, not after the garbage.
+    ASSERT_TRUE(box->put("c", 2).result().ok());
+    restart();
+    box = open("repair");
+    EXPECT_EQ(box->length(), 4);
+    EXPECT_EQ(box->autoIncrement(), 7);
+}
+
+TEST_F(BoxStoreTest, ADamagedChecksumDropsThatFrameAndEverythingAfter)
+{
+    QDir().mkpath(m_folder);
+    const QByteArray first = frame(hex("01 01 61  01 000000000000F03F"));
+    QByteArray second = frame(hex("01 01 62  01 0000000000000040"));
+    const QByteArray third = frame(hex("01 01 63  01 0000000000000840"));
+    second[second.size() - 1] = char(second[second.size() - 1] ^ 0x01);
+    writeFileBytes(boxPath("crc"), first + second + third);
+
+    Box *box = open("crc");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->length(), 1);
+    EXPECT_EQ(box->get("a").toInt(), 1);
+    EXPECT_FALSE(box->containsKey("c"));
+    EXPECT_EQ(fileOf("crc"), first);
+}
+
+TEST_F(BoxStoreTest, TornFileAtEveryByteKeepsEveryCompleteFrameBeforeTheTear)
+{
+    ASSERT_TRUE(registerRecordAdapters(*m_store).ok());
+    Box *box = open("source");
+    std::vector<qint64> ends{0};
+    std::vector<std::vector<std::pair<QString, BoxValue>>> states{{}};
+    auto step = [&](BoxWrite w) {
+        ASSERT_TRUE(w.result().ok());
+        box->waitForWrites();
+        ends.push_back(QFileInfo(boxPath("source")).size());
+        states.push_back(textEntries(*box));
+    };
+    step(box->put("name", "Arte"));
+    step(box->put(0, BoxValue::Map{{BoxValue("a"), BoxValue(BoxValue::List{1, BoxValue(), "x"})}}));
+    step(box->put("name", QStringLiteral("Arte HD é")));
+    step(box->remove(0));
+    step(box->put(5, makeContentItem("p_1", "Canal", std::nullopt, "http://h/1.ts")));
+    ASSERT_TRUE(box->close().ok());
+    const QByteArray whole = fileOf("source");
+    ASSERT_EQ(whole.size(), ends.back());
+
+    for (qsizetype cut = 0; cut <= whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        writeFileBytes(boxPath("torn"), whole.left(cut));
+        Result<Box *> torn = m_store->open("torn");
+        ASSERT_TRUE(torn.ok()) << torn.errorMessage().toStdString();
+        size_t complete = 0;
+        while (complete + 1 < ends.size() && ends[complete + 1] <= cut)
+            ++complete;
+        const auto got = textEntries(**torn);
+        ASSERT_EQ(got.size(), states[complete].size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].first, states[complete][i].first);
+            if (!got[i].second.isRecord())
+                EXPECT_TRUE(got[i].second == states[complete][i].second);
+        }
+        EXPECT_EQ(QFileInfo(boxPath("torn")).size(), ends[complete]);
+        ASSERT_TRUE(m_store->deleteFromDisk("torn").ok());
+    }
+}
+
+TEST_F(BoxStoreTest, OverwriteThenDeleteLeavesThreeFramesAndTwoObsoleteAfterReopen)
+{
+    Box *box = open("counter");
+    (void)box->put("a", 1);
+    (void)box->put("a", 2);
+    ASSERT_TRUE(box->remove("a").result().ok());
+    EXPECT_EQ(box->length(), 0);
+    box->waitForWrites();
+    const QByteArray a1 = frame(hex("01 01 61  01 000000000000F03F"));
+    const QByteArray a2 = frame(hex("01 01 61  01 0000000000000040"));
+    const QByteArray del = frame(hex("01 01 61"));
+    EXPECT_EQ(fileOf("counter"), a1 + a2 + del);
+
+    // Deleting an absent key writes nothing.
+    ASSERT_TRUE(box->remove("a").result().ok());
+    box->waitForWrites();
+    EXPECT_EQ(fileOf("counter").size(), (a1 + a2 + del).size());
+
+    restart();
+    box = open("counter");
+    EXPECT_EQ(box->length(), 0);
+    EXPECT_EQ(box->obsoleteFrameCount(), 2);
+}
+
+TEST_F(BoxStoreTest, SixtyFirstOverwriteCompactsAndTheSixtiethDoesNot)
+{
+    Box *box = open("compact");
+    (void)box->put("k", 0);
+    for (int i = 1; i <= 60; ++i)
+        (void)box->put("k", i);
+    box->waitForWrites();
+    EXPECT_EQ(box->obsoleteFrameCount(), 60);
+    EXPECT_EQ(fileOf("compact").size(), 61 * 20);
+
+    ASSERT_TRUE(box->put("k", 61).result().ok());
+    box->waitForWrites();
+    EXPECT_EQ(box->obsoleteFrameCount(), 0);
+    EXPECT_EQ(fileOf("compact"), frame(hex("01 01 6B 01") + QByteArray::fromHex("0000000000804E40"))); // 61.0
+    EXPECT_FALSE(QFileInfo::exists(m_folder + "/compact.kboxc"));
+
+    // Appends after a compaction land at the new end.
+    ASSERT_TRUE(box->put("z", 1).result().ok());
+    restart();
+    box = open("compact");
+    EXPECT_EQ(box->get("k").toInt(), 61);
+    EXPECT_EQ(box->get("z").toInt(), 1);
+    EXPECT_EQ(box->obsoleteFrameCount(), 0);
+}
+
+TEST_F(BoxStoreTest, CompactionKeepsLiveFramesInWriteOrderByteForByte)
+{
+    Box *box = open("order");
+    // Enough churn on "x" to pass both thresholds while "b" and 7 stay live.
+    (void)box->put("b", QString(70000, QLatin1Char('b'))); // larger than one copy buffer
+    (void)box->put(7, 7);
+    for (int i = 0; i < 62; ++i)
+        (void)box->put("x", i);
+    box->waitForWrites();
+    const QByteArray expected = frame(hex("01 01 62 04 70110100") + QByteArray(70000, 'b'))
+        + frame(hex("00 07000000 01 0000000000001C40"))
+        + frame(hex("01 01 78 01") + QByteArray::fromHex("0000000000804E40")); // 61.0
+    EXPECT_EQ(box->obsoleteFrameCount(), 0);
+    EXPECT_EQ(fileOf("order").toHex(), expected.toHex());
+}
+
+TEST_F(BoxStoreTest, AddCountsFromZeroAndAgainAfterClear)
+{
+    Box *box = open("channelsBox");
+    auto [first, w1] = box->add("a");
+    EXPECT_EQ(first, 0);
+    auto [more, w2] = box->addAll({BoxValue("b"), BoxValue("c")});
+    EXPECT_EQ(more, (std::vector<qint64>{1, 2}));
+    (void)box->put(10, "d");
+    EXPECT_EQ(box->add("e").first, 11);
+
+    QFuture<Result<int>> cleared = box->clear();
+    EXPECT_EQ(box->length(), 0);
+    ASSERT_TRUE(cleared.result().ok());
+    EXPECT_EQ(*cleared.result(), 5);
+    box->waitForWrites();
+    EXPECT_EQ(fileOf("channelsBox").size(), 0);
+    EXPECT_EQ(box->obsoleteFrameCount(), 0);
+    EXPECT_EQ(box->add("f").first, 0);
+}
+
+TEST_F(BoxStoreTest, NamesAreCaseInsensitiveEverywhere)
+{
+    Box *box = open("channelsBox");
+    EXPECT_EQ(box->name(), QStringLiteral("channelsbox"));
+    ASSERT_TRUE(box->put("k", 1).result().ok());
+    EXPECT_EQ(m_store->open("CHANNELSBOX").value(), box);
+    EXPECT_EQ(m_store->box("ChannelsBox").value(), box);
+    EXPECT_TRUE(m_store->isOpen("channelsbox"));
+    EXPECT_TRUE(QFileInfo::exists(m_folder + "/channelsbox.kbox"));
+    EXPECT_TRUE(QFileInfo::exists(m_folder + "/channelsbox.lock"));
+
+    restart();
+    EXPECT_TRUE(m_store->exists("CHANNELSBOX"));
+    box = open("channelsbox");
+    EXPECT_EQ(box->get("k").toInt(), 1);
+    ASSERT_TRUE(m_store->deleteFromDisk("ChannelsBox").ok());
+    EXPECT_FALSE(m_store->exists("channelsBox"));
+    EXPECT_FALSE(box->isOpen());
+}
+
+TEST_F(BoxStoreTest, LeftoverCompactionFilesAreResolvedAtOpen)
+{
+    QDir().mkpath(m_folder);
+    const QByteArray good = frame(hex("01 01 61  01 000000000000F03F"));
+    const QByteArray other = frame(hex("01 01 61  01 0000000000000040"));
+
+    // Box file present: the compaction file is an interrupted leftover.
+    writeFileBytes(m_folder + "/left.kbox", good);
+    writeFileBytes(m_folder + "/left.kboxc", other);
+    Box *box = open("left");
+    EXPECT_EQ(box->get("a").toInt(), 1);
+    EXPECT_FALSE(QFileInfo::exists(m_folder + "/left.kboxc"));
+
+    // No box file: the compaction had finished copying and becomes the box file.
+    writeFileBytes(m_folder + "/restored.kboxc", other);
+    LogCapture log;
+    box = open("restored");
+    EXPECT_TRUE(log.contains("Restoring compacted file."));
+    EXPECT_EQ(box->get("a").toInt(), 2);
+    EXPECT_FALSE(QFileInfo::exists(m_folder + "/restored.kboxc"));
+    EXPECT_EQ(readFileBytes(m_folder + "/restored.kbox"), other);
+}
+
+TEST_F(BoxStoreTest, UndecodableContentFailsTheOpenAndReleasesTheFiles)
+{
+    QDir().mkpath(m_folder);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *error;
+    } rows[] = {
+        {"unknown type", frame(hex("01 01 61  0D")), "Cannot read, unknown typeId: 13. Did you forget to register an adapter?"},
+        {"unregistered record", frame(hex("01 01 61  20 00")), "Cannot read, unknown typeId: 32."},
+        {"bad key type", frame(hex("05 01 61  00")), "Unsupported key type. Frame might be corrupted."},
+        {"malformed text", frame(hex("01 01 61  04 01000000 FF")), "Malformed UTF-8 text."},
+        {"short content", frame(hex("01 01 61  04 09000000 61")), "Not enough bytes available."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFileBytes(boxPath("bad"), row.bytes);
+        Result<Box *> box = m_store->open("bad");
+        ASSERT_FALSE(box.ok());
+        EXPECT_TRUE(box.errorMessage().contains(QLatin1String(row.error))) << box.errorMessage().toStdString();
+        EXPECT_FALSE(m_store->isOpen("bad"));
+        EXPECT_FALSE(QFileInfo::exists(m_folder + "/bad.lock"));
+        EXPECT_EQ(readFileBytes(boxPath("bad")), row.bytes); // nothing repaired away
+        EXPECT_FALSE(m_store->box("bad").ok());
+    }
+}
+
+TEST_F(BoxStoreTest, KeysOutsideTheFormatAreRefusedWithoutAnyChange)
+{
+    Box *box = open("keys");
+    ASSERT_TRUE(box->put("kept", 1).result().ok());
+    box->waitForWrites();
+    const QByteArray before = fileOf("keys");
+
+    const BoxKey refused[] = {BoxKey(QString(256, QLatin1Char('x'))), BoxKey(QString(128, QChar(0xE9))),
+                              BoxKey(qint64(-1)), BoxKey(qint64(4294967296))};
+    for (const BoxKey &key : refused) {
+        BoxWrite w = box->put(key, 2);
+        ASSERT_TRUE(w.isFinished());
+        EXPECT_FALSE(w.result().ok());
+        EXPECT_FALSE(box->containsKey(key));
+        EXPECT_FALSE(box->remove(key).result().ok());
+    }
+    // One bad key spoils the whole call.
+    EXPECT_FALSE(box->putAll({{BoxKey("fine"), BoxValue(1)}, {BoxKey(qint64(-5)), BoxValue(2)}}).result().ok());
+    EXPECT_FALSE(box->containsKey("fine"));
+    EXPECT_TRUE(box->put(QString(255, QLatin1Char('x')), 3).result().ok());
+    EXPECT_TRUE(box->put(qint64(4294967295), 4).result().ok());
+    EXPECT_EQ(box->length(), 3);
+    EXPECT_EQ(box->autoIncrement(), 4294967295);
+    EXPECT_TRUE(box->add(5).first < 0); // no key left
+    box->waitForWrites();
+
+    restart();
+    box = open("keys");
+    EXPECT_EQ(box->length(), 3);
+    EXPECT_EQ(box->get(QString(255, QLatin1Char('x'))).toInt(), 3);
+    EXPECT_TRUE(fileOf("keys").startsWith(before));
+}
+
+TEST_F(BoxStoreTest, ValuesOfEveryKindSurviveAReopen)
+{
+    ASSERT_TRUE(registerRecordAdapters(*m_store).ok());
+    const std::vector<std::pair<BoxKey, BoxValue>> values = {
+        {BoxKey("null"), BoxValue()},
+        {BoxKey("int"), BoxValue(qint64(1) << 52)},
+        {BoxKey("double"), BoxValue(-0.25)},
+        {BoxKey("bool"), BoxValue(true)},
+        {BoxKey("text"), BoxValue(QStringLiteral("Ελληνικά 中文 🎬"))},
+        {BoxKey("bytes"), BoxValue(QByteArray("\0\xFF", 2))},
+        {BoxKey("ints"), BoxValue(BoxValue::IntList{1, 2, 3})},
+        {BoxKey("doubles"), BoxValue(BoxValue::DoubleList{0.1, 2.5})},
+        {BoxKey("bools"), BoxValue(BoxValue::BoolList{false, true})},
+        {BoxKey("texts"), BoxValue(QStringList{"a", "b"})},
+        {BoxKey("list"), BoxValue(BoxValue::List{BoxValue(), BoxValue(1.5), BoxValue("x")})},
+        {BoxKey("map"), BoxValue(BoxValue::Map{{BoxValue("k"), BoxValue(BoxValue::Map{{BoxValue(1), BoxValue()}})}})},
+        {BoxKey("refs"), BoxValue(BoxObjectRefs{"channelsbox", {BoxKey(1), BoxKey("two")}})},
+        {BoxKey("when"), BoxValue(BoxDateTime{1700000000123, true})},
+        {BoxKey("big"), BoxValue(BoxBigInt{"-98765432109876543210"})},
+    };
+    Box *box = open("kinds");
+    ASSERT_TRUE(box->putAll(values).result().ok());
+    restart();
+    ASSERT_TRUE(registerRecordAdapters(*m_store).ok());
+    box = open("kinds");
+    for (const auto &[key, value] : values) {
+        SCOPED_TRACE(key.toText().toStdString());
+        EXPECT_TRUE(box->get(key, BoxValue("absent")) == value);
+    }
+}
+
+TEST_F(BoxStoreTest, ClosedBoxRefusesEveryWrite)
+{
+    Box *box = open("closing");
+    ASSERT_TRUE(box->put("a", 1).result().ok());
+    ASSERT_TRUE(box->close().ok());
+    EXPECT_FALSE(QFileInfo::exists(m_folder + "/closing.lock"));
+    EXPECT_TRUE(QFileInfo::exists(m_folder + "/closing.kbox"));
+    const QString closed = QStringLiteral("Box has already been closed.");
+    EXPECT_EQ(box->put("a", 2).result().errorMessage(), closed);
+    EXPECT_EQ(box->remove("a").result().errorMessage(), closed);
+    EXPECT_EQ(box->clear().result().errorMessage(), closed);
+    EXPECT_EQ(box->add(1).second.result().errorMessage(), closed);
+    EXPECT_EQ(box->close().errorMessage(), closed);
+    EXPECT_FALSE(m_store->box("closing").ok());
+    // Reopening gives a fresh, working box.
+    Box *again = open("closing");
+    EXPECT_EQ(again->get("a").toInt(), 1);
+}
+
+TEST_F(BoxStoreTest, FilesAreOwnerOnly)
+{
+    Box *box = open("secret");
+    ASSERT_TRUE(box->put("password", "hunter2").result().ok());
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(m_folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(QFile::encodeName(m_folder + "/secret.kbox").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(m_folder + "/secret.lock").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(BoxStoreTest, OpenWithoutFolderFails)
+{
+    BoxStore store;
+    Result<Box *> box = store.open("x");
+    EXPECT_FALSE(box.ok());
+}
+
+// ---- stored records -------------------------------------------------------------------
+
+class Unregistered : public BoxRecord {
+public:
+    int typeId() const override { return 99; }
+};
+
+TEST_F(BoxStoreTest, RecordsKnowTheirBoxAndKeyAndLeaveItWhenReplaced)
+{
+    ASSERT_TRUE(registerRecordAdapters(*m_store).ok());
+    Box *channels = open("channelsBox");
+    Box *other = open("storage_profile_x");
+    auto item = makeContentItem("p_1", "TF1", QStringLiteral("FR"), "http://h/1.ts");
+    EXPECT_FALSE(item->isInBox());
+
+    ASSERT_TRUE(channels->put(3, item).result().ok());
+    EXPECT_EQ(item->box(), channels);
+    EXPECT_TRUE(item->key() == BoxKey(3));
+    // Saving again under its own key is the normal way to update it.
+    item->name = QStringLiteral("TF1 HD");
+    EXPECT_TRUE(channels->put(3, item).result().ok());
+    EXPECT_EQ(item->box(), channels);
+
+    // The same instance under a second key or in a second box is refused, memory untouched.
+    EXPECT_FALSE(channels->put(4, item).result().ok());
+    EXPECT_FALSE(channels->containsKey(4));
+    EXPECT_FALSE(other->put(3, item).result().ok());
+    EXPECT_EQ(other->length(), 0);
+    auto twice = makeContentItem("p_2", "M6", std::nullopt, "u");
+    EXPECT_FALSE(other->putAll({{BoxKey(0), BoxValue(twice)}, {BoxKey(1), BoxValue(twice)}}).result().ok());
+    EXPECT_FALSE(twice->isInBox());
+
+    // A replacing frame detaches the old instance.
+    auto replacement = makeContentItem("p_1", "TF1 4K", std::nullopt, "u");
+    ASSERT_TRUE(channels->put(3, replacement).result().ok());
+    EXPECT_FALSE(item->isInBox());
+    EXPECT_EQ(replacement->box(), channels);
+    // So it can now go elsewhere.
+    EXPECT_TRUE(other->put(0, item).result().ok());
+
+    ASSERT_TRUE(channels->remove(3).result().ok());
+    EXPECT_FALSE(replacement->isInBox());
+
+    auto cleared = makeContentItem("p_9", "W9", std::nullopt, "u");
+    (void)channels->put(1, cleared);
+    (void)channels->clear();
+    EXPECT_FALSE(cleared->isInBox());
+
+    auto unknown = std::make_shared<Unregistered>();
+    BoxWrite w = channels->put(5, unknown);
+    ASSERT_FALSE(w.result().ok());
+    EXPECT_TRUE(w.result().errorMessage().startsWith("Cannot write, unknown type: Unregistered."));
+    EXPECT_FALSE(unknown->isInBox());
+    EXPECT_FALSE(channels->containsKey(5));
+}
+
+TEST_F(BoxStoreTest, RecordsReadAtOpenAreAttached)
+{
+    ASSERT_TRUE(registerRecordAdapters(*m_store).ok());
+    Box *box = open("channelsBox");
+    ASSERT_TRUE(box->add(makeContentItem("p_1", "A", std::nullopt, "u")).second.result().ok());
+    restart();
+    ASSERT_TRUE(registerRecordAdapters(*m_store).ok());
+    box = open("channelsBox");
+    auto item = std::dynamic_pointer_cast<ContentItem>(*box->getAt(0).as<BoxValue::RecordPtr>());
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->box(), box);
+    EXPECT_TRUE(item->key() == BoxKey(0));
+    ASSERT_TRUE(box->close().ok());
+    EXPECT_FALSE(item->isInBox()); // no pointer to a closed box survives
+}
