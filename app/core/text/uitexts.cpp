@@ -32,7 +32,7 @@ constexpr UiTextRow kRows[] = {
     {"search_hint", "Rechercher...", "Search...", "Buscar...", "بحث...", "搜索..."},
     {"logout", "Changer de Profil", "Switch Profile", "Cambiar de perfil", "تغيير الملف الشخصي", "切换配置文件"},
     {"multi_view", "Multi-View", "Multi-View", "Multivista", "عرض متعدد", "多画面"},
-    {"programmes", "Programmes TV", "TV Schedule", "Programación TV", "برامج التلفاز", "电视节目"},
+    {"programmes", "Programmes TV", "TV Schedule", "Programación TV", "برامج التلفاز", "电视节目单"},
     {"group_manager", "Gestion Groupes", "Group Manager", "Gestión de grupos", "إدارة المجموعات", "分组管理"},
     {"speed_test", "Test Vitesse", "Speed Test", "Test de velocidad", "اختبار السرعة", "网速测试"},
     {"configure_now", "CONFIGURER MAINTENANT", "SET UP NOW", "CONFIGURAR AHORA", "الإعداد الآن", "立即配置"},
@@ -57,7 +57,7 @@ constexpr UiTextRow kRows[] = {
     // Player, guide and catch-up
     {"replay", "Replay", "Catch-up", "Replay", "إعادة", "回放"},
     {"audio_subs", "Audio & Sous-titres", "Audio & Subtitles", "Audio & Subtítulos", "الصوت والترجمة", "音频与字幕"},
-    {"program_tv", "PROGRAMME TV", "TV GUIDE", "GUÍA TV", "دليل البرامج", "电视节目表"},
+    {"program_tv", "PROGRAMME TV", "TV GUIDE", "GUÍA TV", "دليل البرامج", "电视指南"},
     {"no_program", "Aucun programme", "No program", "Sin programa", "لا يوجد برنامج", "暂无节目"},
     {"no_guide", "Pas d'info", "No info", "Sin información", "لا توجد معلومات", "暂无信息"},
     {"record_btn", "Enregistrer", "Record", "Grabar", "تسجيل", "录制"},
@@ -213,8 +213,8 @@ constexpr UiTextRow kRows[] = {
     {"export_m3u_filtered", "Exporter M3U Filtré", "Export Filtered M3U", "Exportar M3U filtrado",
      "تصدير M3U مُصفّى", "导出筛选后的 M3U"},
     {"sort_visible", "Mettre les visibles en haut", "Move visible to top", "Poner los visibles arriba",
-     "نقل الظاهرة إلى الأعلى", "将可见项置顶"},
-    {"save_and_exit", "Sauvegarder et Quitter", "Save and Exit", "Guardar y salir", "حفظ وخروج", "保存并退出"},
+     "نقل العناصر الظاهرة إلى الأعلى", "将可见项置顶"},
+    {"save_and_exit", "Sauvegarder et Quitter", "Save and Exit", "Guardar y salir", "حفظ والخروج", "保存并退出"},
     {"hide_all", "MASQUER TOUT", "HIDE ALL", "OCULTAR TODO", "إخفاء الكل", "全部隐藏"},
     {"show_all", "AFFICHER TOUT", "SHOW ALL", "MOSTRAR TODO", "إظهار الكل", "全部显示"},
     {"hidden_channels_note", "chaînes sont également masquées individuellement.",
@@ -271,7 +271,7 @@ constexpr UiTextRow kRows[] = {
      "تطبيقك محدَّث.", "您的应用已是最新版本。"},
     {"update_check_error", "Impossible de vérifier les mises à jour.", "Unable to check for updates.",
      "No se pudieron comprobar las actualizaciones.", "تعذّر التحقق من التحديثات.", "无法检查更新。"},
-    {"update_download_error", "Erreur lors du téléchargement.", "Download failed.", "Error durante la descarga.",
+    {"update_download_error", "Erreur lors du téléchargement.", "Error while downloading.", "Error durante la descarga.",
      "حدث خطأ أثناء التنزيل.", "下载时出错。"},
     {"update_downloading", "Téléchargement...", "Downloading...", "Descargando...", "جارٍ التنزيل...", "正在下载..."},
     {"update_launch_btn", "Installer maintenant", "Install now", "Instalar ahora", "التثبيت الآن", "立即安装"},
@@ -311,21 +311,21 @@ const char *column(const UiTextRow &row, std::size_t language)
 struct Table {
     QStringList languages;
     QStringList keys;
-    QHash<QString, UiTextMap> maps;
+    // In language order; five entries are found faster by comparing codes than by hashing.
+    std::array<UiTextMap, kLanguages.size()> maps;
 
     Table()
     {
         for (const char *code : kLanguages)
             languages << QString::fromLatin1(code);
-        keys.reserve(int(std::size(kRows)));
+        keys.reserve(qsizetype(std::size(kRows)));
         for (const UiTextRow &row : kRows)
             keys << QString::fromLatin1(row.key);
         for (std::size_t l = 0; l < kLanguages.size(); ++l) {
-            UiTextMap map;
+            UiTextMap &map = maps[l];
             map.reserve(qsizetype(std::size(kRows)));
             for (std::size_t r = 0; r < std::size(kRows); ++r)
                 map.insert(keys.at(qsizetype(r)), QString::fromUtf8(column(kRows[r], l)));
-            maps.insert(languages.at(qsizetype(l)), std::move(map));
         }
     }
 };
@@ -347,8 +347,11 @@ const QStringList &uiTextLanguages()
 const UiTextMap *uiTextMap(const QString &languageCode)
 {
     const Table &t = table();
-    auto it = t.maps.constFind(languageCode);
-    return it == t.maps.constEnd() ? nullptr : &it.value();
+    for (qsizetype i = 0; i < t.languages.size(); ++i) {
+        if (t.languages.at(i) == languageCode)
+            return &t.maps[std::size_t(i)];
+    }
+    return nullptr;
 }
 
 const QStringList &uiTextKeys()
