@@ -87,12 +87,24 @@ QCoro::Task<Result<HttpResponse>> httpGet(QNetworkAccessManager *client, QUrl ur
     HttpResponse response;
     response.url = reply->url();
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (response.status == 0) {
+    // A connection lost after the headers still leaves a status, but the body is cut short:
+    // that is a failure, not a response.
+    const bool transportFailed = error != QNetworkReply::NoError
+                                 && (error < QNetworkReply::ContentAccessDenied
+                                     || error == QNetworkReply::ProtocolFailure);
+    if (response.status == 0 || transportFailed) {
         co_return makeError(QStringLiteral("%1: %2").arg(redactUrl(reply->errorString()), shownUrl));
     }
     response.body = reply->readAll();
     for (const auto &pair : reply->rawHeaderPairs())
         response.headers.append(pair);
+    // Qt sometimes ends a reply whose connection dropped mid-body without an error; the declared
+    // length tells. A compressed body is inflated by Qt, so its length says nothing here.
+    bool lengthKnown = false;
+    const qint64 declaredLength = response.header("Content-Length").toLongLong(&lengthKnown);
+    if (lengthKnown && response.header("Content-Encoding").isEmpty()
+        && response.body.size() != declaredLength)
+        co_return makeError(QStringLiteral("Réponse tronquée: %1").arg(shownUrl));
     co_return response;
 }
 
