@@ -6,6 +6,7 @@
 #include "core/http/httpclient.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 
 #include <atomic>
@@ -13,6 +14,13 @@
 namespace kelm {
 
 namespace {
+
+QString withoutTrailingSlashes(QString url)
+{
+    while (url.endsWith(u'/'))
+        url.chop(1);
+    return url;
+}
 
 // Like a browser's encodeURIComponent: a space becomes %20, never "+".
 QString encodeComponent(const QString &text)
@@ -22,7 +30,7 @@ QString encodeComponent(const QString &text)
 
 QString searchUrlText(const TmdbSettings &settings, const MediaSearchTerms &terms, const QString &key)
 {
-    QString url = settings.apiBase + QStringLiteral("/3/search/multi?api_key=") + key
+    QString url = withoutTrailingSlashes(settings.apiBase) + QStringLiteral("/3/search/multi?api_key=") + key
                   + QStringLiteral("&query=") + encodeComponent(terms.title)
                   + QStringLiteral("&language=fr-FR");
     if (terms.year)
@@ -44,9 +52,23 @@ TmdbClient::TmdbClient(TmdbSettings settings, std::shared_ptr<TmdbCache> cache, 
     : QObject(parent), m_settings(std::move(settings)), m_cache(std::move(cache)),
       m_http(createAppHttpClient(this))
 {
+    m_settings.apiBase = withoutTrailingSlashes(m_settings.apiBase);
+    m_settings.imageBase = withoutTrailingSlashes(m_settings.imageBase);
 }
 
-TmdbClient::~TmdbClient() = default;
+TmdbClient::~TmdbClient()
+{
+    // A reply deleted with its manager never resumes the lookup awaiting it (the resumption is
+    // queued on the reply), which would leave that lookup and the scan awaiting it suspended
+    // for good. So running replies leave the manager and are aborted; the lookups then resume
+    // from the event loop, see that this client is gone and answer none. The request code
+    // deletes each reply once it has resumed.
+    m_closing = true;
+    for (QNetworkReply *reply : m_http->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly)) {
+        reply->setParent(nullptr);
+        reply->abort();
+    }
+}
 
 QUrl TmdbClient::searchUrl(const TmdbSettings &settings, const MediaSearchTerms &terms)
 {
@@ -60,6 +82,8 @@ QString TmdbClient::searchUrlForLog(const TmdbSettings &settings, const MediaSea
 
 QCoro::Task<std::optional<TmdbResult>> TmdbClient::lookupTmdb(QString text)
 {
+    if (m_closing)
+        co_return std::nullopt;
     if (!m_settings.isConfigured()) {
         reportNotConfiguredOnce();
         co_return std::nullopt;
@@ -90,7 +114,7 @@ QCoro::Task<std::optional<TmdbResult>> TmdbClient::lookupTmdb(QString text)
 
     QPointer<TmdbClient> self(this);
     Result<HttpResponse> reply = co_await httpGet(m_http, url, options);
-    if (!self)
+    if (!self || self->m_closing)
         co_return std::nullopt;
     if (!reply) {
         // The error text may carry the URL: keep the key out of the log.

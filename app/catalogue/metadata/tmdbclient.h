@@ -41,6 +41,7 @@ private:
     TmdbSettings m_settings;
     std::shared_ptr<TmdbCache> m_cache;
     QNetworkAccessManager *m_http;
+    bool m_closing = false;
 };
 
 } // namespace kelm
