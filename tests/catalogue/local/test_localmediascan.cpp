@@ -3,6 +3,9 @@
 #include "catalogue/local/localmediascan.h"
 #include "catalogue/metadata/tmdbclient.h"
 
+#include "support/faketmdbserver.h"
+#include "support/waitfor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,6 +19,7 @@
 
 using namespace kelm;
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -163,6 +167,66 @@ TEST(LocalMediaScanEdges, EpisodesOnlyFolderHasOnlyTheSeriesCategory)
     const ContentList items = QCoro::waitFor(scanLocalFolder(dir.path(), nullptr));
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(localCategories(items), QStringList{LocalSeriesGroup});
+}
+
+class LocalScanWithMetadata : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        for (const char *f : {"Dark/Dark.S01E01.mkv", "Dark/Dark.S01E02.mkv", "Dark/dark s2x1.avi",
+                              "Heat.1995.1080p.mkv", "Inconnu.2020.mp4"})
+            touch(dir.path() + u'/' + QString::fromUtf8(f));
+        server.addResults(u"Dark"_s, "[" + test::FakeTmdbServer::series(u"Dark"_s, u"2017-12-01"_s, u"/dark.jpg"_s) + "]");
+        server.addResults(u"Heat"_s, "[" + test::FakeTmdbServer::film(u"Heat (1995)"_s, u"1995-12-15"_s, u"/heat.jpg"_s) + "]");
+        settings.apiBase = server.apiBase();
+        settings.imageBase = u"https://images.test"_s;
+        settings.apiKey = QString::fromLatin1(test::FakeTmdbServer::ApiKey);
+    }
+
+    QTemporaryDir dir;
+    test::FakeTmdbServer server;
+    TmdbSettings settings;
+};
+
+TEST_F(LocalScanWithMetadata, EnrichesItemsAndAsksOncePerTitle)
+{
+    TmdbClient tmdb(settings, nullptr);
+    const ContentList items = test::runTask(scanLocalFolder(dir.path(), &tmdb), 20s);
+    ASSERT_EQ(items.size(), 5u);
+
+    // The Dark folder first ("dark s2x1" sorts before "Dark.S01"), then the films.
+    for (int i : {0, 1, 2}) {
+        EXPECT_EQ(items[i]->extra.text(u"series_name"), u"Dark") << i;
+        EXPECT_EQ(items[i]->logo, std::optional<QString>(u"https://images.test/t/p/w500/dark.jpg"_s));
+        EXPECT_EQ(items[i]->extra.text(u"year"), u"2017");
+    }
+    EXPECT_EQ(items[1]->name, u"Dark.S01E01.mkv") << "episodes keep their file name";
+    EXPECT_EQ(items[3]->name, u"Heat (1995)");
+    EXPECT_EQ(items[3]->extra.text(u"cover"), u"https://images.test/t/p/w500/heat.jpg");
+    EXPECT_EQ(items[4]->name, u"Inconnu.2020.mp4") << "no metadata: the file name";
+    EXPECT_FALSE(items[4]->extra.contains(u"plot"));
+
+    // Without a cache every file asks; in file order, one at a time.
+    QStringList queries;
+    for (const test::RecordedRequest &r : server.searches())
+        queries << r.queryItem(u"query"_s);
+    EXPECT_EQ(queries, (QStringList{u"dark"_s, u"Dark"_s, u"Dark"_s, u"Heat"_s, u"Inconnu"_s}));
+}
+
+TEST_F(LocalScanWithMetadata, ClientGoneMidScanLeavesItemsWithoutMetadata)
+{
+    server.answerAllWith(test::ScriptedResponse::json(R"({"results":[]})").delayed(200ms));
+    auto tmdb = std::make_unique<TmdbClient>(settings, nullptr);
+    QCoro::Task<ContentList> scan = scanLocalFolder(dir.path(), tmdb.get());
+    ASSERT_TRUE(server.http().waitForRequests(1));
+    tmdb.reset();
+
+    const auto items = test::tryRunTask(std::move(scan), 10s);
+    ASSERT_TRUE(items.has_value()) << "the scan must end when the metadata client goes";
+    ASSERT_EQ(items->size(), 5u);
+    EXPECT_EQ(items->at(3)->name, u"Heat.1995.1080p.mkv");
+    EXPECT_EQ(server.searchCount(), 1);
 }
 
 } // namespace
