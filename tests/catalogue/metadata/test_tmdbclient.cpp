@@ -1,3 +1,4 @@
+#include "catalogue/metadata/apptmdbclient.h"
 #include "catalogue/metadata/boxtmdbcache.h"
 #include "catalogue/metadata/tmdbclient.h"
 #include "core/box/boxstore.h"
@@ -265,6 +266,26 @@ TEST_F(TmdbBoxCache, UnopenableBoxMeansNoCacheButLookupsGoOn)
     EXPECT_TRUE(lookup(client, u"Heat.1995.mkv"_s));
     EXPECT_TRUE(lookup(client, u"Heat.1995.mkv"_s));
     EXPECT_EQ(server.searchCount(), 2);
+}
+
+TEST_F(TmdbBoxCache, AppClientReadsStoredSettingsAndUsesTheCacheBox)
+{
+    for (const char *variable : {"KELM_TMDB_API_BASE", "KELM_TMDB_IMAGE_BASE", "KELM_TMDB_API_KEY"})
+        ASSERT_FALSE(qEnvironmentVariableIsSet(variable)) << variable << " would override the stored settings";
+    auto settingsBox = store->open(u"settingsBox"_s);
+    ASSERT_TRUE(settingsBox.ok());
+    (void)settingsBox.value()->put(u"tmdb_api_base"_s, server.apiBase());
+    (void)settingsBox.value()->put(u"tmdb_image_base"_s, u"https://images.test/"_s);
+    (void)settingsBox.value()->put(u"tmdb_api_key"_s, QString::fromLatin1(FakeTmdbServer::ApiKey));
+    server.addResults(u"Heat"_s, "[" + FakeTmdbServer::film(u"Heat"_s, u"1995-12-15"_s, u"/heat.jpg"_s) + "]");
+
+    std::unique_ptr<TmdbClient> client(createAppTmdbClient(store.get(), nullptr));
+    const auto result = lookup(*client, u"Heat.1995.mkv"_s);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->cover, std::optional<QString>(u"https://images.test/t/p/w500/heat.jpg"_s));
+    auto cacheBox = store->box(u"tmdb_cache"_s);
+    ASSERT_TRUE(cacheBox.ok());
+    EXPECT_TRUE(cacheBox.value()->containsKey(u"heat|1995"_s));
 }
 
 TEST(TmdbSettingsLoad, EnvironmentWinsOverStoredSettings)
