@@ -1,0 +1,213 @@
+#include "support/testmedia.h"
+
+#include "support/loopbackhttpserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace kelm::test {
+
+namespace {
+
+constexpr int kToolTimeoutMs = 120000;
+
+struct MediaCache {
+    QMutex mutex;
+    std::unique_ptr<QTemporaryDir> folder;
+};
+
+MediaCache &cache()
+{
+    static MediaCache instance;
+    return instance;
+}
+
+QString fileNameFor(const ClipSpec &spec)
+{
+    return QStringLiteral("clip_%1s_%2x%3_%4fps_%5_%6.%7")
+        .arg(QString::number(spec.seconds, 'f', 3))
+        .arg(spec.width)
+        .arg(spec.height)
+        .arg(spec.fps)
+        .arg(spec.withAudio ? QStringLiteral("audio") : QStringLiteral("mute"))
+        .arg(spec.faststart ? QStringLiteral("faststart") : QStringLiteral("tailindex"))
+        .arg(spec.container);
+}
+
+struct ToolRun {
+    bool ok = false;
+    QByteArray out;
+    QString message;
+};
+
+ToolRun runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted()) {
+        return {false, {}, QStringLiteral("%1 did not start: %2").arg(program, process.errorString())};
+    }
+    process.closeWriteChannel();
+    if (!process.waitForFinished(kToolTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return {false, {}, QStringLiteral("%1 did not finish within %2 s").arg(program).arg(kToolTimeoutMs / 1000)};
+    }
+    const QByteArray err = process.readAllStandardError();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        return {false, {}, QStringLiteral("%1 %2 failed (exit %3): %4")
+                               .arg(program, arguments.join(QLatin1Char(' ')))
+                               .arg(process.exitCode())
+                               .arg(QString::fromUtf8(err.right(2000)))};
+    }
+    return {true, process.readAllStandardOutput(), {}};
+}
+
+} // namespace
+
+QString TestMedia::ffmpegProgram()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+}
+
+QString TestMedia::ffprobeProgram()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+}
+
+kelm::Result<QString> TestMedia::clip(const ClipSpec &spec)
+{
+    static const QStringList containers = {QStringLiteral("mp4"), QStringLiteral("ts"), QStringLiteral("mkv")};
+    if (!containers.contains(spec.container))
+        return kelm::makeError(QStringLiteral("unknown container \"%1\" (mp4, ts or mkv)").arg(spec.container));
+    if (spec.seconds <= 0 || spec.width < 16 || spec.height < 16 || spec.width % 2 || spec.height % 2 || spec.fps <= 0)
+        return kelm::makeError(QStringLiteral("unusable clip spec: %1").arg(fileNameFor(spec)));
+
+    MediaCache &c = cache();
+    // One encode at a time: tests of one process share the cache, and a second caller of the same
+    // spec must wait for the first rather than encode it again.
+    QMutexLocker lock(&c.mutex);
+    if (!c.folder) {
+        c.folder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("kelm-media-XXXXXX")));
+        if (!c.folder->isValid())
+            return kelm::makeError(QStringLiteral("cannot create a media folder: %1").arg(c.folder->errorString()));
+    }
+    const QString target = c.folder->filePath(fileNameFor(spec));
+    if (QFileInfo::exists(target))
+        return target;
+
+    const QString ffmpeg = ffmpegProgram();
+    if (ffmpeg.isEmpty())
+        return kelm::makeError(QStringLiteral("ffmpeg not found on the PATH: it is a declared test dependency "
+                                              "(scripts/install-deps.sh)"));
+
+    const QString seconds = QString::number(spec.seconds, 'f', 3);
+    QStringList args = {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                        QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                        QStringLiteral("-i"),
+                        QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4")
+                            .arg(spec.width).arg(spec.height).arg(spec.fps).arg(seconds)};
+    if (spec.withAudio)
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("sine=frequency=440:beep_factor=4:sample_rate=48000:duration=%1").arg(seconds);
+    args << QStringLiteral("-map") << QStringLiteral("0:v");
+    if (spec.withAudio)
+        args << QStringLiteral("-map") << QStringLiteral("1:a");
+    // A key frame every second keeps seeking tests quick and exact enough.
+    args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+         << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
+         << QStringLiteral("-g") << QString::number(spec.fps);
+    if (spec.withAudio)
+        args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("96k");
+    if (spec.container == QLatin1String("mp4")) {
+        if (spec.faststart)
+            args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
+        args << QStringLiteral("-f") << QStringLiteral("mp4");
+    } else if (spec.container == QLatin1String("ts")) {
+        args << QStringLiteral("-f") << QStringLiteral("mpegts");
+    } else {
+        args << QStringLiteral("-f") << QStringLiteral("matroska");
+    }
+    // Encode under a temporary name so a failed run never leaves a half file the cache would take.
+    const QString partial = target + QStringLiteral(".part");
+    args << partial;
+    const ToolRun run = runTool(ffmpeg, args);
+    if (!run.ok) {
+        QFile::remove(partial);
+        return kelm::makeError(run.message);
+    }
+    if (!QFile::rename(partial, target))
+        return kelm::makeError(QStringLiteral("cannot move %1 into place").arg(partial));
+    return target;
+}
+
+kelm::Result<MediaInfo> TestMedia::probe(const QString &path)
+{
+    const QString ffprobe = ffprobeProgram();
+    if (ffprobe.isEmpty())
+        return kelm::makeError(QStringLiteral("ffprobe not found on the PATH: it comes with ffmpeg, a declared "
+                                              "test dependency"));
+    const ToolRun run = runTool(ffprobe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
+                                          QStringLiteral("json"), QStringLiteral("-show_format"),
+                                          QStringLiteral("-show_streams"), path});
+    if (!run.ok)
+        return kelm::makeError(run.message);
+    const QJsonObject root = QJsonDocument::fromJson(run.out).object();
+    MediaInfo info;
+    const QJsonObject format = root.value(QStringLiteral("format")).toObject();
+    info.formatName = format.value(QStringLiteral("format_name")).toString();
+    // ffprobe writes numbers as text here.
+    info.durationSeconds = format.value(QStringLiteral("duration")).toString().toDouble();
+    for (const QJsonValue &value : root.value(QStringLiteral("streams")).toArray()) {
+        const QJsonObject stream = value.toObject();
+        const QString type = stream.value(QStringLiteral("codec_type")).toString();
+        info.codecs << stream.value(QStringLiteral("codec_name")).toString();
+        if (type == QLatin1String("video") && !info.hasVideo) {
+            info.hasVideo = true;
+            info.width = stream.value(QStringLiteral("width")).toInt();
+            info.height = stream.value(QStringLiteral("height")).toInt();
+        } else if (type == QLatin1String("audio")) {
+            info.hasAudio = true;
+        }
+    }
+    if (info.formatName.isEmpty())
+        return kelm::makeError(QStringLiteral("ffprobe found no media format in %1").arg(path));
+    return info;
+}
+
+kelm::Result<ScriptedResponse> TestMedia::liveResponse(double seconds)
+{
+    ClipSpec spec;
+    spec.seconds = seconds;
+    spec.container = QStringLiteral("ts");
+    const auto path = clip(spec);
+    if (!path)
+        return path.error();
+    const qint64 size = QFileInfo(path.value()).size();
+    const auto rate = qint64(double(size) / seconds);
+    ScriptedResponse response = ScriptedResponse::file(path.value(), "video/mp2t");
+    response.ranges(false).closeDelimited().throttled(qMax<qint64>(1, rate));
+    return response;
+}
+
+kelm::Result<QString> TestMedia::serveLive(LoopbackHttpServer &server, const QString &path, double seconds)
+{
+    auto response = liveResponse(seconds);
+    if (!response)
+        return response.error();
+    server.on(path, std::move(response.value()));
+    return server.url(path);
+}
+
+} // namespace kelm::test

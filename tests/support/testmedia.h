@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/result.h"
+#include "support/scriptedresponse.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace kelm::test {
+
+class LoopbackHttpServer;
+
+// What a generated clip looks like: colour bars with a moving counter and, optionally, a tone.
+struct ClipSpec {
+    double seconds = 2.0;
+    int width = 320;
+    int height = 240;
+    int fps = 25;
+    // "mp4", "ts" or "mkv".
+    QString container = QStringLiteral("mp4");
+    bool withAudio = true;
+    // MP4 only: index at the front, so playback over HTTP can start before the end arrives.
+    bool faststart = true;
+};
+
+struct MediaInfo {
+    double durationSeconds = 0;
+    // ffprobe's format name, e.g. "mov,mp4,m4a,3gp,3g2,mj2", "mpegts", "matroska,webm".
+    QString formatName;
+    int width = 0;
+    int height = 0;
+    bool hasVideo = false;
+    bool hasAudio = false;
+    QStringList codecs;
+};
+
+// Media made by ffmpeg at test time, never committed nor downloaded. Clips are cached per test
+// process, so asking twice for the same spec costs one encode. ffmpeg is a declared dependency:
+// when it is missing the Result says so, and the test should fail on it, not skip.
+class TestMedia {
+public:
+    static kelm::Result<QString> clip(const ClipSpec &spec = {});
+    static kelm::Result<MediaInfo> probe(const QString &path);
+
+    // A live channel: an MPEG-TS clip sent at about its real-time rate, with no length and no
+    // ranges, the way an IPTV server streams. Tune it further before serving (e.g. stallAfter).
+    static kelm::Result<ScriptedResponse> liveResponse(double seconds = 30.0);
+    // Routes `path` of `server` to liveResponse(seconds) and returns its URL.
+    static kelm::Result<QString> serveLive(LoopbackHttpServer &server, const QString &path,
+                                           double seconds = 30.0);
+
+    // The ffmpeg and ffprobe programs on the PATH; empty when missing.
+    static QString ffmpegProgram();
+    static QString ffprobeProgram();
+};
+
+} // namespace kelm::test
