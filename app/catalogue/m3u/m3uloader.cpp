@@ -1,0 +1,151 @@
+#include "catalogue/m3u/m3uloader.h"
+
+#include "catalogue/logging.h"
+#include "catalogue/m3u/m3uparser.h"
+#include "core/http/httpclient.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+
+#include <exception>
+#include <memory>
+
+namespace kelm {
+
+namespace {
+
+using SharedResult = std::shared_ptr<Result<ContentList>>;
+
+// QFuture hands results out by copy; sharing the one result avoids copying 100k pointers.
+SharedResult share(Result<ContentList> result)
+{
+    return std::make_shared<Result<ContentList>>(std::move(result));
+}
+
+Result<ContentList> parseUnguarded(const QByteArray &utf8, const QString &accountKey)
+{
+    try {
+        return parseM3u(QByteArrayView(utf8), accountKey);
+    } catch (const std::exception &e) {
+        return makeError(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return makeError(QStringLiteral("erreur inconnue"));
+    }
+}
+
+// Runs on the worker: nothing may escape it, and a failure leaves a trace in the log.
+Result<ContentList> parseGuarded(const QByteArray &utf8, const QString &accountKey)
+{
+    Result<ContentList> result = parseUnguarded(utf8, accountKey);
+    if (!result)
+        qCWarning(lcCatalogue).noquote() << "Erreur parsing M3U: " + result.errorMessage();
+    return result;
+}
+
+Result<ContentList> readAndParse(const QString &path, const QString &accountKey)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return makeError(QStringLiteral("Impossible de lire le fichier M3U %1: %2")
+                             .arg(path, file.errorString()));
+    QByteArray bytes;
+    try {
+        bytes = file.readAll();
+    } catch (const std::exception &e) {
+        return makeError(QStringLiteral("Impossible de lire le fichier M3U %1: %2")
+                             .arg(path, QString::fromLocal8Bit(e.what())));
+    }
+    if (file.error() != QFileDevice::NoError)
+        return makeError(QStringLiteral("Impossible de lire le fichier M3U %1: %2")
+                             .arg(path, file.errorString()));
+    return parseGuarded(bytes, accountKey);
+}
+
+// httpGet masks query and path secrets, not a password in the URL's user info.
+QString maskUserInfoPassword(QString text, const QUrl &url)
+{
+    const QString password = url.password(QUrl::FullyDecoded);
+    if (password.isEmpty())
+        return text;
+    text.replace(url.password(QUrl::FullyEncoded), QStringLiteral("***"));
+    text.replace(password, QStringLiteral("***"));
+    return text;
+}
+
+struct ClientDeleter {
+    void operator()(QNetworkAccessManager *client) const { client->deleteLater(); }
+};
+
+} // namespace
+
+QString shownPlaylistAddress(const QString &address)
+{
+    return redactUrl(maskUserInfoPassword(address, QUrl(address)));
+}
+
+QCoro::Task<Result<ContentList>> parseM3uInBackground(QByteArray utf8, QString accountKey)
+{
+    const SharedResult result = co_await QtConcurrent::run(
+        [utf8 = std::move(utf8), accountKey] { return share(parseGuarded(utf8, accountKey)); });
+    co_return std::move(*result);
+}
+
+QCoro::Task<Result<ContentList>> fetchM3u(QString address, QString accountKey, M3uFetchOptions options)
+{
+    const QUrl url(address);
+    const QString shown = shownPlaylistAddress(address);
+    if (!url.isValid() || url.host().isEmpty())
+        co_return makeError(QStringLiteral("Adresse de playlist invalide: %1").arg(shown));
+
+    qCInfo(lcCatalogue).noquote() << "📥 Téléchargement M3U: " + shown;
+    // One client per download, released on every path out of this function.
+    const std::unique_ptr<QNetworkAccessManager, ClientDeleter> client(createAppHttpClient());
+    HttpOptions http;
+    http.idleTimeout = options.idleTimeout;
+    Result<HttpResponse> response = co_await httpGet(client.get(), url, http);
+    if (!response)
+        co_return makeError(maskUserInfoPassword(response.errorMessage(), url));
+    if (!response->isSuccess())
+        co_return makeError(QStringLiteral("Erreur HTTP %1: %2").arg(response->status).arg(shown));
+
+    Result<ContentList> items = co_await parseM3uInBackground(std::move(response->body), accountKey);
+    if (!items)
+        co_return makeError(QStringLiteral("%1: %2").arg(items.errorMessage(), shown));
+    if (items->empty())
+        co_return makeError(QStringLiteral("Aucune chaîne dans la playlist: %1").arg(shown));
+    qCInfo(lcCatalogue).noquote() << QStringLiteral("✅ M3U chargée: %1 entrées").arg(items->size());
+    co_return items;
+}
+
+QCoro::Task<Result<ContentList>> readM3uFile(QString path, QString accountKey)
+{
+    // Reading a large file is also kept off the UI thread, together with the parse.
+    const SharedResult result = co_await QtConcurrent::run(
+        [path, accountKey] { return share(readAndParse(path, accountKey)); });
+    if (!*result)
+        co_return result->error();
+    if ((*result)->empty())
+        co_return makeError(QStringLiteral("Aucune chaîne dans la playlist: %1").arg(path));
+    co_return std::move(*result);
+}
+
+QCoro::Task<Result<ContentList>> loadM3uPlaylist(QString address, QString accountKey)
+{
+    const QString trimmed = address.trimmed();
+    if (trimmed.startsWith(QLatin1String("http")))
+        co_return co_await fetchM3u(trimmed, accountKey);
+
+    const QUrl url(trimmed);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : trimmed;
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        co_return co_await readM3uFile(path, accountKey);
+    co_return makeError(
+        QStringLiteral("Adresse de playlist non prise en charge: %1").arg(shownPlaylistAddress(trimmed)));
+}
+
+} // namespace kelm

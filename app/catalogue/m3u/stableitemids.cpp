@@ -1,0 +1,96 @@
+#include "catalogue/m3u/stableitemids.h"
+
+#include "catalogue/m3u/sha1.h"
+
+#include <cstring>
+
+namespace kelm {
+
+namespace {
+
+StableItemIds::Bytes toUuidV5(const Sha1::Digest &digest)
+{
+    StableItemIds::Bytes out;
+    std::memcpy(out.data(), digest.data(), out.size());
+    out[6] = std::uint8_t((out[6] & 0x0F) | 0x50); // version 5
+    out[8] = std::uint8_t((out[8] & 0x3F) | 0x80); // RFC 4122 variant
+    return out;
+}
+
+} // namespace
+
+const QUuid &StableItemIds::appNamespace()
+{
+    static const QUuid ns(QStringLiteral("8aadcbdf-5aac-446d-81ed-d7d566d41754"));
+    return ns;
+}
+
+StableItemIds::StableItemIds(QStringView accountKey)
+{
+    const QByteArray rfc = QUuid::createUuidV5(appNamespace(), accountKey.toUtf8()).toRfc4122();
+    std::memcpy(m_accountNamespace.data(), rfc.constData(), m_accountNamespace.size());
+}
+
+StableItemIds::Bytes StableItemIds::forUrl(QByteArrayView urlUtf8) const
+{
+    Sha1 sha;
+    sha.update(m_accountNamespace.data(), m_accountNamespace.size());
+    sha.update(urlUtf8.data(), size_t(urlUtf8.size()));
+    return toUuidV5(sha.finish());
+}
+
+void StableItemIds::forUrls(QByteArrayView firstUrl, QByteArrayView secondUrl, Bytes &firstId,
+                            Bytes &secondId) const
+{
+    constexpr qsizetype kMaxUrl = 480;
+    if (firstUrl.size() > kMaxUrl || secondUrl.size() > kMaxUrl) {
+        firstId = forUrl(firstUrl);
+        secondId = forUrl(secondUrl);
+        return;
+    }
+    std::uint8_t first[16 + kMaxUrl];
+    std::uint8_t second[16 + kMaxUrl];
+    std::memcpy(first, m_accountNamespace.data(), 16);
+    std::memcpy(first + 16, firstUrl.data(), size_t(firstUrl.size()));
+    std::memcpy(second, m_accountNamespace.data(), 16);
+    std::memcpy(second + 16, secondUrl.data(), size_t(secondUrl.size()));
+    Sha1::Digest firstDigest, secondDigest;
+    Sha1::hashTwo(first, size_t(16 + firstUrl.size()), second, size_t(16 + secondUrl.size()), firstDigest,
+                  secondDigest);
+    firstId = toUuidV5(firstDigest);
+    secondId = toUuidV5(secondDigest);
+}
+
+StableItemIds::Bytes StableItemIds::forDuplicate(QByteArrayView urlUtf8, QStringView name,
+                                                 int occurrence) const
+{
+    // Line breaks cannot occur inside a playlist line, so they separate the parts safely.
+    QByteArray tail = '\n' + name.toUtf8();
+    if (occurrence > 1)
+        tail += "\n#" + QByteArray::number(occurrence);
+    Sha1 sha;
+    sha.update(m_accountNamespace.data(), m_accountNamespace.size());
+    sha.update(urlUtf8.data(), size_t(urlUtf8.size()));
+    sha.update(tail.constData(), size_t(tail.size()));
+    return toUuidV5(sha.finish());
+}
+
+void StableItemIds::writeText(const Bytes &uuid, char16_t out[36])
+{
+    static constexpr char16_t hex[] = u"0123456789abcdef";
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            *out++ = u'-';
+        *out++ = hex[uuid[i] >> 4];
+        *out++ = hex[uuid[i] & 0x0F];
+    }
+}
+
+QString StableItemIds::toText(const Bytes &uuid)
+{
+    QString text(36, Qt::Uninitialized);
+    writeText(uuid, reinterpret_cast<char16_t *>(text.data()));
+    return text;
+}
+
+} // namespace kelm

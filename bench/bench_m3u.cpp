@@ -1,0 +1,124 @@
+// Parse time of a provider-sized M3U playlist (100k entries, ~21 MB) already in memory.
+//
+//   bench_m3u --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//   bench_m3u --write-playlist /tmp/bench.m3u   (writes the generated playlist and exits)
+//
+// The playlist is generated, the same way at every run, so the figures compare across runs
+// and with the Node peer in bench/m3u-peer/.
+
+#include "catalogue/m3u/m3uparser.h"
+#include "catalogue/m3u/sha1.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace {
+
+constexpr int kEntries = 100'000;
+
+QByteArray generatePlaylist(int entries)
+{
+    static const char *const countries[] = {"FR", "UK", "DE", "ES", "IT", "AR", "TR", "PT", "NL", "PL"};
+    static const char *const themes[] = {"Généraliste", "Sport", "Cinéma", "Info", "Documentaires",
+                                         "Jeunesse", "Musique", "Séries", "VOD 4K", "Régional"};
+    static const char *const words[] = {"TF1", "Canal+", "Eurosport", "BBC One", "Sky Sports",
+                                        "Das Erste", "RTL", "beIN Sports", "Al Jazeera", "TRT 1",
+                                        "RAI Uno", "Antena 3", "Ciné+ Frisson", "Télé Québec",
+                                        "الجزيرة", "中央电视台", "NHK World", "France 24", "M6", "Arte"};
+    static const char *const tags[] = {"HD", "FHD", "4K", "SD", "HEVC", "(backup)", "| VIP", "[Multi]"};
+
+    std::mt19937 random(20261217);
+    QByteArray out;
+    out.reserve(qsizetype(entries) * 230);
+    out += "#EXTM3U x-tvg-url=\"http://epg.example-provider.net/guide.xml.gz\"\n";
+    QByteArray group;
+    for (int i = 0; i < entries; ++i) {
+        if (i % 250 == 0) // providers list a group's channels together
+            group = QByteArray(countries[(i / 250) % 10]) + " | " + themes[(i / 2500) % 10];
+        const char *word = words[random() % 20];
+        QByteArray name = QByteArray(countries[(i / 250) % 10]) + ": " + word + ' '
+            + tags[random() % 8];
+        if (random() % 20 == 0)
+            name += ", édition spéciale";
+        const QByteArray epg = QByteArray(word).toLower().replace(' ', '.') + '.' + QByteArray::number(i % 997);
+        out += "#EXTINF:-1 tvg-id=\"" + epg + "\" tvg-name=\"" + name
+            + "\" tvg-logo=\"http://logo.provider.tv/p/" + QByteArray::number(i)
+            + ".png\" group-title=\"" + group + "\"," + name + '\n';
+        out += "http://line.provider.tv:8080/live/sub8231/Xk3p9QwZ/"
+            + QByteArray::number(1000000 + i) + ".ts\n";
+    }
+    return out;
+}
+
+const QByteArray &playlist()
+{
+    static const QByteArray text = generatePlaylist(kEntries);
+    return text;
+}
+
+void BM_ParseM3u(benchmark::State &state)
+{
+    const QByteArray &text = playlist();
+    for (auto _ : state) {
+        auto items = kelm::parseM3u(QByteArrayView(text), u"3f1c1f5e-profile");
+        if (!items || items->size() != size_t(kEntries))
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(items);
+        // Freeing 100k items is not part of the parse.
+        state.PauseTiming();
+        { auto drop = std::move(items); }
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+    state.counters["entries"] = kEntries;
+    state.counters["MB"] = double(text.size()) / 1e6;
+    state.counters["sha_ni"] = kelm::Sha1::usesCpuInstructions() ? 1 : 0;
+}
+BENCHMARK(BM_ParseM3u)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: counting the lines of the same bytes, nothing built.
+void BM_CountLines(benchmark::State &state)
+{
+    const QByteArray &text = playlist();
+    for (auto _ : state) {
+        qsizetype lines = 0;
+        const char *p = text.constData();
+        const char *end = p + text.size();
+        while (const void *nl = std::memchr(p, '\n', size_t(end - p))) {
+            ++lines;
+            p = static_cast<const char *>(nl) + 1;
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_CountLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--write-playlist") == 0) {
+            QFile file(QString::fromLocal8Bit(argv[i + 1]));
+            if (!file.open(QIODevice::WriteOnly) || file.write(playlist()) != playlist().size()) {
+                std::fprintf(stderr, "cannot write %s\n", argv[i + 1]);
+                return 1;
+            }
+            std::printf("%lld bytes, %d entries\n", static_cast<long long>(playlist().size()), kEntries);
+            return 0;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,336 @@
+#include "catalogue/m3u/m3uparser.h"
+#include "catalogue/m3u/stableitemids.h"
+
+#include "support/qtprinters.h"
+
+#include <QFile>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace kelm;
+
+namespace {
+
+const QString kAccount = QStringLiteral("profile-1");
+
+ContentList parseOk(const QByteArray &text, const QString &account = kAccount)
+{
+    Result<ContentList> items = parseM3u(QByteArrayView(text), account);
+    EXPECT_TRUE(items.ok()) << (items.ok() ? std::string() : items.errorMessage().toStdString());
+    return items.ok() ? std::move(items).value() : ContentList{};
+}
+
+QByteArray fixture(const char *name)
+{
+    QFile file(QStringLiteral(KELM_SOURCE_DIR "/tests/data/m3u/") + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+std::optional<QString> none() { return std::nullopt; }
+std::optional<QString> text(const char *utf8) { return QString::fromUtf8(utf8); }
+
+struct Expected {
+    const char *name;
+    std::optional<QString> group;
+    const char *url;
+    std::optional<QString> logo = std::nullopt;
+    std::optional<QString> epgId = std::nullopt;
+};
+
+struct ParseCase {
+    const char *label;
+    QByteArray input;
+    std::vector<Expected> items;
+};
+
+void PrintTo(const ParseCase &c, std::ostream *os) { *os << c.label; }
+
+class M3uParseCases : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(M3uParseCases, BuildsTheExpectedItems)
+{
+    const ParseCase &c = GetParam();
+    const ContentList items = parseOk(c.input);
+    ASSERT_EQ(items.size(), c.items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ContentItem &item = *items[i];
+        const Expected &want = c.items[i];
+        EXPECT_EQ(item.name, QString::fromUtf8(want.name));
+        EXPECT_EQ(item.group, want.group);
+        EXPECT_EQ(item.url, QString::fromUtf8(want.url));
+        EXPECT_EQ(item.logo, want.logo);
+        EXPECT_EQ(item.epgId, want.epgId);
+        EXPECT_FALSE(item.flag);
+        EXPECT_EQ(item.schemaVersion, 2);
+        EXPECT_TRUE(item.extra.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, M3uParseCases,
+    ::testing::Values(
+        ParseCase{"lf",
+                  "#EXTM3U\n#EXTINF:-1 tvg-id=\"a.fr\" tvg-logo=\"http://l/a.png\" group-title=\"News\",A\nhttp://s/a\n",
+                  {{"A", text("News"), "http://s/a", text("http://l/a.png"), text("a.fr")}}},
+        ParseCase{"cr only",
+                  "#EXTM3U\r#EXTINF:-1 tvg-id=\"a.fr\" tvg-logo=\"http://l/a.png\" group-title=\"News\",A\rhttp://s/a\r",
+                  {{"A", text("News"), "http://s/a", text("http://l/a.png"), text("a.fr")}}},
+        ParseCase{"crlf and mixed ends",
+                  "#EXTM3U\r\n#EXTINF:-1,A\r\nhttp://s/a\n#EXTINF:-1,B\rhttp://s/b",
+                  {{"A", text("Général"), "http://s/a"}, {"B", text("Général"), "http://s/b"}}},
+        ParseCase{"keys in any case",
+                  "#EXTINF:-1 TVG-ID=\"x.id\" Group-Title=\"Sport\" Tvg-Logo=\"L\",X\nhttp://s/x\n",
+                  {{"X", text("Sport"), "http://s/x", text("L"), text("x.id")}}},
+        ParseCase{"empty values are texts, not none",
+                  "#EXTINF:-1 tvg-logo=\"\" tvg-id=\"\" group-title=\"\",X\nhttp://s/x\n",
+                  {{"X", text(""), "http://s/x", text(""), text("")}}},
+        ParseCase{"later duplicate key wins",
+                  "#EXTINF:-1 group-title=\"One\" group-title=\"Two\",X\nhttp://s/x\n",
+                  {{"X", text("Two"), "http://s/x"}}},
+        ParseCase{"comma in the title",
+                  "#EXTINF:-1 group-title=\"G\",News, Weather, Sport\nhttp://s/x\n",
+                  {{"News, Weather, Sport", text("G"), "http://s/x"}}},
+        ParseCase{"comma inside an attribute value is not the name's start",
+                  "#EXTINF:-1 tvg-language=\"English,French\" tvg-name=\"A, B\" group-title=\"G\",Channel 3\nhttp://s/x\n",
+                  {{"Channel 3", text("G"), "http://s/x"}}},
+        ParseCase{"no comma",
+                  "#EXTINF:-1 group-title=\"G\"\nhttp://s/x\n",
+                  {{"Chaîne sans nom", text("G"), "http://s/x"}}},
+        ParseCase{"unclosed value",
+                  "#EXTINF:-1 tvg-id=\"a\" group-title=\"G,X\nhttp://s/x\n",
+                  {{"X", text("Général"), "http://s/x", none(), text("a")}}},
+        ParseCase{"url without #EXTINF",
+                  "#EXTM3U\nhttp://host/path/stream.m3u8?a=b.c\nhttp://host/dir/\nhttp://host/dir/.hidden\n",
+                  {{"stream", none(), "http://host/path/stream.m3u8?a=b.c"},
+                   {"Channel 2", none(), "http://host/dir/"},
+                   {"Channel 3", none(), "http://host/dir/.hidden"}}},
+        ParseCase{"two #EXTINF lines in a row: the second wins",
+                  "#EXTINF:-1 tvg-id=\"first\" tvg-logo=\"L1\" group-title=\"G1\",First\n"
+                  "#EXTINF:-1 group-title=\"G2\",Second\nhttp://s/x\n",
+                  {{"Second", text("G2"), "http://s/x"}}},
+        ParseCase{"pending values are used once",
+                  "#EXTINF:-1 tvg-id=\"a\" group-title=\"G\",A\nhttp://s/a.ts\nhttp://s/b.ts\n",
+                  {{"A", text("G"), "http://s/a.ts", none(), text("a")}, {"b", none(), "http://s/b.ts"}}},
+        ParseCase{"option and other # lines change nothing",
+                  "#EXTINF:-1 group-title=\"G\",A\n#EXTVLCOPT:http-referrer=http://r\n#KODIPROP:x=y\n"
+                  "#EXTGRP:Other\n#extinf:-1,lower\n# comment, with comma\nhttp://s/a\n",
+                  {{"A", text("G"), "http://s/a"}}},
+        ParseCase{"lower-case #extinf is only a comment",
+                  "#extinf:-1 group-title=\"G\",Lower\nhttp://s/name.ts\n",
+                  {{"name", none(), "http://s/name.ts"}}},
+        ParseCase{"short lines are skipped, three characters make a URL",
+                  "#EXTINF:-1,A\nab\n\xC3\xA9\xC3\xA9\nabc\n",
+                  {{"A", text("Général"), "abc"}}},
+        ParseCase{"white space around lines, names and URLs",
+                  "  #EXTINF: -1   tvg-id=\"a\"    group-title=\"G\",   Spaced Name \t\n \t http://s/a \t\n",
+                  {{"Spaced Name", text("G"), "http://s/a", none(), text("a")}}},
+        ParseCase{"unicode white space is trimmed like ASCII",
+                  "#EXTINF:-1,\xC2\xA0Name\xE3\x80\x80\n\xE2\x80\x83http://s/a\xC2\xA0\n",
+                  {{"Name", text("Général"), "http://s/a"}}},
+        ParseCase{"byte-order mark before the header",
+                  "\xEF\xBB\xBF#EXTM3U\n#EXTINF:-1,A\nhttp://s/a\n",
+                  {{"A", text("Général"), "http://s/a"}}},
+        ParseCase{"byte-order mark before the first #EXTINF",
+                  "\xEF\xBB\xBF#EXTINF:-1 group-title=\"G\",A\nhttp://s/a\n",
+                  {{"A", text("G"), "http://s/a"}}},
+        ParseCase{"attributes are searched on the whole line",
+                  "#EXTINF:-1,Title tvg-id=\"late\"\nhttp://s/a\n",
+                  {{"Title tvg-id=\"late\"", text("Général"), "http://s/a", none(), text("late")}}},
+        ParseCase{"empty text", "", {}},
+        ParseCase{"header only", "#EXTM3U\n\n", {}}));
+
+TEST(M3uParser, RejectsTextThatIsNotUtf8)
+{
+    for (const QByteArray &bad : {QByteArray("#EXTM3U\n#EXTINF:-1,Caf\xE9\nhttp://s/a\n"),
+                                  QByteArray("#EXTINF:-1,A\nhttp://s/\xC3")}) {
+        const Result<ContentList> items = parseM3u(QByteArrayView(bad), kAccount);
+        ASSERT_FALSE(items.ok());
+        EXPECT_FALSE(items.errorMessage().isEmpty());
+    }
+}
+
+TEST(M3uParser, TextOverloadStripsAByteOrderMark)
+{
+    const QString text = QChar(0xFEFF) + QStringLiteral("#EXTM3U\n#EXTINF:-1,Élan\nhttp://s/a\n");
+    const Result<ContentList> items = parseM3u(QStringView(text), kAccount);
+    ASSERT_TRUE(items.ok());
+    ASSERT_EQ(items->size(), 1u);
+    EXPECT_EQ(items->front()->name, QStringLiteral("Élan"));
+}
+
+TEST(M3uParser, NonAsciiTextsSurviveDecoding)
+{
+    // Long enough to go through the wide fast path and the fallback in one value.
+    const QByteArray name = "Ciné+ Frisson HD | الجزيرة | 中央电视台 | 📺 very long name to cross sixteen-byte chunks";
+    const ContentList items = parseOk("#EXTINF:-1 group-title=\"Télé Québec\" tvg-id=\"é.id\",\xEF\xBB\xBF" + name
+                                      + "\nhttp://s/ü/\xE4\xB8\xAD.ts\n");
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->name, QChar(0xFEFF) + QString::fromUtf8(name)); // a mark inside a line is text
+    EXPECT_EQ(items[0]->group, QStringLiteral("Télé Québec"));
+    EXPECT_EQ(items[0]->epgId, QStringLiteral("é.id"));
+    EXPECT_EQ(items[0]->url, QStringLiteral("http://s/ü/中.ts"));
+}
+
+TEST(M3uParser, RealPlaylistWithIrregularSpacingAndDurations)
+{
+    const ContentList items = parseOk(fixture("example.m3u8"));
+    ASSERT_EQ(items.size(), 50u);
+    // Leading spaces, "#EXTINF: -1", wide gaps between attributes, a blank line before the URL.
+    EXPECT_EQ(items[1]->name, QStringLiteral("Channel 2"));
+    EXPECT_EQ(items[1]->group, QStringLiteral("Général"));
+    EXPECT_EQ(items[1]->logo, QStringLiteral("http://website.com/channel2logo.png"));
+    EXPECT_EQ(items[1]->epgId, QStringLiteral("Channel2"));
+    EXPECT_EQ(items[1]->url, QStringLiteral("http://server:port/channel2"));
+    // A positive duration is read like -1.
+    EXPECT_EQ(items[4]->name, QStringLiteral("Channel 5"));
+    EXPECT_EQ(items[4]->group, QStringLiteral("Entertainment"));
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(items[i]->url, QStringLiteral("http://server:port/channel%1").arg(i + 1));
+}
+
+TEST(M3uParser, RealPlaylistWithCommentsAndLanguageLists)
+{
+    const ContentList items = parseOk(fixture("comments.m3u8"));
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[2]->name, QStringLiteral("Channel 3")); // tvg-language="English,French"
+    EXPECT_EQ(items[2]->group, QStringLiteral("Movies"));
+    EXPECT_EQ(items[2]->epgId, QStringLiteral("Channel3"));
+}
+
+TEST(M3uParser, RealPlaylistsKeepUrlsAndTitlesVerbatim)
+{
+    const ContentList nl = parseOk(fixture("nl_playlist_format.m3u"));
+    ASSERT_EQ(nl.size(), 5u);
+    EXPECT_EQ(nl[0]->name, QStringLiteral("NPO 2 (302p) [Geo-blocked]"));
+    EXPECT_EQ(nl[0]->epgId, QStringLiteral("NPO2.nl"));
+    // Header options after "|" are part of the URL line; the player reads them.
+    EXPECT_TRUE(nl[0]->url.startsWith(
+        QStringLiteral("http://stream.tvtap.net:8081/live/nl-npo2.stream/playlist.m3u8?|Referer=\"https://referer.xyz/\"|")));
+    EXPECT_TRUE(nl[0]->url.endsWith(QStringLiteral("|Origin=\"https://origin.xyz\"")));
+    EXPECT_EQ(nl[4]->epgId, QStringLiteral(""));
+
+    const ContentList escapes = parseOk(fixture("reserved_escapes.m3u"));
+    ASSERT_EQ(escapes.size(), 4u);
+    EXPECT_EQ(escapes[0]->url, QStringLiteral("http://example.com/TVP%20Wilno%20HD/index.m3u8"));
+    EXPECT_EQ(escapes[1]->url, QStringLiteral("http://example.com/a%2Fb/index.m3u8"));
+    EXPECT_EQ(escapes[2]->url, QStringLiteral("http://example.com/index.m3u8?id=1%232"));
+    EXPECT_EQ(escapes[3]->url,
+              QStringLiteral("http://example.com/index.m3u8?name=TV%2B&url=http%3A%2F%2Fexample.org%2Fa.m3u8%3Fk%3D1%26exp%3D2"));
+
+    const ContentList badEscape = parseOk(fixture("bad_encoding.m3u"));
+    ASSERT_EQ(badEscape.size(), 1u);
+    EXPECT_EQ(badEscape[0]->url, QStringLiteral("http://example.com/a%ZZ"));
+
+    const ContentList pipe = parseOk(fixture("quality_pipe.m3u"));
+    ASSERT_EQ(pipe.size(), 1u);
+    EXPECT_EQ(pipe[0]->name, QStringLiteral("Example (720|)"));
+}
+
+// ---- stable ids ----
+
+QStringList idsOf(const ContentList &items)
+{
+    QStringList ids;
+    for (const auto &item : items)
+        ids << item->id;
+    return ids;
+}
+
+TEST(M3uItemIds, AreNameBasedUuidsOfAccountAndUrl)
+{
+    // URL lengths around the 64-byte block edges of the hash, an odd count (one id is
+    // hashed alone) and one URL longer than the paired path takes.
+    QByteArray text = "#EXTM3U\n";
+    std::vector<QByteArray> urls;
+    for (int length = 10; length < 200; length += 7)
+        urls.push_back("http://h/" + QByteArray(length, 'a' + char(length % 26)));
+    urls.insert(urls.begin() + 5, "http://h/" + QByteArray(900, 'z'));
+    for (const QByteArray &url : urls)
+        text += "#EXTINF:-1,N\n" + url + "\n";
+
+    const ContentList items = parseOk(text, QStringLiteral("acc-42"));
+    ASSERT_EQ(items.size(), urls.size());
+    ASSERT_EQ(items.size() % 2, 1u);
+    const QUuid accountNs = QUuid::createUuidV5(StableItemIds::appNamespace(), QByteArray("acc-42"));
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(urls[i].size());
+        const QUuid expected = QUuid::createUuidV5(accountNs, urls[i]);
+        EXPECT_EQ(items[i]->id, expected.toString(QUuid::WithoutBraces));
+        EXPECT_EQ(QUuid::fromString(items[i]->id).version(), QUuid::Sha1);
+    }
+}
+
+TEST(M3uItemIds, StayTheSameAcrossParsesAndDifferPerAccount)
+{
+    const QByteArray text = fixture("example.m3u8");
+    const QStringList first = idsOf(parseOk(text, QStringLiteral("p1")));
+    EXPECT_EQ(idsOf(parseOk(text, QStringLiteral("p1"))), first);
+    const QStringList other = idsOf(parseOk(text, QStringLiteral("p2")));
+    ASSERT_EQ(other.size(), first.size());
+    for (int i = 0; i < first.size(); ++i)
+        EXPECT_NE(other[i], first[i]);
+    EXPECT_EQ(std::set<QString>(first.begin(), first.end()).size(), size_t(first.size()));
+}
+
+TEST(M3uItemIds, DuplicateUrlsAreToldApartByName)
+{
+    const QByteArray a = "#EXTINF:-1 group-title=\"FR\",TF1\nhttp://s/1.ts\n";
+    const QByteArray b = "#EXTINF:-1 group-title=\"Sport\",TF1 Sport\nhttp://s/1.ts\n";
+    const QByteArray c = "#EXTINF:-1,Other\nhttp://s/2.ts\n";
+    const ContentList forward = parseOk(a + b + c);
+    const ContentList backward = parseOk(c + b + a);
+    ASSERT_EQ(forward.size(), 3u);
+    EXPECT_NE(forward[0]->id, forward[1]->id);
+    // The same channel keeps its id when the provider reorders the list.
+    EXPECT_EQ(forward[0]->id, backward[2]->id);
+    EXPECT_EQ(forward[1]->id, backward[1]->id);
+    EXPECT_EQ(forward[2]->id, backward[0]->id);
+    // A channel with its own URL is not affected by duplicates elsewhere.
+    EXPECT_EQ(parseOk(c).front()->id, forward[2]->id);
+
+    // Entries that agree in URL and name as well still get ids of their own.
+    const ContentList same = parseOk(a + a + a);
+    const QStringList ids = idsOf(same);
+    EXPECT_EQ(std::set<QString>(ids.begin(), ids.end()).size(), 3u);
+    EXPECT_EQ(idsOf(parseOk(a + a + a)), ids);
+}
+
+TEST(M3uParser, ItemTextsBehaveAsIndependentStrings)
+{
+    ContentList items = parseOk("#EXTINF:-1 tvg-id=\"epg\" tvg-logo=\"logo\",Name\nhttp://s/url\n");
+    ASSERT_EQ(items.size(), 1u);
+    ContentItem &item = *items[0];
+    const QString id = item.id;
+    QString url = item.url;
+
+    item.name.append(QStringLiteral(" changed"));
+    item.name[0] = QLatin1Char('n');
+    url.replace(0, 4, QStringLiteral("rtmp"));
+    *item.logo += QStringLiteral("-x");
+
+    EXPECT_EQ(item.name, QStringLiteral("name changed"));
+    EXPECT_EQ(item.url, QStringLiteral("http://s/url"));
+    EXPECT_EQ(url, QStringLiteral("rtmp://s/url"));
+    EXPECT_EQ(item.logo, QStringLiteral("logo-x"));
+    EXPECT_EQ(item.epgId, QStringLiteral("epg"));
+    EXPECT_EQ(item.id, id);
+    // Zero-terminated like any QString.
+    EXPECT_EQ(QString::fromUtf16(item.epgId->utf16()), QStringLiteral("epg"));
+
+    // Texts outlive the item they came from.
+    const QString keptId = item.id;
+    const QString keptEpg = *item.epgId;
+    items.clear();
+    EXPECT_EQ(keptId, id);
+    EXPECT_EQ(keptEpg, QStringLiteral("epg"));
+}
+
+} // namespace
