@@ -1,0 +1,244 @@
+#include "catalogue/xtream/xtreamcatalogueloader.h"
+#include "catalogue/xtream/xtreamurls.h"
+#include "core/http/httpclient.h"
+
+#include "support/fakextreamserver.h"
+#include "support/waitfor.h"
+
+#include <QNetworkAccessManager>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace kelm;
+using namespace kelm::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+XtreamAccount accountOf(const FakeXtreamServer &server)
+{
+    return XtreamAccount{server.host(), server.user(), server.pass()};
+}
+
+struct Loaded {
+    Result<ContentList> items;
+    QStringList names() const
+    {
+        QStringList out;
+        if (items)
+            for (const ContentItemPtr &item : *items)
+                out << item->name;
+        return out;
+    }
+    int count(const QString &type) const
+    {
+        int n = 0;
+        if (items)
+            for (const ContentItemPtr &item : *items)
+                n += item->type() == type;
+        return n;
+    }
+};
+
+Loaded load(QNetworkAccessManager *client, const XtreamAccount &account, XtreamLoadOptions options = {})
+{
+    return Loaded{runTask(loadXtreamCatalogue(client, account, QStringLiteral("p1"), options), 20s)};
+}
+
+// A port on which nothing listens.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+class XtreamLoader : public ::testing::Test {
+protected:
+    FakeXtreamServer server;
+    std::unique_ptr<QNetworkAccessManager> client{createAppHttpClient()};
+};
+
+} // namespace
+
+TEST_F(XtreamLoader, LoadsARecordedPanelInKindOrderWithPlayableUrls)
+{
+    const Loaded loaded = load(client.get(), accountOf(server));
+    ASSERT_TRUE(loaded.items.ok()) << loaded.items.errorMessage().toStdString();
+    const ContentList &items = *loaded.items;
+    ASSERT_EQ(items.size(), 30u);
+    EXPECT_EQ(items[0]->type(), "live");
+    EXPECT_EQ(items[10]->type(), "movie");
+    EXPECT_EQ(items[20]->type(), "series");
+    EXPECT_EQ(items[0]->group, "News");
+    EXPECT_EQ(items[10]->group, "Action");
+    EXPECT_EQ(items[10]->url, server.host() + "/movie/demo/s3cret/20000.avi");
+    EXPECT_EQ(items[29]->group, "Policier");
+    EXPECT_EQ(items[0]->extra.text(u"account_host"), server.host());
+
+    // The URLs the items carry are accepted by the panel.
+    for (const ContentItemPtr &item : {items[0], items[10]}) {
+        const Result<HttpResponse> stream = runTask(httpGet(client.get(), QUrl(item->url)));
+        ASSERT_TRUE(stream.ok());
+        EXPECT_EQ(stream->status, 200) << item->url.toStdString();
+    }
+}
+
+TEST_F(XtreamLoader, CategoriesFirstThenStreamsEachThreeAtOnceWithTheCatalogueHeaders)
+{
+    // The live categories never come: if the requests went one by one, the other two would
+    // wait for that request's time-out.
+    server.answer(QStringLiteral("get_live_categories"), ScriptedResponse::hang());
+    XtreamLoadOptions options;
+    options.receiveTimeout = 1500ms;
+    auto task = loadXtreamCatalogue(client.get(), accountOf(server), QStringLiteral("p1"), options);
+    ASSERT_TRUE(server.http().waitForRequests(3, 1s, QStringLiteral("/player_api.php")));
+    const Loaded loaded{runTask(std::move(task), 20s)};
+    ASSERT_TRUE(loaded.items.ok());
+    EXPECT_EQ(loaded.items->front()->group, "TV"); // no live categories arrived
+
+    const QList<RecordedRequest> requests = server.apiRequests();
+    ASSERT_EQ(requests.size(), 6);
+    QStringList actions;
+    for (const RecordedRequest &r : requests) {
+        actions << r.queryItem(QStringLiteral("action"));
+        EXPECT_EQ(r.header("User-Agent"), "ZUZI Dederari Doz");
+        EXPECT_EQ(r.header("Accept"), "*/*");
+    }
+    EXPECT_EQ(QStringList(actions.mid(0, 3)).join(u','), "get_live_categories,get_vod_categories,get_series_categories");
+    EXPECT_EQ(QStringList(actions.mid(3)).join(u','), "get_live_streams,get_vod_streams,get_series");
+}
+
+TEST_F(XtreamLoader, IdsAsNumbersOrTextsGiveTheSameCatalogue)
+{
+    QStringList reference;
+    for (auto style : {FakeXtreamServer::IdStyle::Numbers, FakeXtreamServer::IdStyle::Texts}) {
+        server.setIdStyle(style);
+        const Loaded loaded = load(client.get(), accountOf(server));
+        ASSERT_TRUE(loaded.items.ok());
+        QStringList shape;
+        for (const ContentItemPtr &item : *loaded.items)
+            shape << item->id + u'|' + item->group.value_or(QString()) + u'|' + item->url;
+        if (reference.isEmpty())
+            reference = shape;
+        else
+            EXPECT_EQ(shape, reference);
+    }
+    EXPECT_EQ(reference.size(), 30);
+    EXPECT_TRUE(reference.first().startsWith(u"p1_10000|News|"));
+}
+
+TEST_F(XtreamLoader, NullEpgChannelIdsGiveNoGuideId)
+{
+    server.setNullEpgChannelIds(true);
+    const Loaded loaded = load(client.get(), accountOf(server));
+    ASSERT_TRUE(loaded.items.ok());
+    ASSERT_EQ(loaded.count(QStringLiteral("live")), 10);
+    for (const ContentItemPtr &item : *loaded.items)
+        EXPECT_FALSE(item->epgId.has_value()) << item->name.toStdString();
+}
+
+TEST_F(XtreamLoader, FailedCategoriesOnlyCostTheGroupNames)
+{
+    server.answer(QStringLiteral("get_live_categories"), FakeXtreamServer::htmlPage(200));
+    server.answer(QStringLiteral("get_vod_categories"), FakeXtreamServer::htmlPage(404, "Not Found"));
+    server.answer(QStringLiteral("get_series_categories"), ScriptedResponse::json("[]"));
+    const Loaded loaded = load(client.get(), accountOf(server));
+    ASSERT_TRUE(loaded.items.ok());
+    ASSERT_EQ(loaded.items->size(), 30u);
+    EXPECT_EQ(loaded.items->at(0)->group, "TV");
+    EXPECT_EQ(loaded.items->at(10)->group, "VOD");
+    EXPECT_EQ(loaded.items->at(20)->group, "Séries");
+}
+
+TEST_F(XtreamLoader, OneBrokenStreamListLeavesTheOthers)
+{
+    const struct {
+        const char *name;
+        ScriptedResponse reply;
+    } cases[] = {
+        {"object instead of list", ScriptedResponse::json(R"({"error":"no series"})")},
+        {"HTML page with 200", FakeXtreamServer::htmlPage(200)},
+        {"404 page", FakeXtreamServer::htmlPage(404, "Not Found")},
+        {"reset mid-body", ScriptedResponse::json(FakeXtreamServer::recorded("iptvnator_minimal_get_series.json")).resetAfter(300)},
+        {"truncated body", ScriptedResponse::json(FakeXtreamServer::recorded("iptvnator_minimal_get_series.json")).closeAfter(300)},
+    };
+    for (const auto &c : cases) {
+        server.resetAnswers();
+        server.answer(QStringLiteral("get_series"), c.reply);
+        const Loaded loaded = load(client.get(), accountOf(server));
+        ASSERT_TRUE(loaded.items.ok()) << c.name;
+        EXPECT_EQ(loaded.count(QStringLiteral("live")), 10) << c.name;
+        EXPECT_EQ(loaded.count(QStringLiteral("movie")), 10) << c.name;
+        EXPECT_EQ(loaded.count(QStringLiteral("series")), 0) << c.name;
+    }
+}
+
+TEST_F(XtreamLoader, AStalledListTimesOutAndTheRestLoads)
+{
+    server.answer(QStringLiteral("get_vod_streams"),
+                  ScriptedResponse::json(FakeXtreamServer::recorded("iptvnator_minimal_get_vod_streams.json")).stallAfter(200));
+    XtreamLoadOptions options;
+    options.receiveTimeout = 500ms;
+    const Loaded loaded = load(client.get(), accountOf(server), options);
+    ASSERT_TRUE(loaded.items.ok());
+    EXPECT_EQ(loaded.count(QStringLiteral("live")), 10);
+    EXPECT_EQ(loaded.count(QStringLiteral("movie")), 0);
+    EXPECT_EQ(loaded.count(QStringLiteral("series")), 10);
+}
+
+TEST_F(XtreamLoader, ALoadWithNoUsableStreamListFails)
+{
+    XtreamLoadOptions options;
+    options.receiveTimeout = 500ms;
+
+    server.answerAll(FakeXtreamServer::htmlPage(502, "Bad Gateway"));
+    Loaded loaded = load(client.get(), accountOf(server), options);
+    EXPECT_FALSE(loaded.items.ok());
+
+    server.answerAll(FakeXtreamServer::htmlPage(200, "Maintenance"));
+    loaded = load(client.get(), accountOf(server), options);
+    EXPECT_FALSE(loaded.items.ok());
+
+    server.answerAll(ScriptedResponse::hang());
+    loaded = load(client.get(), accountOf(server), options);
+    EXPECT_FALSE(loaded.items.ok());
+
+    server.resetAnswers();
+    const XtreamAccount wrong{server.host(), server.user(), QStringLiteral("not-the-password")};
+    loaded = load(client.get(), wrong, options);
+    ASSERT_FALSE(loaded.items.ok());
+    EXPECT_TRUE(loaded.items.errorMessage().contains(u"Identifiants refusés")) << loaded.items.errorMessage().toStdString();
+    EXPECT_FALSE(loaded.items.errorMessage().contains(wrong.pass));
+
+    server.setRefusalStatus(403);
+    loaded = load(client.get(), wrong, options);
+    ASSERT_FALSE(loaded.items.ok());
+    EXPECT_FALSE(loaded.items.errorMessage().contains(wrong.pass)) << loaded.items.errorMessage().toStdString();
+
+    const XtreamAccount down{QStringLiteral("http://127.0.0.1:%1").arg(closedPort()), QStringLiteral("u"),
+                             QStringLiteral("secret-pass")};
+    loaded = load(client.get(), down, options);
+    ASSERT_FALSE(loaded.items.ok());
+    EXPECT_FALSE(loaded.items.errorMessage().contains(down.pass)) << loaded.items.errorMessage().toStdString();
+}
+
+TEST_F(XtreamLoader, CredentialsWithUrlCharactersReachThePanelIntact)
+{
+    server.setCredentials(QStringLiteral("jo&an+na"), QStringLiteral("p@ss/w#rd é?x=1&action=get_series"));
+    const Loaded loaded = load(client.get(), accountOf(server));
+    ASSERT_TRUE(loaded.items.ok()) << loaded.items.errorMessage().toStdString();
+    ASSERT_EQ(loaded.items->size(), 30u);
+    EXPECT_EQ(loaded.items->front()->extra.text(u"account_pass"), server.pass());
+    for (const RecordedRequest &r : server.apiRequests())
+        EXPECT_FALSE(QString::fromUtf8(r.target).contains(u"w#rd")) << r.target.toStdString();
+
+    const Result<HttpResponse> stream = runTask(httpGet(client.get(), QUrl(loaded.items->front()->url)));
+    ASSERT_TRUE(stream.ok());
+    EXPECT_EQ(stream->status, 200) << loaded.items->front()->url.toStdString();
+}
