@@ -12,6 +12,7 @@
 
 #include <QCoroFuture>
 
+#include <cctype>
 #include <exception>
 #include <memory>
 
@@ -77,6 +78,16 @@ QString maskUserInfoPassword(QString text, const QUrl &url)
     return text;
 }
 
+// Panels answer an expired or unknown account with a web page and status 200; its one long
+// line would otherwise pass for a stream URL.
+bool looksLikeMarkup(const QByteArray &body)
+{
+    qsizetype i = body.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < body.size() && std::isspace(static_cast<unsigned char>(body[i])))
+        ++i;
+    return i < body.size() && body[i] == '<';
+}
+
 struct ClientDeleter {
     void operator()(QNetworkAccessManager *client) const { client->deleteLater(); }
 };
@@ -90,8 +101,11 @@ QString shownPlaylistAddress(const QString &address)
 
 QCoro::Task<Result<ContentList>> parseM3uInBackground(QByteArray utf8, QString accountKey)
 {
-    const SharedResult result = co_await QtConcurrent::run(
+    // Tasks and futures are made outside the co_await in this file: g++ 12 can destroy
+    // temporaries of a co_await expression twice.
+    QFuture<SharedResult> parsing = QtConcurrent::run(
         [utf8 = std::move(utf8), accountKey] { return share(parseGuarded(utf8, accountKey)); });
+    const SharedResult result = co_await parsing;
     co_return std::move(*result);
 }
 
@@ -107,13 +121,18 @@ QCoro::Task<Result<ContentList>> fetchM3u(QString address, QString accountKey, M
     const std::unique_ptr<QNetworkAccessManager, ClientDeleter> client(createAppHttpClient());
     HttpOptions http;
     http.idleTimeout = options.idleTimeout;
-    Result<HttpResponse> response = co_await httpGet(client.get(), url, http);
+    QCoro::Task<Result<HttpResponse>> download = httpGet(client.get(), url, http);
+    Result<HttpResponse> response = co_await std::move(download);
     if (!response)
         co_return makeError(maskUserInfoPassword(response.errorMessage(), url));
     if (!response->isSuccess())
         co_return makeError(QStringLiteral("Erreur HTTP %1: %2").arg(response->status).arg(shown));
 
-    Result<ContentList> items = co_await parseM3uInBackground(std::move(response->body), accountKey);
+    if (looksLikeMarkup(response->body))
+        co_return makeError(QStringLiteral("La réponse n'est pas une playlist M3U: %1").arg(shown));
+
+    QCoro::Task<Result<ContentList>> parsing = parseM3uInBackground(std::move(response->body), accountKey);
+    Result<ContentList> items = co_await std::move(parsing);
     if (!items)
         co_return makeError(QStringLiteral("%1: %2").arg(items.errorMessage(), shown));
     if (items->empty())
@@ -125,8 +144,9 @@ QCoro::Task<Result<ContentList>> fetchM3u(QString address, QString accountKey, M
 QCoro::Task<Result<ContentList>> readM3uFile(QString path, QString accountKey)
 {
     // Reading a large file is also kept off the UI thread, together with the parse.
-    const SharedResult result = co_await QtConcurrent::run(
-        [path, accountKey] { return share(readAndParse(path, accountKey)); });
+    QFuture<SharedResult> reading =
+        QtConcurrent::run([path, accountKey] { return share(readAndParse(path, accountKey)); });
+    const SharedResult result = co_await reading;
     if (!*result)
         co_return result->error();
     if ((*result)->empty())
@@ -137,13 +157,17 @@ QCoro::Task<Result<ContentList>> readM3uFile(QString path, QString accountKey)
 QCoro::Task<Result<ContentList>> loadM3uPlaylist(QString address, QString accountKey)
 {
     const QString trimmed = address.trimmed();
-    if (trimmed.startsWith(QLatin1String("http")))
-        co_return co_await fetchM3u(trimmed, accountKey);
+    if (trimmed.startsWith(QLatin1String("http"))) {
+        QCoro::Task<Result<ContentList>> download = fetchM3u(trimmed, accountKey);
+        co_return co_await std::move(download);
+    }
 
     const QUrl url(trimmed);
     const QString path = url.isLocalFile() ? url.toLocalFile() : trimmed;
-    if (!path.isEmpty() && QFileInfo(path).isFile())
-        co_return co_await readM3uFile(path, accountKey);
+    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        QCoro::Task<Result<ContentList>> reading = readM3uFile(path, accountKey);
+        co_return co_await std::move(reading);
+    }
     co_return makeError(
         QStringLiteral("Adresse de playlist non prise en charge: %1").arg(shownPlaylistAddress(trimmed)));
 }

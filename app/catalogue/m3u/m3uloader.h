@@ -25,8 +25,8 @@ struct M3uFetchOptions {
 // "Erreur parsing M3U: ..." and returned.
 QCoro::Task<Result<ContentList>> parseM3uInBackground(QByteArray utf8, QString accountKey);
 
-// Downloads and parses. A status outside 200-299, a body that is not UTF-8, or a body
-// without a single entry is an error. Error texts never show the password.
+// Downloads and parses. A status outside 200-299, a web page, a body that is not UTF-8,
+// or a body without a single entry is an error. Error texts never show the password.
 QCoro::Task<Result<ContentList>> fetchM3u(QString address, QString accountKey,
                                           M3uFetchOptions options = {});
 
