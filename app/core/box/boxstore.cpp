@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <algorithm>
 #include <map>
@@ -45,6 +46,17 @@ Result<LoadedBox> loadFrames(const QByteArray &data, const AdapterRegistry &regi
     };
     std::vector<Slot> order;
     std::unordered_map<BoxKey, size_t, BoxKeyHash> slotOf;
+    // Count the frames by their length fields first, so the maps never rehash.
+    qsizetype frameCount = 0;
+    for (qsizetype pos = 0; data.size() - pos >= 4; ++frameCount) {
+        const quint32 length = qFromLittleEndian<quint32>(data.constData() + pos);
+        if (length < 8 || qint64(length) > data.size() - pos)
+            break;
+        pos += length;
+    }
+    order.reserve(frameCount);
+    slotOf.reserve(frameCount);
+    loaded.frames.reserve(frameCount);
 
     Result<qint64> end = scanFrames(data, &registry, [&](DecodedFrame &&frame) {
         if (frame.value) {

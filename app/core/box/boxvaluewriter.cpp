@@ -4,6 +4,7 @@
 #include "core/box/boxrecord.h"
 #include "core/box/boxtypes.h"
 
+#include <QStringEncoder>
 #include <QtEndian>
 
 #include <cstring>
@@ -52,9 +53,24 @@ void BoxValueWriter::writeDouble(double v)
 
 void BoxValueWriter::writeText(const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    writeUint32(quint32(utf8.size()));
-    m_out.append(utf8);
+    // Encoded straight into the buffer: a catalogue has millions of short texts, and a
+    // temporary QByteArray for each was the largest cost of a put-all.
+    const qsizetype start = m_out.size();
+    const qsizetype n = text.size();
+    m_out.resize(start + 4 + n * 3);
+    char *out = m_out.data() + start + 4;
+    const auto *in = reinterpret_cast<const char16_t *>(text.utf16());
+    qsizetype i = 0;
+    for (; i < n && in[i] < 0x80; ++i)
+        out[i] = char(in[i]);
+    char *end = out + i;
+    if (i < n) {
+        QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        end = encoder.appendToBuffer(end, QStringView(in + i, n - i));
+    }
+    const auto length = quint32(end - out);
+    qToLittleEndian(length, m_out.data() + start);
+    m_out.resize(start + 4 + length);
 }
 
 Result<void> validateBoxKey(const BoxKey &key)

@@ -16,8 +16,12 @@ public:
         if (truncate)
             mode |= QIODevice::Truncate;
         // Box files hold account passwords in the clear: owner-only from the first byte.
-        if (!m_file.open(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if (!m_file.open(mode, ownerOnly))
             return failure(QStringLiteral("open"));
+        // A file from an older version or a restored copy may be wider open.
+        if ((m_file.permissions() & ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) != 0)
+            m_file.setPermissions(ownerOnly);
         return {};
     }
 

@@ -9,28 +9,35 @@ namespace {
 
 enum Field { Id, Name, Group, Url, Logo, EpgId, Flag, Extra, SchemaVersion, FieldCount };
 
-Result<ExtraMap> extraFrom(const RecordFields &fields)
+Result<ExtraMap> extraFrom(RecordFields &fields)
 {
-    const BoxValue::Map *map = fields.at(Extra).as<BoxValue::Map>();
+    BoxValue::Map *map = fields.at(Extra).as<BoxValue::Map>();
     if (!map)
         return fields.wrongType(Extra, "extra", "a map");
     ExtraMap extra;
     extra.reserve(int(map->size()));
-    for (const auto &[key, value] : *map) {
-        if (!key.isText())
+    for (auto &[key, value] : *map) {
+        QString *text = key.as<QString>();
+        if (!text)
             return makeError(QStringLiteral("Cannot read ContentItem: a key of extra is not a text."));
-        extra.insert(key.toText(), value);
+        // insert keeps the last of repeated keys, as a map read back does
+        extra.insert(*text, std::move(value));
     }
     return extra;
 }
 
-BoxValue extraToValue(const ExtraMap &extra)
+Result<void> writeExtra(BoxValueWriter &writer, const ExtraMap &extra)
 {
-    BoxValue::Map map;
-    map.reserve(extra.size());
-    for (const auto &[key, value] : extra)
-        map.emplace_back(BoxValue(key), value);
-    return BoxValue(std::move(map));
+    writer.writeByte(Extra);
+    writer.writeByte(11); // map
+    writer.writeUint32(quint32(extra.size()));
+    for (const auto &[key, value] : extra) {
+        writer.writeByte(4);
+        writer.writeText(key);
+        if (Result<void> written = writer.write(value); !written)
+            return written;
+    }
+    return {};
 }
 
 } // namespace
@@ -90,17 +97,23 @@ Result<void> ContentItemAdapter::write(BoxValueWriter &writer, const BoxValue &v
     const ContentItem *item = recordOf<ContentItem>(value);
     if (!item)
         return makeError(QStringLiteral("ContentItemAdapter cannot write this value."));
-    return writeRecordFields(writer, {
-                                         BoxValue(item->id),
-                                         BoxValue(item->name),
-                                         optionalTextValue(item->group),
-                                         BoxValue(item->url),
-                                         optionalTextValue(item->logo),
-                                         optionalTextValue(item->epgId),
-                                         BoxValue(item->flag),
-                                         extraToValue(item->extra),
-                                         BoxValue(qint64(item->schemaVersion)),
-                                     });
+    // Field by field straight into the buffer: this runs for every item of a catalogue.
+    writer.writeByte(FieldCount);
+    writeTextField(writer, Id, item->id);
+    writeTextField(writer, Name, item->name);
+    writeOptionalTextField(writer, Group, item->group);
+    writeTextField(writer, Url, item->url);
+    writeOptionalTextField(writer, Logo, item->logo);
+    writeOptionalTextField(writer, EpgId, item->epgId);
+    writer.writeByte(Flag);
+    writer.writeByte(3);
+    writer.writeBool(item->flag);
+    if (Result<void> written = writeExtra(writer, item->extra); !written)
+        return written;
+    writer.writeByte(SchemaVersion);
+    writer.writeByte(1);
+    writer.writeInt(item->schemaVersion);
+    return {};
 }
 
 } // namespace kelm

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -37,6 +38,7 @@ public:
     }
 
     const BoxValue &at(int index) const { return m_values[index]; }
+    BoxValue &at(int index) { return m_values[index]; }
 
     Result<QString> text(int index, const char *field) const
     {
@@ -83,15 +85,38 @@ public:
     }
 
 private:
-    RecordFields(const char *typeName, int knownFields) : m_typeName(typeName), m_values(knownFields) {}
+    static constexpr int MaxFields = 16;
+    RecordFields(const char *typeName, int knownFields) : m_typeName(typeName)
+    {
+        Q_ASSERT(knownFields <= MaxFields);
+    }
 
     const char *m_typeName;
-    std::vector<BoxValue> m_values;
+    std::array<BoxValue, MaxFields> m_values; // no allocation per record
+
 };
 
 inline BoxValue optionalTextValue(const std::optional<QString> &text)
 {
     return text ? BoxValue(*text) : BoxValue();
+}
+
+// Field writers for adapters that write their fields one by one.
+inline void writeTextField(BoxValueWriter &writer, quint8 index, const QString &text)
+{
+    writer.writeByte(index);
+    writer.writeByte(4);
+    writer.writeText(text);
+}
+
+inline void writeOptionalTextField(BoxValueWriter &writer, quint8 index, const std::optional<QString> &text)
+{
+    if (text) {
+        writeTextField(writer, index, *text);
+    } else {
+        writer.writeByte(index);
+        writer.writeByte(0);
+    }
 }
 
 // Writes every field, in index order.

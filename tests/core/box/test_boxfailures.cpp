@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <QCoroFuture>
+#include <QCoroTask>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -65,6 +68,20 @@ TEST_F(BoxFailureTest, RollbackIsAppliedByTheEventLoopWithoutWaiting)
     failed.waitForFinished();
     QCoreApplication::processEvents();
     EXPECT_FALSE(box->containsKey("k"));
+}
+
+TEST_F(BoxFailureTest, AnAwaitingCoroutineResumesWithTheRollbackAlreadyVisible)
+{
+    Box *box = open("awaited");
+    ASSERT_TRUE(box->put("k", 1).result().ok());
+    m_control->failWrites = 1;
+    auto flow = [](Box *box) -> QCoro::Task<std::pair<bool, qint64>> {
+        Result<void> written = co_await box->put("k", 2);
+        co_return std::make_pair(written.ok(), box->get("k").toInt());
+    };
+    const auto [ok, value] = QCoro::waitFor(flow(box));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(value, 1);
 }
 
 TEST_F(BoxFailureTest, ALaterCallThatChangedTheKeyAgainWins)

@@ -410,6 +410,13 @@ TEST_F(BoxStoreTest, FilesAreOwnerOnly)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(QFile::encodeName(m_folder + "/secret.lock").constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A box file left readable by others is narrowed when opened.
+    ASSERT_TRUE(box->close().ok());
+    ::chmod(QFile::encodeName(m_folder + "/secret.kbox").constData(), 0644);
+    ASSERT_TRUE(open("secret"));
+    ASSERT_EQ(::stat(QFile::encodeName(m_folder + "/secret.kbox").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(BoxStoreTest, OpenWithoutFolderFails)
