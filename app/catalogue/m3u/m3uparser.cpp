@@ -363,7 +363,9 @@ Result<ContentList> parseM3u(QByteArrayView utf8, QStringView accountKey)
                             + (hasEpgId ? pending.epgId.size() + 1 : 0),
                             decoder);
 
-        auto item = std::make_shared<ContentItem>();
+        // Default-initialised: every member has its own initialiser, zeroing the whole
+        // record first would only cost time.
+        auto item = std::make_shared_for_overwrite<ContentItem>();
         char16_t *idSlot = nullptr;
         item->id = texts.addUninitialized(36, &idSlot);
         // Ids are hashed two at a time, while both items are still in the cache.

@@ -92,4 +92,16 @@ Result<M3uExport> exportM3uFile(const QString &path, const ContentList &items)
     return M3uExport{target, int(items.size())};
 }
 
+QString m3uExportNothingMessage()
+{
+    return QStringLiteral("0 chaînes !");
+}
+
+QString m3uExportMessage(const Result<M3uExport> &result)
+{
+    if (!result)
+        return QStringLiteral("Erreur: ") + result.errorMessage();
+    return QString::number(result->count) + QStringLiteral(" chaînes exportées !");
+}
+
 } // namespace kelm

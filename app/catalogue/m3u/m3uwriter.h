@@ -36,4 +36,8 @@ struct M3uExport {
 // The old file stays as it was when the write fails.
 Result<M3uExport> exportM3uFile(const QString &path, const ContentList &items);
 
+// The message bar texts of the export: nothing to export, then the written count or the error.
+QString m3uExportNothingMessage();
+QString m3uExportMessage(const Result<M3uExport> &result);
+
 } // namespace kelm

@@ -144,6 +144,7 @@ TEST(M3uExport, WritesTheFileAndReplacesOldContent)
     ASSERT_TRUE(written.ok()) << written.errorMessage().toStdString();
     EXPECT_EQ(written->path, target);
     EXPECT_EQ(written->count, 2);
+    EXPECT_EQ(m3uExportMessage(written), QStringLiteral("2 chaînes exportées !"));
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), writeM3u(items));
@@ -157,6 +158,7 @@ TEST(M3uExport, FailureIsReportedAndLeavesNoFile)
     const Result<M3uExport> written = exportM3uFile(target, {item("1", "A", std::nullopt, "u")});
     ASSERT_FALSE(written.ok());
     EXPECT_FALSE(written.errorMessage().isEmpty());
+    EXPECT_EQ(m3uExportMessage(written), QStringLiteral("Erreur: ") + written.errorMessage());
     EXPECT_FALSE(QFile::exists(target));
 }
 
