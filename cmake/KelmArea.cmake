@@ -15,8 +15,20 @@ function(kelm_add_area name uri)
   qt_add_library(${target} STATIC ${sources})
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/app)
+  # The generated QML type registration includes headers by their bare names.
+  set(header_dirs "")
+  foreach(f IN LISTS sources)
+    if(f MATCHES "\\.h$")
+      get_filename_component(dir ${f} DIRECTORY)
+      list(APPEND header_dirs ${dir})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES header_dirs)
+  target_include_directories(${target} PRIVATE ${header_dirs})
+  string(REPLACE "." "/" uri_path ${uri})
   qt_add_qml_module(${target}
     URI ${uri}
+    OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${uri_path}
     VERSION 1.0
     QML_FILES ${qml_files}
     RESOURCE_PREFIX /qt/qml

@@ -26,6 +26,7 @@
 namespace kelm {
 
 class StateContainer;
+class BoxStore;
 
 // Base of every holder: the notification part, shared with QML (NOTIFY changed).
 class StateHolderBase : public QObject {
@@ -77,6 +78,10 @@ public:
 
     // The container of this process (the last one constructed and still alive).
     static StateContainer *current();
+
+    // The box store the holders read and write through to (owned by the start-up).
+    void setBoxStore(BoxStore *store) { m_boxStore = store; }
+    BoxStore *boxStore() const { return m_boxStore; }
 
     // The provider's holder, created on first read; the creation's error otherwise.
     template <typename H>
@@ -147,6 +152,7 @@ private:
     void notifyWatchers(const void *key);
 
     std::unordered_map<const void *, Entry> m_entries;
+    BoxStore *m_boxStore = nullptr;
 };
 
 // A holder whose value is computed from other providers; it watches them and recomputes

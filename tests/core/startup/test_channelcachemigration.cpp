@@ -1,0 +1,91 @@
+#include "core/box/boxstore.h"
+#include "core/boxnames.h"
+#include "core/records/contentitem.h"
+#include "core/records/recordadapters.h"
+#include "core/startup/channelcachemigration.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kelm;
+
+namespace {
+
+struct MigrationTest : ::testing::Test {
+    QTemporaryDir root;
+    QString folder;
+    BoxStore store;
+    Box *channels = nullptr;
+
+    void SetUp() override
+    {
+        // The data folder's own path contains the per-profile prefix: only names count.
+        folder = root.path() + "/storage_profile_home/kelm_pro";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        store.initialise(folder);
+        ASSERT_TRUE(registerRecordAdapters(store).ok());
+        channels = *store.open(BoxNames::channels);
+        touch("storage_profile_1234.hive");
+        touch("storage_profile_temp_99.hive");
+        touch("settingsbox.keep");
+        ASSERT_TRUE(QDir(folder).mkpath("storage_profile_dir/inner"));
+        touch("storage_profile_dir/inner/file");
+    }
+
+    void touch(const QString &name)
+    {
+        QFile f(folder + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+
+    void addItem(int schemaVersion)
+    {
+        auto item = makeContentItem(QStringLiteral("id"), QStringLiteral("TF1"), QStringLiteral("FR"),
+                                    QStringLiteral("http://h/live/1.ts"));
+        item->schemaVersion = schemaVersion;
+        channels->add(item).second.waitForFinished();
+    }
+
+    QStringList entries() const
+    {
+        QStringList out = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        out.sort();
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(MigrationTest, OutdatedFirstRecordClearsChannelsAndProfileCaches)
+{
+    addItem(1);
+    addItem(2);
+    EXPECT_TRUE(migrateChannelCache(store, folder));
+    EXPECT_EQ(channels->length(), 0);
+    const QStringList left = entries();
+    for (const QString &e : left)
+        EXPECT_FALSE(e.contains("storage_profile_")) << e.toStdString();
+    EXPECT_TRUE(left.contains("settingsbox.keep"));
+    EXPECT_TRUE(QDir(folder).exists()) << "the data folder itself stays";
+}
+
+TEST_F(MigrationTest, CurrentFirstRecordLeavesEverything)
+{
+    addItem(2);
+    addItem(1);
+    const QStringList before = entries();
+    EXPECT_FALSE(migrateChannelCache(store, folder));
+    EXPECT_EQ(channels->length(), 2);
+    EXPECT_EQ(entries(), before);
+}
+
+TEST_F(MigrationTest, EmptyChannelsBoxIsNeverMigrated)
+{
+    const QStringList before = entries();
+    EXPECT_FALSE(migrateChannelCache(store, folder));
+    EXPECT_EQ(entries(), before);
+}
