@@ -1,4 +1,5 @@
 #include "core/http/httpclient.h"
+#include "support/gzip.h"
 #include "support/loopbackhttpserver.h"
 #include "support/waitfor.h"
 
@@ -101,6 +102,7 @@ TEST_F(FixtureHttpTest, PicksTheMostSpecificRoute)
     server.on("/api", QUrlQuery("action=get_live_streams"), ScriptedResponse::text("api live"));
     server.on("/again", ScriptedResponse::text("first"));
     server.on("/again", ScriptedResponse::text("second"));
+    server.on("/moved", ScriptedResponse::redirect("/live/a.ts"));
 
     const struct {
         const char *path;
@@ -113,6 +115,7 @@ TEST_F(FixtureHttpTest, PicksTheMostSpecificRoute)
         {"/api?action=get_live_streams&x=1", 200, "api live"},
         {"/api?action=get_vod_streams", 200, "api any"},
         {"/again", 200, "second"},
+        {"/moved", 200, "exact"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
@@ -286,6 +289,38 @@ TEST_F(FixtureHttpTest, RecordsRequestBodies)
         server.port(), "POST /post HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nConnection: close\r\n\r\nab=cd");
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 201 Created")) << answer.toStdString();
     EXPECT_EQ(server.lastRequest().body, QByteArray("ab=cd"));
+}
+
+TEST_F(FixtureHttpTest, AsksForTheBodyWhenTheClientExpectsContinue)
+{
+    server.on("/upload", ScriptedResponse::withStatus(204));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(socket.waitForConnected(2000));
+    socket.write("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nExpect: 100-continue\r\n\r\n");
+    ASSERT_TRUE(socket.waitForReadyRead(2000));
+    EXPECT_EQ(socket.readAll(), QByteArray("HTTP/1.1 100 Continue\r\n\r\n"));
+    socket.write("xyz");
+    ASSERT_TRUE(socket.waitForReadyRead(2000));
+    EXPECT_TRUE(socket.readAll().startsWith("HTTP/1.1 204 No Content\r\n"));
+    EXPECT_EQ(server.lastRequest().body, QByteArray("xyz"));
+}
+
+TEST_F(FixtureHttpTest, CompressedBodyArrivesInflated)
+{
+    const QByteArray xml = "<tv>" + QByteArray(5000, 'x') + "</tv>";
+    const QByteArray packed = kelm::test::gzipCompress(xml);
+    ASSERT_FALSE(packed.isEmpty());
+    EXPECT_TRUE(packed.startsWith("\x1f\x8b")) << "gzip magic";
+    server.on("/epg.xml", ScriptedResponse::text(packed, 200, "application/xml").header("Content-Encoding", "gzip"));
+    server.on("/epg.xml.gz", ScriptedResponse::text(packed, 200, "application/gzip"));
+
+    const auto inflated = get(client.get(), server.url("/epg.xml"));
+    ASSERT_TRUE(inflated.ok()) << inflated.errorMessage().toStdString();
+    EXPECT_EQ(inflated->body, xml);
+    const auto raw = get(client.get(), server.url("/epg.xml.gz"));
+    ASSERT_TRUE(raw.ok()) << raw.errorMessage().toStdString();
+    EXPECT_EQ(raw->body, packed);
 }
 
 TEST_F(FixtureHttpTest, MalformedRequestGetsBadRequest)

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -85,6 +86,28 @@ TEST(FixtureMedia, ExplainsWhyNoClipCanBeMade)
     qputenv("PATH", path);
     ASSERT_FALSE(missing.ok());
     EXPECT_THAT(missing.errorMessage().toStdString(), ::testing::HasSubstr("ffmpeg not found"));
+}
+
+// A real media client against the server while this thread blocks in a process wait: the index
+// of a tail-index MP4 is only reachable by seeking, i.e. with Range requests.
+TEST(FixtureMedia, MediaClientSeeksThroughServedFile)
+{
+    const auto path = TestMedia::clip(spec(2.0, "mp4", true, false));
+    ASSERT_TRUE(path.ok()) << path.errorMessage().toStdString();
+    kelm::test::LoopbackHttpServer server;
+    server.serveFile("/movie/u/p/7.mp4", path.value(), "video/mp4");
+
+    QProcess ffprobe;
+    ffprobe.start(TestMedia::ffprobeProgram(), {"-v", "error", "-show_entries", "format=duration", "-of",
+                                                "default=nw=1:nk=1", server.url("/movie/u/p/7.mp4")});
+    ASSERT_TRUE(ffprobe.waitForFinished(10000));
+    EXPECT_EQ(ffprobe.exitCode(), 0) << ffprobe.readAllStandardError().toStdString();
+    EXPECT_NEAR(ffprobe.readAllStandardOutput().trimmed().toDouble(), 2.0, 0.15);
+
+    bool seeked = false;
+    for (const auto &request : server.requests())
+        seeked = seeked || (request.hasHeader("Range") && request.header("Range") != "bytes=0-");
+    EXPECT_TRUE(seeked) << "the client should have asked for the index at the end";
 }
 
 TEST(FixtureMedia, LiveStreamArrivesAtAboutRealTime)

@@ -181,8 +181,15 @@ void LoopbackConnection::processInput()
             }
         }
         const qint64 bodyStart = headEnd + 4;
-        if (m_in.size() < bodyStart + bodyLength)
+        if (m_in.size() < bodyStart + bodyLength) {
+            // curl and ffmpeg hold a larger body back until told to go on.
+            if (!m_sentContinue && request.header("Expect").toLower() == "100-continue") {
+                m_sentContinue = true;
+                m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+            }
             return; // the body is still on its way
+        }
+        m_sentContinue = false;
         request.body = m_in.mid(bodyStart, bodyLength);
         m_in.remove(0, bodyStart + bodyLength);
 

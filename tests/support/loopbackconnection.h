@@ -48,6 +48,7 @@ private:
     qint64 m_length = 0;
     qint64 m_sent = 0;
     bool m_stallDone = false;
+    bool m_sentContinue = false;
 
     QTimer m_timer;
     QTimer m_tick;
