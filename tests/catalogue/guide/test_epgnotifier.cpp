@@ -168,7 +168,7 @@ TEST_F(EpgNotifierTest, RefreshMergesSourcesAndSavesTheCache)
     // Both sources list "shared"; the slow one finishes last and its list wins whole.
     server.on(QStringLiteral("/slow"),
               ScriptedResponse::text(guideXml({QStringLiteral("slowOnly"), QStringLiteral("shared")}, QStringLiteral("slow")))
-                  .delayed(300ms));
+                  .delayed(600ms));
     server.on(QStringLiteral("/fast"),
               ScriptedResponse::text(guideXml({QStringLiteral("shared"), QStringLiteral("fastOnly")}, QStringLiteral("fast"))));
     clock.now = kNow + 5;
