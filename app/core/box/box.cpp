@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace kelm {
 
@@ -223,6 +224,9 @@ void Box::Private::rollback(PendingCall &call)
         rollbackClear(call);
         return;
     }
+    // Keys this call had added are removed in one pass at the end: a failed put-all of a
+    // whole catalogue must not cost one vector erase per item.
+    std::vector<BoxKey> added;
     // Newest change first, so a key written twice in the call ends at its state before it.
     for (auto u = call.undo.rbegin(); u != call.undo.rend(); ++u) {
         const qsizetype pos = find(u->key);
@@ -250,18 +254,29 @@ void Box::Private::rollback(PendingCall &call)
                 insertSorted(Entry{u->key, *u->previous, u->previousSeq});
             }
         } else {
-            if (pos >= 0)
-                index.erase(index.begin() + pos);
+            if (pos >= 0) {
+                index[pos].seq = 0; // no longer this call's, whatever comes next
+                added.push_back(u->key);
+            }
             if (u->previousSeq != 0)
                 removedSeq[u->key] = u->previousSeq;
             else
                 removedSeq.erase(u->key);
         }
     }
+    if (added.size() < 16) {
+        for (const BoxKey &key : added)
+            if (qsizetype pos = find(key); pos >= 0)
+                index.erase(index.begin() + pos);
+    } else {
+        std::unordered_set<BoxKey, BoxKeyHash> doomed(added.begin(), added.end());
+        std::erase_if(index, [&](const Entry &e) { return doomed.count(e.key) > 0; });
+    }
 }
 
 void Box::Private::rollbackClear(PendingCall &call)
 {
+    std::vector<Entry> restored; // stays sorted: the cleared index was
     for (Entry &e : *call.cleared) {
         const bool present = find(e.key) >= 0;
         auto r = removedSeq.find(e.key);
@@ -270,8 +285,11 @@ void Box::Private::rollbackClear(PendingCall &call)
             continue;
         }
         BoxAttachment::attach(e.value, q, e.key);
-        insertSorted(std::move(e));
+        restored.push_back(std::move(e));
     }
+    const auto oldSize = qsizetype(index.size());
+    index.insert(index.end(), std::make_move_iterator(restored.begin()), std::make_move_iterator(restored.end()));
+    std::inplace_merge(index.begin(), index.begin() + oldSize, index.end(), entryLess);
     autoIncrement = std::max(autoIncrement, call.autoIncrementBefore);
 }
 

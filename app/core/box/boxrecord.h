@@ -13,6 +13,10 @@ class Box;
 // a frame that replaces or deletes it makes it leave the box again.
 class BoxRecord {
 public:
+    BoxRecord() = default;
+    // A copy is a new record: it belongs to no box until it is put into one.
+    BoxRecord(const BoxRecord &) {}
+    BoxRecord &operator=(const BoxRecord &) { return *this; }
     virtual ~BoxRecord() = default;
     virtual int typeId() const = 0;
 

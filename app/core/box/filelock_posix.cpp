@@ -1,5 +1,11 @@
 #include "core/box/filelock.h"
 
+#include <QtGlobal>
+
+// The POSIX side of the lock; a Windows build provides its own filelock_win.cpp
+// (LockFileEx on the lock file) behind the same three functions.
+#if defined(Q_OS_UNIX)
+
 #include <QFile>
 
 #include <cerrno>
@@ -48,3 +54,5 @@ void FileLock::release()
 }
 
 } // namespace kelm
+
+#endif // Q_OS_UNIX

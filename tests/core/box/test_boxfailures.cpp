@@ -153,6 +153,30 @@ TEST_F(BoxFailureTest, FailedDeleteAndClearRestoreTheEntries)
     EXPECT_EQ(box->add("w").first, 3); // the counter came back too
 }
 
+TEST_F(BoxFailureTest, ALargeFailedCallIsUndoneWholeAndInOrder)
+{
+    Box *box = open("large");
+    std::vector<std::pair<BoxKey, BoxValue>> original;
+    for (int i = 0; i < 10000; i += 2)
+        original.emplace_back(BoxKey(i), BoxValue(i));
+    ASSERT_TRUE(box->putAll(original).result().ok());
+
+    std::vector<std::pair<BoxKey, BoxValue>> failing;
+    for (int i = 9999; i >= 1; i -= 2) // new keys between the old ones
+        failing.emplace_back(BoxKey(i), BoxValue(-i));
+    for (int i = 0; i < 10000; i += 100) // and overwrites
+        failing.emplace_back(BoxKey(i), BoxValue(-i));
+    m_control->failWrites = 1;
+    EXPECT_FALSE(box->putAll(std::move(failing)).result().ok());
+    box->waitForWrites();
+    EXPECT_EQ(box->toMap(), original);
+
+    m_control->failTruncates = 1;
+    EXPECT_FALSE(box->clear().result().ok());
+    box->waitForWrites();
+    EXPECT_EQ(box->toMap(), original);
+}
+
 TEST_F(BoxFailureTest, CompactionAfterAFailedWriteCopiesTheRightBytes)
 {
     Box *box = open("offsets");
