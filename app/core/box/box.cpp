@@ -11,6 +11,8 @@
 #include <QFuture>
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -28,6 +30,19 @@ template <typename T>
 QFuture<Result<T>> ready(Result<T> result)
 {
     return QtFuture::makeReadyFuture(std::move(result));
+}
+
+// The writer thread must always answer a call, so that no future is left unfinished.
+template <typename F>
+Result<void> guarded(F &&work)
+{
+    try {
+        return work();
+    } catch (const std::exception &e) {
+        return makeError(QStringLiteral("Box write failed: %1").arg(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        return makeError(QStringLiteral("Box write failed."));
+    }
 }
 
 QString describeKey(const BoxKey &key)
@@ -412,14 +427,19 @@ BoxWrite Box::putAll(std::vector<std::pair<BoxKey, BoxValue>> entries)
     }
 
     QByteArray buffer;
-    buffer.reserve(4096);
     std::vector<QueuedFrame> frames;
-    frames.reserve(entries.size());
-    for (const auto &[key, value] : entries) {
-        Result<quint32> length = appendFrame(buffer, d->registry, key, &value);
-        if (!length)
-            return ready(Result<void>(length.error()));
-        frames.push_back({key, *length, false});
+    try {
+        buffer.reserve(4096);
+        frames.reserve(entries.size());
+        for (const auto &[key, value] : entries) {
+            Result<quint32> length = appendFrame(buffer, d->registry, key, &value);
+            if (!length)
+                return ready(Result<void>(length.error()));
+            frames.push_back({key, *length, false});
+        }
+    } catch (const std::bad_alloc &) {
+        // Nothing changed yet; a call too large for memory is refused like a bad key.
+        return ready(Result<void>(makeError(QStringLiteral("Not enough memory to write %1 entries.").arg(entries.size()))));
     }
 
     Private::PendingCall call;
@@ -433,7 +453,7 @@ BoxWrite Box::putAll(std::vector<std::pair<BoxKey, BoxValue>> entries)
     BoxWrite future = promise->future();
     d->writer->post(d->writerTag(), [file = d->file, completions = d->completions, seq, buffer = std::move(buffer),
                                      frames = std::move(frames), promise]() mutable {
-        Result<void> result = file->append(buffer, frames);
+        Result<void> result = guarded([&] { return file->append(buffer, frames); });
         if (!result)
             qCWarning(lcCore) << "❌ Box: écriture impossible:" << result.errorMessage();
         completions->push({seq, result.ok()});
@@ -506,7 +526,7 @@ BoxWrite Box::remove(const BoxKey &key)
     BoxWrite future = promise->future();
     d->writer->post(d->writerTag(), [file = d->file, completions = d->completions, seq, buffer = std::move(buffer),
                                      frames = std::move(frames), promise]() mutable {
-        Result<void> result = file->append(buffer, frames);
+        Result<void> result = guarded([&] { return file->append(buffer, frames); });
         if (!result)
             qCWarning(lcCore) << "❌ Box: suppression impossible:" << result.errorMessage();
         completions->push({seq, result.ok()});
@@ -537,7 +557,7 @@ QFuture<Result<int>> Box::clear()
     promise->start();
     QFuture<Result<int>> future = promise->future();
     d->writer->post(d->writerTag(), [file = d->file, completions = d->completions, seq, removed, promise] {
-        Result<void> result = file->clear();
+        Result<void> result = guarded([&] { return file->clear(); });
         if (!result)
             qCWarning(lcCore) << "❌ Box: vidage impossible:" << result.errorMessage();
         completions->push({seq, result.ok()});

@@ -16,6 +16,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <new>
 #include <map>
 
 namespace kelm {
@@ -201,10 +202,16 @@ Result<Box *> BoxStore::open(const QString &name)
     std::unique_ptr<BoxFile> file = d->fileFactory();
     if (Result<void> opened = file->open(paths.box, false); !opened)
         return fail(file, opened.error());
-    Result<QByteArray> data = file->readAll();
-    if (!data)
-        return fail(file, data.error());
-    Result<LoadedBox> loaded = loadFrames(*data, d->registry);
+    Result<QByteArray> data = makeError(QString());
+    Result<LoadedBox> loaded = makeError(QString());
+    try {
+        data = file->readAll();
+        if (!data)
+            return fail(file, data.error());
+        loaded = loadFrames(*data, d->registry);
+    } catch (const std::bad_alloc &) {
+        return fail(file, makeError(QStringLiteral("Cannot open box \"%1\": not enough memory.").arg(lower)));
+    }
     if (!loaded)
         return fail(file, makeError(QStringLiteral("Cannot open box \"%1\": %2").arg(lower, loaded.errorMessage())));
     if (loaded->validLength < data->size()) {
