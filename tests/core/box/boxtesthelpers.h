@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace kelm::test {
 
@@ -39,22 +40,29 @@ inline void writeFileBytes(const QString &path, const QByteArray &bytes)
 class LogCapture {
 public:
     LogCapture() { s_lines = &m_lines; m_previous = qInstallMessageHandler(&LogCapture::handler); }
-    ~LogCapture() { qInstallMessageHandler(m_previous); s_lines = nullptr; }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        std::lock_guard lock(s_mutex);
+        s_lines = nullptr;
+    }
     bool contains(const QString &text) const
     {
+        std::lock_guard lock(s_mutex);
         for (const QString &l : m_lines)
             if (l.contains(text))
                 return true;
         return false;
     }
-    const QStringList &lines() const { return m_lines; }
-
 private:
+    // The store's writer thread logs too.
     static void handler(QtMsgType, const QMessageLogContext &, const QString &msg)
     {
+        std::lock_guard lock(s_mutex);
         if (s_lines)
             s_lines->append(msg);
     }
+    static inline std::mutex s_mutex;
     static inline QStringList *s_lines = nullptr;
     QStringList m_lines;
     QtMessageHandler m_previous;
@@ -67,6 +75,7 @@ struct FailureControl {
     std::atomic<qint64> partialBytes{0}; // bytes a failing write still puts on disk
     std::atomic<int> writes{0};
     std::atomic<int> failTruncates{0};
+    std::atomic<bool> readsHitEof{false}; // reads after open find the file ended
 };
 
 class FailingBoxFile final : public BoxFile {
@@ -76,7 +85,12 @@ public:
     Result<void> open(const QString &path, bool truncate) override { return m_inner->open(path, truncate); }
     Result<qint64> size() override { return m_inner->size(); }
     Result<QByteArray> readAll() override { return m_inner->readAll(); }
-    Result<qint64> readAt(qint64 offset, char *buffer, qint64 size) override { return m_inner->readAt(offset, buffer, size); }
+    Result<qint64> readAt(qint64 offset, char *buffer, qint64 size) override
+    {
+        if (m_control->readsHitEof)
+            return qint64(0);
+        return m_inner->readAt(offset, buffer, size);
+    }
     Result<void> writeAt(qint64 offset, const char *data, qint64 size) override
     {
         ++m_control->writes;

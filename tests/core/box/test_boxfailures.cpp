@@ -194,6 +194,30 @@ TEST_F(BoxFailureTest, CompactionAfterAFailedWriteCopiesTheRightBytes)
     EXPECT_EQ(box->get("churn").toInt(), 61);
 }
 
+TEST_F(BoxFailureTest, ACompactionThatCannotReadLeavesTheBoxFileAsItWas)
+{
+    Box *box = open("eof");
+    for (int i = 0; i <= 60; ++i)
+        (void)box->put("k", i);
+    box->waitForWrites();
+    m_control->readsHitEof = true;
+    LogCapture log;
+    ASSERT_TRUE(box->put("k", 61).result().ok()); // the write itself stands
+    box->waitForWrites();
+    m_control->readsHitEof = false;
+    EXPECT_TRUE(log.contains("Could not compact box: Unexpected EOF."));
+    EXPECT_EQ(fileOf("eof").size(), 62 * 20);
+    EXPECT_FALSE(QFileInfo::exists(m_folder + "/eof.kboxc"));
+    EXPECT_EQ(box->obsoleteFrameCount(), 61);
+
+    // The next write retries and succeeds.
+    ASSERT_TRUE(box->put("k", 62).result().ok());
+    box->waitForWrites();
+    EXPECT_EQ(fileOf("eof").size(), 20);
+    restart();
+    EXPECT_EQ(open("eof")->get("k").toInt(), 62);
+}
+
 TEST_F(BoxFailureTest, PutAllOfAWholeCatalogueIsOneWrite)
 {
     Box *box = open("catalogue");

@@ -210,6 +210,28 @@ TEST_F(BoxStoreTest, SixtyFirstOverwriteCompactsAndTheSixtiethDoesNot)
     EXPECT_EQ(box->obsoleteFrameCount(), 0);
 }
 
+TEST_F(BoxStoreTest, CompactionAlsoNeedsObsoleteFramesAboveFifteenPercentOfLiveOnes)
+{
+    Box *box = open("ratio");
+    std::vector<std::pair<BoxKey, BoxValue>> live;
+    for (int i = 0; i < 500; ++i)
+        live.emplace_back(BoxKey(i), BoxValue(i));
+    (void)box->putAll(live);
+    // 75 obsolete frames for 500 live keys: 0.15, not above it.
+    for (int i = 0; i < 75; ++i)
+        (void)box->put(i, -i);
+    box->waitForWrites();
+    EXPECT_EQ(box->obsoleteFrameCount(), 75);
+    ASSERT_TRUE(box->put(75, -75).result().ok());
+    box->waitForWrites();
+    EXPECT_EQ(box->obsoleteFrameCount(), 0);
+    restart();
+    box = open("ratio");
+    EXPECT_EQ(box->length(), 500);
+    EXPECT_EQ(box->get(75).toInt(), -75);
+    EXPECT_EQ(box->get(76).toInt(), 76);
+}
+
 TEST_F(BoxStoreTest, CompactionKeepsLiveFramesInWriteOrderByteForByte)
 {
     Box *box = open("order");
