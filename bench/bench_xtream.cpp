@@ -4,7 +4,8 @@
 //   bench_xtream --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
 // The replies are generated the same way at every run. BM_SimdjsonParseOnly parses the
-// same bytes with simdjson alone and is the floor for BM_XtreamCatalogueToItems.
+// same bytes with simdjson alone and is the floor for BM_XtreamCatalogueToItems;
+// BM_FreeCatalogue is the cost of dropping such a list again.
 
 #include "catalogue/xtream/xtreamcatalogueparser.h"
 
@@ -157,6 +158,19 @@ void BM_XtreamCatalogueToItems(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * r.bytes());
 }
 BENCHMARK(BM_XtreamCatalogueToItems)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What freeing a replaced catalogue costs, on whichever thread drops the last reference.
+void BM_FreeCatalogue(benchmark::State &state)
+{
+    const XtreamCatalogueInput input = inputFor(replies());
+    for (auto _ : state) {
+        state.PauseTiming();
+        Result<ContentList> items = parseXtreamCatalogue(input);
+        state.ResumeTiming();
+        items = makeError(QString());
+    }
+}
+BENCHMARK(BM_FreeCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor: simdjson's DOM parse of the same three replies, nothing built.
 void BM_SimdjsonParseOnly(benchmark::State &state)

@@ -6,6 +6,7 @@
 #include <simdjson.h>
 
 #include <array>
+#include <cctype>
 #include <charconv>
 
 namespace kelm {
@@ -300,14 +301,62 @@ QString parseFailure(QByteArrayView json, simdjson::error_code error)
     return QStringLiteral("Réponse non JSON (%1)").arg(QLatin1String(simdjson::error_message(error)));
 }
 
-// Parses a reply, repairing invalid UTF-8 once: a panel that sends one Latin-1 name
-// must not lose its whole list over it.
+// Outside strings, every number token too long for a 64-bit integer or a double's usual
+// range becomes a JSON text holding the same digits, so that one absurd "added" stamp
+// cannot fail the parse of a whole list. Only used after such a parse failed.
+QByteArray quoteOversizedNumbers(QByteArrayView json)
+{
+    QByteArray out;
+    out.reserve(json.size() + 64);
+    bool inString = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (inString) {
+            out += c;
+            if (c == '\\' && i + 1 < json.size())
+                out += json[++i];
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            out += c;
+            continue;
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            qsizetype end = i + 1;
+            while (end < json.size() && (std::isdigit(uchar(json[end])) || json[end] == '.' || json[end] == 'e'
+                                         || json[end] == 'E' || json[end] == '+' || json[end] == '-'))
+                ++end;
+            const QByteArrayView token = json.sliced(i, end - i);
+            double value = 0;
+            const auto parsed = std::from_chars(token.data(), token.data() + token.size(), value);
+            if (token.size() > 18 || parsed.ec != std::errc())
+                out += '"' + token.toByteArray() + '"';
+            else
+                out += token;
+            i = end - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+// Parses a reply. Invalid UTF-8 is repaired (a panel that sends one Latin-1 name must not
+// lose its whole list over it), and so are numbers out of range.
 Result<dom::element> parseDocument(dom::parser &parser, QByteArrayView json)
 {
     dom::element root;
     auto error = parser.parse(json.data(), size_t(json.size())).get(root);
+    QByteArray repaired;
     if (error == simdjson::UTF8_ERROR) {
-        const QByteArray repaired = QString::fromUtf8(json).toUtf8();
+        repaired = QString::fromUtf8(json).toUtf8();
+        error = parser.parse(repaired.constData(), size_t(repaired.size())).get(root);
+    }
+    if (error == simdjson::NUMBER_ERROR) {
+        repaired = quoteOversizedNumbers(repaired.isNull() ? json : QByteArrayView(repaired));
         error = parser.parse(repaired.constData(), size_t(repaired.size())).get(root);
     }
     if (error)

@@ -197,6 +197,21 @@ TEST(XtreamParse, TextDecoding)
     EXPECT_EQ(repaired[1]->name, "Ok");
 }
 
+TEST(XtreamParse, NumbersBeyondAnyMachineTypeDoNotSinkTheList)
+{
+    // One entry with an absurd stamp; the strings that look like numbers stay untouched.
+    const ContentList items = parseOk(R"([
+        {"stream_id":1,"name":"123456789012345678901234567890","added":123456789012345678901234567890},
+        {"stream_id":2,"name":"B \"9\" 99999999999999999999999","rating":1.5e400},
+        {"stream_id":18446744073709551615,"name":"C","tv_archive":-1}
+    ])", XtreamKind::Live);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0]->name, "123456789012345678901234567890");
+    EXPECT_EQ(items[1]->name, "B \"9\" 99999999999999999999999");
+    EXPECT_EQ(items[2]->id, "p1_18446744073709551615");
+    EXPECT_EQ(items[2]->extra.value(u"tv_archive"), BoxValue(-1));
+}
+
 TEST(XtreamParse, UnusableRepliesAreErrors)
 {
     const struct {
