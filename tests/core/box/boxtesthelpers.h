@@ -54,6 +54,12 @@ public:
                 return true;
         return false;
     }
+    QStringList lines() const
+    {
+        std::lock_guard lock(s_mutex);
+        return m_lines;
+    }
+
 private:
     // The store's writer thread logs too.
     static void handler(QtMsgType, const QMessageLogContext &, const QString &msg)
