@@ -6,6 +6,9 @@
 #include "core/records/recordadapters.h"
 #include "core/state/statecontainer.h"
 
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QFuture>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -13,6 +16,13 @@
 #include <memory>
 
 namespace kelm::test {
+
+// A box write (or clear) as a task, for runTask.
+template <typename T>
+QCoro::Task<T> awaited(QFuture<T> future)
+{
+    co_return co_await future;
+}
 
 // A real box store in a temporary folder with profilesBox open, and a state container over it.
 // reopen() closes everything and starts again on the same files, as a new process would.

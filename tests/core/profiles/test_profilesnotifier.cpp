@@ -15,11 +15,6 @@ using namespace kelm::test;
 
 namespace {
 
-QCoro::Task<Result<void>> written(BoxWrite write)
-{
-    co_return co_await write;
-}
-
 using ProfileStore = ProfileStoreFixture;
 
 ProfilePtr add(ProfilesNotifier &n, const QString &name, const QString &host = {},
@@ -127,8 +122,8 @@ TEST_F(ProfileStore, DuplicateIdsAreResolvedToTheLastStoredRecord)
 {
     // Two records sharing an id (a hand-merged backup): update and delete both aim at the last.
     const QString id = QStringLiteral("11111111-2222-4333-8444-555555555555");
-    ASSERT_TRUE(runTask(written(profilesBox().add(std::make_shared<Profile>(id, "A")).second)).ok());
-    ASSERT_TRUE(runTask(written(profilesBox().add(std::make_shared<Profile>(id, "B")).second)).ok());
+    ASSERT_TRUE(runTask(awaited(profilesBox().add(std::make_shared<Profile>(id, "A")).second)).ok());
+    ASSERT_TRUE(runTask(awaited(profilesBox().add(std::make_shared<Profile>(id, "B")).second)).ok());
     profiles().reloadProfiles();
 
     EXPECT_TRUE(runTask(profiles().updateProfile(std::make_shared<Profile>(id, "B2"))).ok());
@@ -230,7 +225,7 @@ TEST_F(ProfileStore, RefreshedProviderReadsTheBoxAgain)
 {
     add(profiles(), "Un");
     // What a restore does: rewrite the box behind the holder's back, then refresh.
-    ASSERT_TRUE(runTask(written(profilesBox().add(std::make_shared<Profile>(std::nullopt, "Restauré")).second)).ok());
+    ASSERT_TRUE(runTask(awaited(profilesBox().add(std::make_shared<Profile>(std::nullopt, "Restauré")).second)).ok());
     EXPECT_EQ(profiles().value().size(), 1u);
     container->refresh(profilesProvider);
     EXPECT_EQ(names(profiles().value()), (QStringList{"Un", "Restauré"}));
