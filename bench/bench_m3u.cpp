@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -80,7 +81,10 @@ void BM_ParseM3u(benchmark::State &state)
     state.counters["MB"] = double(text.size()) / 1e6;
     state.counters["sha_ni"] = kelm::Sha1::usesCpuInstructions() ? 1 : 0;
 }
-BENCHMARK(BM_ParseM3u)->Unit(benchmark::kMillisecond)->UseRealTime();
+double fastest(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
+
+// The minimum beside the median: on a shared machine it shows the uncontended cost.
+BENCHMARK(BM_ParseM3u)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
 
 // The floor: counting the lines of the same bytes, nothing built.
 void BM_CountLines(benchmark::State &state)
@@ -98,7 +102,7 @@ void BM_CountLines(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * text.size());
 }
-BENCHMARK(BM_CountLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CountLines)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
 
 } // namespace
 

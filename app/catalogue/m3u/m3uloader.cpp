@@ -48,12 +48,14 @@ Result<ContentList> parseGuarded(const QByteArray &utf8, const QString &accountK
     return result;
 }
 
-Result<ContentList> readAndParse(const QString &path, const QString &accountKey)
+Result<ContentList> readAndParse(const QString &path, const QString &accountKey, qint64 maxBytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return makeError(QStringLiteral("Impossible de lire le fichier M3U %1: %2")
                              .arg(path, file.errorString()));
+    if (maxBytes >= 0 && file.size() > maxBytes)
+        return makeError(QStringLiteral("Fichier M3U trop grand (%1 octets): %2").arg(file.size()).arg(path));
     QByteArray bytes;
     try {
         bytes = file.readAll();
@@ -109,7 +111,7 @@ QCoro::Task<Result<ContentList>> parseM3uInBackground(QByteArray utf8, QString a
     co_return std::move(*result);
 }
 
-QCoro::Task<Result<ContentList>> fetchM3u(QString address, QString accountKey, M3uFetchOptions options)
+QCoro::Task<Result<ContentList>> fetchM3u(QString address, QString accountKey, M3uLoadOptions options)
 {
     const QUrl url(address);
     const QString shown = shownPlaylistAddress(address);
@@ -121,6 +123,7 @@ QCoro::Task<Result<ContentList>> fetchM3u(QString address, QString accountKey, M
     const std::unique_ptr<QNetworkAccessManager, ClientDeleter> client(createAppHttpClient());
     HttpOptions http;
     http.idleTimeout = options.idleTimeout;
+    http.maxBodyBytes = options.maxBytes;
     QCoro::Task<Result<HttpResponse>> download = httpGet(client.get(), url, http);
     Result<HttpResponse> response = co_await std::move(download);
     if (!response)
@@ -141,11 +144,13 @@ QCoro::Task<Result<ContentList>> fetchM3u(QString address, QString accountKey, M
     co_return items;
 }
 
-QCoro::Task<Result<ContentList>> readM3uFile(QString path, QString accountKey)
+QCoro::Task<Result<ContentList>> readM3uFile(QString path, QString accountKey, M3uLoadOptions options)
 {
     // Reading a large file is also kept off the UI thread, together with the parse.
     QFuture<SharedResult> reading =
-        QtConcurrent::run([path, accountKey] { return share(readAndParse(path, accountKey)); });
+        QtConcurrent::run([path, accountKey, maxBytes = options.maxBytes] {
+            return share(readAndParse(path, accountKey, maxBytes));
+        });
     const SharedResult result = co_await reading;
     if (!*result)
         co_return result->error();

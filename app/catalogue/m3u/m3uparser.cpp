@@ -5,6 +5,7 @@
 
 #include <simdjson.h>
 
+#include <array>
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -100,10 +101,14 @@ bool hasThreeCharacters(Span s)
     return units >= 3;
 }
 
-inline bool isKeyChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-}
+constexpr std::array<bool, 256> kKeyChars = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    return table;
+}();
+
+inline bool isKeyChar(char c) { return kKeyChars[static_cast<unsigned char>(c)]; }
 
 // Key characters are ASCII letters, digits and '-', so OR-ing 0x20 lower-cases letters
 // and leaves digits and '-' as they are.
@@ -118,8 +123,9 @@ bool keyIs(Span key, std::string_view lower)
 }
 
 // The searches inside a line are short and many (quotes, commas, CR); inlined 16-byte
-// compares beat a library call per search.
-inline const char *find(const char *from, const char *to, char c)
+// compares beat a library call per search. Bytes up to `readable` (the end of the whole
+// text) may be loaded, so that the tail of a search needs no byte-by-byte loop.
+inline const char *find(const char *from, const char *to, char c, const char *readable)
 {
 #ifdef __SSE2__
     const __m128i needle = _mm_set1_epi8(c);
@@ -128,6 +134,14 @@ inline const char *find(const char *from, const char *to, char c)
         if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, needle)))
             return from + __builtin_ctz(unsigned(mask));
     }
+    if (from < to && readable - from >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, needle)))
+            & ((1u << (to - from)) - 1);
+        return mask ? from + __builtin_ctz(mask) : nullptr;
+    }
+#else
+    Q_UNUSED(readable);
 #endif
     for (; from < to; ++from)
         if (*from == c)
@@ -155,7 +169,7 @@ struct Pending {
 };
 
 // Reads the attributes (key="value", anywhere on the line, later ones win) and the name.
-void readExtinf(Span line, Pending &pending)
+void readExtinf(Span line, Pending &pending, const char *readable)
 {
     pending = Pending{};
     pending.active = true;
@@ -165,19 +179,19 @@ void readExtinf(Span line, Pending &pending)
     const char *comma = nullptr;
     const char *gapStart = line.begin;
     const char *scan = line.begin;
-    while (const char *quote = find(scan, line.end, '"')) {
+    while (const char *quote = find(scan, line.end, '"', readable)) {
         if (quote - line.begin < 2 || quote[-1] != '=' || !isKeyChar(quote[-2])) {
             scan = quote + 1;
             continue;
         }
-        const char *close = find(quote + 1, line.end, '"');
+        const char *close = find(quote + 1, line.end, '"', readable);
         if (!close)
             break; // no closing quote anywhere after: no further attribute can match
         const char *keyBegin = quote - 2;
         while (keyBegin > line.begin && isKeyChar(keyBegin[-1]))
             --keyBegin;
         if (!comma)
-            comma = find(gapStart, keyBegin, ',');
+            comma = find(gapStart, keyBegin, ',', readable);
 
         const Span key{keyBegin, quote - 1};
         const Span value{quote + 1, close};
@@ -194,7 +208,7 @@ void readExtinf(Span line, Pending &pending)
         scan = gapStart = close + 1;
     }
     if (!comma)
-        comma = find(gapStart, line.end, ',');
+        comma = find(gapStart, line.end, ',', readable);
     if (comma) {
         pending.hasName = true;
         pending.name = trimmed(Span{comma + 1, line.end});
@@ -318,7 +332,7 @@ Result<ContentList> parseM3u(QByteArrayView utf8, QStringView accountKey)
         }
         const char *lineEnd = nextLf;
         const char *next;
-        if (const char *cr = find(cur, lineEnd, '\r')) {
+        if (const char *cr = find(cur, lineEnd, '\r', end)) {
             lineEnd = cr;
             next = (cr + 1 < end && cr[1] == '\n') ? cr + 2 : cr + 1;
         } else {
@@ -331,7 +345,7 @@ Result<ContentList> parseM3u(QByteArrayView utf8, QStringView accountKey)
             continue;
         if (*line.begin == '#') {
             if (line.size() >= 7 && std::memcmp(line.begin, "#EXTINF", 7) == 0)
-                readExtinf(line, pending);
+                readExtinf(line, pending, end);
             continue;
         }
         if (!hasThreeCharacters(line))
@@ -351,7 +365,7 @@ Result<ContentList> parseM3u(QByteArrayView utf8, QStringView accountKey)
             while (slash > line.begin && slash[-1] != '/')
                 --slash;
             name = Span{slash, line.end};
-            if (const char *dot = find(name.begin, name.end, '.'))
+            if (const char *dot = find(name.begin, name.end, '.', end))
                 name.end = dot;
             if (name.isEmpty())
                 fixedName = QStringLiteral("Channel %1").arg(items.size() + 1);

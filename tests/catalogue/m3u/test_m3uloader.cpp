@@ -111,7 +111,7 @@ TEST(M3uFetch, AServerThatStopsSendingEndsTheDownload)
 {
     LoopbackHttpServer server;
     server.on(QStringLiteral("/get.php"), ScriptedResponse::text(kPlaylist).stallAfter(10));
-    M3uFetchOptions options;
+    M3uLoadOptions options;
     options.idleTimeout = 300ms;
 
     QElapsedTimer timer;
@@ -120,6 +120,28 @@ TEST(M3uFetch, AServerThatStopsSendingEndsTheDownload)
     ASSERT_FALSE(items.ok());
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_FALSE(items.errorMessage().contains(QLatin1String("s3cr3tPass")));
+}
+
+TEST(M3uFetch, OversizedPlaylistsAreRefused)
+{
+    LoopbackHttpServer server;
+    server.on(QStringLiteral("/get.php"), ScriptedResponse::text(kPlaylist.repeated(50)));
+    M3uLoadOptions options;
+    options.maxBytes = 1000;
+    EXPECT_FALSE(runTask(fetchM3u(playlistAddress(server), kAccount, options)).ok());
+    options.maxBytes = kPlaylist.size() * 50;
+    EXPECT_TRUE(runTask(fetchM3u(playlistAddress(server), kAccount, options)).ok());
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("big.m3u")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kPlaylist.repeated(50));
+    file.close();
+    options.maxBytes = 1000;
+    EXPECT_FALSE(runTask(readM3uFile(file.fileName(), kAccount, options)).ok());
+    options.maxBytes = kPlaylist.size() * 50;
+    EXPECT_TRUE(runTask(readM3uFile(file.fileName(), kAccount, options)).ok());
 }
 
 TEST(M3uFetch, AddressThatIsNotAUrlIsAnError)
