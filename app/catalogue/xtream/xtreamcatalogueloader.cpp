@@ -73,6 +73,8 @@ QCoro::Task<Result<ContentList>> loadXtreamCatalogue(QNetworkAccessManager *clie
 {
     QPointer<QNetworkAccessManager> guard(client);
     const auto interrupted = [] { return makeError(QStringLiteral("Chargement Xtream interrompu")); };
+    if (!guard)
+        co_return interrupted();
 
     XtreamCatalogueInput input;
     input.account = account;
