@@ -71,8 +71,9 @@ QFuture<Result<void>> writeCacheInWorker(QString path, GuidePtr guide)
 
 } // namespace
 
-EpgNotifier::EpgNotifier(QString dataFolder, GuideSettings &settings, const Clock &clock, QObject *parent)
-    : QObject(parent), m_dataFolder(std::move(dataFolder)), m_settings(settings), m_clock(clock)
+EpgNotifier::EpgNotifier(QString dataFolder, std::shared_ptr<GuideSettings> settings, const Clock &clock,
+                         QObject *parent)
+    : StateHolderBase(parent), m_dataFolder(std::move(dataFolder)), m_settings(std::move(settings)), m_clock(clock)
 {
 }
 
@@ -86,7 +87,7 @@ QString EpgNotifier::cachePath() const
 void EpgNotifier::publish(GuideState state)
 {
     m_state = std::move(state);
-    Q_EMIT stateChanged();
+    Q_EMIT changed();
 }
 
 void EpgNotifier::publishData(GuideMap map)
@@ -113,7 +114,7 @@ QCoro::Task<> EpgNotifier::updateEpg(QStringList urls)
     if (!self)
         co_return;
 
-    const qint64 lastUpdate = m_settings.lastEpgUpdate();
+    const qint64 lastUpdate = m_settings->lastEpgUpdate();
     const double ageHours = double(m_clock.nowMs() - lastUpdate) / 3'600'000.0;
     qCInfo(lcCatalogue).noquote() << QStringLiteral("📅 EPG Multi-Sources: %1 URLs | Cache: %2 h")
                                           .arg(urls.size())
@@ -234,7 +235,7 @@ QCoro::Task<Result<void>> EpgNotifier::saveEpgCache(GuidePtr guide)
     }
     if (!self)
         co_return written;
-    m_settings.setLastEpgUpdate(m_clock.nowMs());
+    m_settings->setLastEpgUpdate(m_clock.nowMs());
     qCInfo(lcCatalogue).noquote()
         << QStringLiteral("💾 Cache EPG sauvegardé (%1 entrées).").arg(guide->map().size());
     Q_EMIT cacheSaveFinished(true);

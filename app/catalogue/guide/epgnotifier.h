@@ -4,12 +4,14 @@
 #include "catalogue/guide/gzipinflater.h"
 #include "catalogue/guide/xmltvparser.h"
 #include "core/result.h"
+#include "core/state/statecontainer.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 
 namespace kelm {
 
@@ -18,15 +20,17 @@ class GuideSettings;
 
 // Owns the programme guide of the whole application: downloads and parses the XMLTV guides,
 // merges them, publishes the result and keeps it in epg_cache.json in the data folder.
-// Lives on the UI thread; parsing and cache reads/writes run in workers.
-class EpgNotifier : public QObject {
+// Lives on the UI thread; parsing and cache reads/writes run in workers. Every publish emits
+// changed(), as every holder of the state container does.
+class EpgNotifier : public StateHolderBase {
     Q_OBJECT
 
 public:
     static constexpr double CacheMaxAgeHours = 12.0;
 
-    // settings and clock must outlive the notifier.
-    EpgNotifier(QString dataFolder, GuideSettings &settings, const Clock &clock, QObject *parent = nullptr);
+    // The clock must outlive the notifier.
+    EpgNotifier(QString dataFolder, std::shared_ptr<GuideSettings> settings, const Clock &clock,
+                QObject *parent = nullptr);
     ~EpgNotifier() override;
 
     const GuideState &state() const { return m_state; }
@@ -52,7 +56,6 @@ public:
     void setMaxDecompressedBytes(qint64 bytes) { m_maxDecompressed = bytes; }
 
 Q_SIGNALS:
-    void stateChanged();
     void busyChanged();
     // A cache save ended (written or not).
     void cacheSaveFinished(bool ok);
@@ -65,7 +68,7 @@ private:
     void setBusy(bool busy);
 
     QString m_dataFolder;
-    GuideSettings &m_settings;
+    std::shared_ptr<GuideSettings> m_settings;
     const Clock &m_clock;
     GuideState m_state;
     bool m_busy = false;

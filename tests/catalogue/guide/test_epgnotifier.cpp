@@ -74,9 +74,10 @@ class EpgNotifierTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     FixedClock clock;
-    MemorySettings settings;
+    std::shared_ptr<MemorySettings> settingsPtr = std::make_shared<MemorySettings>();
+    MemorySettings &settings = *settingsPtr;
     LoopbackHttpServer server;
-    std::unique_ptr<EpgNotifier> notifier = std::make_unique<EpgNotifier>(dir.path(), settings, clock);
+    std::unique_ptr<EpgNotifier> notifier = std::make_unique<EpgNotifier>(dir.path(), settingsPtr, clock);
 
     QString cachePath() const { return dir.filePath(QStringLiteral("epg_cache.json")); }
 
@@ -119,7 +120,7 @@ TEST_F(EpgNotifierTest, CacheAgeDecidesWhetherToRefresh)
     server.on(QStringLiteral("/guide.xml"), ScriptedResponse::text(guideXml({QStringLiteral("c")}, QStringLiteral("fresh"))));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        notifier = std::make_unique<EpgNotifier>(dir.path(), settings, clock);
+        notifier = std::make_unique<EpgNotifier>(dir.path(), settingsPtr, clock);
         bool saved = false;
         QObject::connect(notifier.get(), &EpgNotifier::cacheSaveFinished, [&] { saved = true; });
         server.clearRequests();
@@ -144,7 +145,7 @@ TEST_F(EpgNotifierTest, MissingEmptyOrBrokenCacheAlwaysRefreshes)
     const QByteArray caches[] = {QByteArray(), "{}", "{\"c\":[{\"c\":\"c\"}]}", "not json"};
     for (const QByteArray &content : caches) {
         SCOPED_TRACE(content.toStdString());
-        notifier = std::make_unique<EpgNotifier>(dir.path(), settings, clock);
+        notifier = std::make_unique<EpgNotifier>(dir.path(), settingsPtr, clock);
         bool saved = false;
         QObject::connect(notifier.get(), &EpgNotifier::cacheSaveFinished, [&] { saved = true; });
         server.clearRequests();
@@ -222,7 +223,7 @@ TEST_F(EpgNotifierTest, BodySizeStatusAndCompression)
     const Case cases[] = {{"/100", {}}, {"/101", QStringLiteral("c")}, {"/404", {}}, {"/gz", QStringLiteral("z")}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
-        notifier = std::make_unique<EpgNotifier>(dir.path(), settings, clock);
+        notifier = std::make_unique<EpgNotifier>(dir.path(), settingsPtr, clock);
         runTask(notifier->refreshEpgSources({server.url(QString::fromLatin1(c.path))}));
         ASSERT_TRUE(waitUntilIdle());
         ASSERT_TRUE(notifier->guide());
@@ -264,7 +265,7 @@ TEST_F(EpgNotifierTest, RefreshWhereEveryDownloadFailsKeepsGuideCacheAndDate)
 
     // Without any guide held, readers stop waiting: an empty guide is published.
     QFile::remove(cachePath());
-    notifier = std::make_unique<EpgNotifier>(dir.path(), settings, clock);
+    notifier = std::make_unique<EpgNotifier>(dir.path(), settingsPtr, clock);
     runTask(notifier->refreshEpgSources({server.url(QStringLiteral("/404"))}));
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(notifier->state().kind, GuideState::Kind::Data);
@@ -301,7 +302,7 @@ TEST_F(EpgNotifierTest, StalledDownloadEndsWhileOthersComplete)
 TEST_F(EpgNotifierTest, FailedCacheWriteKeepsGuideAndDate)
 {
     settings.value = 7;
-    notifier = std::make_unique<EpgNotifier>(dir.filePath(QStringLiteral("missing/folder")), settings, clock);
+    notifier = std::make_unique<EpgNotifier>(dir.filePath(QStringLiteral("missing/folder")), settingsPtr, clock);
     std::optional<bool> saved;
     QObject::connect(notifier.get(), &EpgNotifier::cacheSaveFinished, [&](bool ok) { saved = ok; });
     server.on(QStringLiteral("/g"), ScriptedResponse::text(guideXml({QStringLiteral("c")}, QStringLiteral("T"))));

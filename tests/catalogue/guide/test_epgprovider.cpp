@@ -1,0 +1,75 @@
+#include "catalogue/guide/boxguidesettings.h"
+#include "catalogue/guide/epgcache.h"
+#include "catalogue/guide/epgprovider.h"
+#include "core/box/boxstore.h"
+#include "core/boxnames.h"
+#include "core/settings/settingskeys.h"
+
+#include "guidetestutil.h"
+#include "support/tempdatafolder.h"
+#include "support/waitfor.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+using namespace kelm;
+using namespace kelm::guidetest;
+using namespace kelm::test;
+
+TEST(BoxGuideSettings, LastEpgUpdateLivesInSettingsBox)
+{
+    TempDataFolder data;
+    ASSERT_TRUE(data.isValid());
+    {
+        BoxStore store;
+        store.initialise(data.dataFolder());
+        Result<Box *> box = store.open(BoxNames::settings);
+        ASSERT_TRUE(box);
+        BoxGuideSettings settings(box.value());
+        EXPECT_EQ(settings.lastEpgUpdate(), 0);
+        (void)box.value()->put(SettingsKeys::lastEpgUpdate, BoxValue(QStringLiteral("not a number")));
+        EXPECT_EQ(settings.lastEpgUpdate(), 0); // a value of another kind reads as the default
+        settings.setLastEpgUpdate(1'700'000'000'123);
+        EXPECT_EQ(settings.lastEpgUpdate(), 1'700'000'000'123);
+    }
+    BoxStore reopened;
+    reopened.initialise(data.dataFolder());
+    Result<Box *> box = reopened.open(BoxNames::settings);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(BoxGuideSettings(box.value()).lastEpgUpdate(), 1'700'000'000'123);
+}
+
+TEST(EpgProvider, ReadsTheCacheOfTheDataFolderAndRefreshesToANewHolder)
+{
+    TempDataFolder data;
+    ASSERT_TRUE(data.isValid());
+    BoxStore store;
+    store.initialise(data.dataFolder());
+    Result<Box *> settingsBox = store.open(BoxNames::settings);
+    ASSERT_TRUE(settingsBox);
+    // A cache saved a minute ago: shown without any download.
+    GuideMap cached;
+    cached.insertOrReplace(QStringLiteral("c"), {prog(QStringLiteral("c"), 1, 2, QStringLiteral("cached"))});
+    ASSERT_TRUE(writeEpgCacheFile(data.filePath(QStringLiteral("epg_cache.json")), cached));
+    (void)settingsBox.value()->put(SettingsKeys::lastEpgUpdate,
+                                   BoxValue(QDateTime::currentMSecsSinceEpoch() - 60'000));
+
+    StateContainer container;
+    container.setBoxStore(&store);
+    EpgNotifier &notifier = container.get(epgProvider);
+    EXPECT_EQ(notifier.state().kind, GuideState::Kind::Loading);
+    EXPECT_EQ(notifier.cachePath(), data.filePath(QStringLiteral("epg_cache.json")));
+
+    int notified = 0;
+    container.watch(epgProvider, &notifier, [&] { ++notified; });
+    runTask(notifier.updateEpg({QStringLiteral("http://127.0.0.1:1/never-asked")}));
+    EXPECT_FALSE(notifier.isBusy());
+    ASSERT_TRUE(notifier.state().hasGuide());
+    EXPECT_EQ(notifier.guide()->map(), cached);
+    EXPECT_GE(notified, 1);
+
+    // Cache clearing refreshes the provider: the next reader gets a new notifier, loading.
+    container.refresh(epgProvider);
+    EXPECT_EQ(container.get(epgProvider).state().kind, GuideState::Kind::Loading);
+}
