@@ -103,6 +103,9 @@ QCoro::Task<std::optional<TmdbResult>> TmdbClient::lookupTmdb(QString text)
         }
     }
 
+    if (!m_pausedUntil.hasExpired())
+        co_return std::nullopt;
+
     const QUrl url = searchUrl(m_settings, terms);
     qCDebug(lcCatalogue).noquote() << QStringLiteral("🌐 TMDB Appel : ")
                                           + searchUrlForLog(m_settings, terms);
@@ -122,6 +125,12 @@ QCoro::Task<std::optional<TmdbResult>> TmdbClient::lookupTmdb(QString text)
         if (!m_settings.apiKey.isEmpty())
             message.replace(m_settings.apiKey, QStringLiteral("***"));
         qCDebug(lcCatalogue).noquote() << QStringLiteral("⚠️ TMDB Exception: ") + message;
+        if (m_settings.failurePause.count() > 0) {
+            m_pausedUntil.setRemainingTime(m_settings.failurePause);
+            qCInfo(lcCatalogue).noquote()
+                << QStringLiteral("⏸️ TMDB injoignable : pause de %1 s")
+                       .arg(std::chrono::duration_cast<std::chrono::seconds>(m_settings.failurePause).count());
+        }
         co_return std::nullopt;
     }
     if (reply->status != 200) {

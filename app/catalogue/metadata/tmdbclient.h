@@ -4,6 +4,7 @@
 #include "catalogue/metadata/tmdbresult.h"
 #include "catalogue/metadata/tmdbsettings.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QUrl>
 
@@ -42,6 +43,7 @@ private:
     std::shared_ptr<TmdbCache> m_cache;
     QNetworkAccessManager *m_http;
     bool m_closing = false;
+    QDeadlineTimer m_pausedUntil; // expired unless the service failed lately
 };
 
 } // namespace kelm

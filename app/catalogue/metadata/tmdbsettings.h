@@ -15,6 +15,9 @@ struct TmdbSettings {
     QString imageBase; // posters live at <imageBase>/t/p/w500<path>
     QString apiKey;
     std::chrono::milliseconds timeout{std::chrono::seconds(10)};
+    // After a request fails at the network level (time-out, refused, reset), lookups skip the
+    // service for this long, so a scan of many files offline waits one time-out, not one per file.
+    std::chrono::milliseconds failurePause{std::chrono::seconds(60)};
 
     bool isConfigured() const { return !apiBase.isEmpty() && !apiKey.isEmpty(); }
 

@@ -34,13 +34,15 @@ public:
 
 class TmdbLookup : public ::testing::Test {
 protected:
-    TmdbSettings settings(std::chrono::milliseconds timeout = 5s) const
+    TmdbSettings settings(std::chrono::milliseconds timeout = 5s,
+                          std::chrono::milliseconds failurePause = 0ms) const
     {
         TmdbSettings s;
         s.apiBase = server.apiBase();
         s.imageBase = u"https://images.test"_s;
         s.apiKey = QString::fromLatin1(FakeTmdbServer::ApiKey);
         s.timeout = timeout;
+        s.failurePause = failurePause;
         return s;
     }
 
@@ -155,6 +157,28 @@ TEST_F(TmdbLookup, StalledServiceTimesOut)
     const auto stalledBody = tryRunTask(client.lookupTmdb(u"Heat.1995.mkv"_s), 10s);
     ASSERT_TRUE(stalledBody.has_value()) << "a body that stops half-way must end the lookup";
     EXPECT_EQ(*stalledBody, std::nullopt);
+}
+
+TEST_F(TmdbLookup, UnreachableServiceIsLeftAloneForAWhile)
+{
+    cache->store(u"heat|1995"_s, TmdbResult{u"Heat"_s, u"Plot"_s, {}, {}, u"7.9"_s, u"1995"_s, u"movie"_s});
+    server.answerAllWith(ScriptedResponse::hang());
+    TmdbClient client(settings(300ms, 60s), cache);
+
+    EXPECT_EQ(lookup(client, u"Alien.1979.mkv"_s), std::nullopt);
+    ASSERT_EQ(server.searchCount(), 1);
+    // A scan of many files must not wait one time-out per file.
+    for (const char *name : {"Aliens.1986.mkv", "Alien3.1992.mkv", "Prometheus.2012.mkv"})
+        EXPECT_EQ(lookup(client, QString::fromUtf8(name)), std::nullopt) << name;
+    EXPECT_EQ(server.searchCount(), 1);
+    EXPECT_TRUE(lookup(client, u"Heat.1995.mkv"_s)) << "the cache still answers";
+
+    // A refusal by the service is an answer, not an outage: no pause.
+    server.answerAllWith(ScriptedResponse::json(R"({"status_code":25})", 429));
+    TmdbClient throttled(settings(300ms, 60s), cache);
+    EXPECT_EQ(lookup(throttled, u"Alien.1979.mkv"_s), std::nullopt);
+    EXPECT_EQ(lookup(throttled, u"Aliens.1986.mkv"_s), std::nullopt);
+    EXPECT_EQ(server.searchCount(), 3);
 }
 
 TEST_F(TmdbLookup, NothingIsAskedWithoutConfigurationOrTitle)
