@@ -312,7 +312,9 @@ Result<ContentList> parseM3u(QByteArrayView utf8, QStringView accountKey)
     QStringDecoder decoder = ItemTextBlock::utf8Decoder();
 
     ContentList items;
-    items.reserve(size_t(utf8.size() / 256));
+    // Generous: an entry takes 150-250 bytes, and capacity that is never used costs only
+    // address space, while growing would copy the vectors.
+    items.reserve(size_t(utf8.size() / 96 + 16));
     std::vector<Span> urls;
     urls.reserve(items.capacity());
     const StableItemIds idMaker(accountKey);
