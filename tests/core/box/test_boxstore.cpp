@@ -3,6 +3,7 @@
 
 #include "core/box/boxrecord.h"
 #include "core/box/crc32.h"
+#include "core/box/storedrecord.h"
 #include "core/records/contentitem.h"
 #include "core/records/recordadapters.h"
 
@@ -502,6 +503,28 @@ TEST_F(BoxStoreTest, RecordsKnowTheirBoxAndKeyAndLeaveItWhenReplaced)
     EXPECT_TRUE(w.result().errorMessage().startsWith("Cannot write, unknown type: Unregistered."));
     EXPECT_FALSE(unknown->isInBox());
     EXPECT_FALSE(channels->containsKey(5));
+}
+
+TEST_F(BoxStoreTest, AStoredRecordSavesAndDeletesItself)
+{
+    ASSERT_TRUE(registerRecordAdapters(*m_store).ok());
+    Box *box = open("channelsBox");
+    auto item = makeContentItem("p_1", "A", std::nullopt, "u");
+    EXPECT_FALSE(saveRecord(item).result().ok()); // in no box yet
+    EXPECT_FALSE(deleteRecord(*item).result().ok());
+
+    ASSERT_TRUE(box->put(7, item).result().ok());
+    item->name = QStringLiteral("B");
+    ASSERT_TRUE(saveRecord(item).result().ok());
+    restart();
+    ASSERT_TRUE(registerRecordAdapters(*m_store).ok());
+    box = open("channelsBox");
+    auto read = std::dynamic_pointer_cast<ContentItem>(*box->get(7).as<BoxValue::RecordPtr>());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->name, QStringLiteral("B"));
+    ASSERT_TRUE(deleteRecord(*read).result().ok());
+    EXPECT_EQ(box->length(), 0);
+    EXPECT_FALSE(read->isInBox());
 }
 
 TEST_F(BoxStoreTest, RecordsReadAtOpenAreAttached)
