@@ -1,9 +1,11 @@
 #include "support/loopbackhttpserver.h"
+#include "support/tempdatafolder.h"
 #include "support/testmedia.h"
 #include "support/waitfor.h"
 
 #include "core/http/httpclient.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -88,6 +90,22 @@ TEST(FixtureMedia, ExplainsWhyNoClipCanBeMade)
     EXPECT_THAT(missing.errorMessage().toStdString(), ::testing::HasSubstr("ffmpeg not found"));
 }
 
+TEST(FixtureMedia, CacheLivesOutsideTemporaryDataFolders)
+{
+    QString path;
+    {
+        kelm::test::TempDataFolder folder;
+        const auto clip = TestMedia::clip(spec(0.5, "mkv", false));
+        ASSERT_TRUE(clip.ok()) << clip.errorMessage().toStdString();
+        path = clip.value();
+        EXPECT_FALSE(path.startsWith(folder.root()));
+    }
+    EXPECT_TRUE(QFileInfo::exists(path));
+    const auto again = TestMedia::clip(spec(0.5, "mkv", false));
+    ASSERT_TRUE(again.ok()) << again.errorMessage().toStdString();
+    EXPECT_EQ(again.value(), path);
+}
+
 // A real media client against the server while this thread blocks in a process wait: the index
 // of a tail-index MP4 is only reachable by seeking, i.e. with Range requests.
 TEST(FixtureMedia, MediaClientSeeksThroughServedFile)
@@ -113,25 +131,24 @@ TEST(FixtureMedia, MediaClientSeeksThroughServedFile)
 TEST(FixtureMedia, LiveStreamArrivesAtAboutRealTime)
 {
     kelm::test::LoopbackHttpServer server;
-    const auto url = TestMedia::serveLive(server, "/live/u/p/1.ts", 2.0);
+    const auto url = TestMedia::serveLive(server, "/live/u/p/1.ts", 1.0);
     ASSERT_TRUE(url.ok()) << url.errorMessage().toStdString();
-    ClipSpec liveSpec = spec(2.0, "ts", true);
-    const qint64 total = QFileInfo(TestMedia::clip(liveSpec).value()).size();
+    QFile file(TestMedia::clip(spec(1.0, "ts", true)).value());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
 
     std::unique_ptr<QNetworkAccessManager> client(kelm::createAppHttpClient());
-    std::unique_ptr<QNetworkReply> reply(client->get(QNetworkRequest(QUrl(url.value()))));
-    qint64 received = 0;
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, [&] { received += reply->readAll().size(); });
-    ASSERT_TRUE(kelm::test::waitFor([&] { return received > 0; }, 2s));
-    kelm::test::spinFor(400ms);
+    QElapsedTimer clock;
+    clock.start();
+    const auto reply = kelm::test::runTask(kelm::httpGet(client.get(), QUrl(url.value())), 10s);
+    const qint64 elapsedMs = clock.elapsed();
 
-    // About a fifth of the stream after 0.4 s of 2 s; generous bounds, the point is "not all at once".
-    EXPECT_GT(received, total / 20);
-    EXPECT_LT(received, total * 3 / 5);
-    EXPECT_EQ(reply->rawHeader("Content-Type"), QByteArray("video/mp2t"));
-    EXPECT_FALSE(reply->hasRawHeader("Content-Length"));
-    EXPECT_FALSE(reply->hasRawHeader("Accept-Ranges"));
-    reply->abort();
+    ASSERT_TRUE(reply.ok()) << reply.errorMessage().toStdString();
+    EXPECT_EQ(reply->body, file.readAll());
+    // A lower bound only: a loaded machine can make it slower, never faster.
+    EXPECT_GE(elapsedMs, 800) << "a one-second stream should take about a second";
+    EXPECT_EQ(reply->header("Content-Type"), QByteArray("video/mp2t"));
+    EXPECT_TRUE(reply->header("Content-Length").isEmpty());
+    EXPECT_TRUE(reply->header("Accept-Ranges").isEmpty());
 }
 
 } // namespace

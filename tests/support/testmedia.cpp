@@ -27,6 +27,10 @@ struct MediaCache {
     std::unique_ptr<QTemporaryDir> folder;
 };
 
+// Taken before main(), so that a TempDataFolder redirecting TMPDIR during a test cannot make the
+// process-wide cache live (and die) inside it.
+const QString g_processTempPath = QDir::tempPath();
+
 MediaCache &cache()
 {
     static MediaCache instance;
@@ -98,8 +102,8 @@ kelm::Result<QString> TestMedia::clip(const ClipSpec &spec)
     // One encode at a time: tests of one process share the cache, and a second caller of the same
     // spec must wait for the first rather than encode it again.
     QMutexLocker lock(&c.mutex);
-    if (!c.folder) {
-        c.folder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("kelm-media-XXXXXX")));
+    if (!c.folder || !QFileInfo::exists(c.folder->path())) {
+        c.folder = std::make_unique<QTemporaryDir>(QDir(g_processTempPath).filePath(QStringLiteral("kelm-media-XXXXXX")));
         if (!c.folder->isValid())
             return kelm::makeError(QStringLiteral("cannot create a media folder: %1").arg(c.folder->errorString()));
     }
