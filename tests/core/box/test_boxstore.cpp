@@ -505,6 +505,24 @@ TEST_F(BoxStoreTest, RecordsKnowTheirBoxAndKeyAndLeaveItWhenReplaced)
     EXPECT_FALSE(channels->containsKey(5));
 }
 
+TEST_F(BoxStoreTest, ACopyOfAStoredRecordIsInNoBox)
+{
+    ASSERT_TRUE(registerRecordAdapters(*m_store).ok());
+    Box *channels = open("channelsBox");
+    Box *cache = open("storage_profile_p");
+    auto item = makeContentItem("p_1", "A", std::nullopt, "u");
+    ASSERT_TRUE(channels->put(0, item).result().ok());
+
+    auto copy = std::make_shared<ContentItem>(*item);
+    EXPECT_FALSE(copy->isInBox());
+    EXPECT_TRUE(cache->put(0, copy).result().ok());
+    EXPECT_EQ(copy->box(), cache);
+    EXPECT_EQ(item->box(), channels);
+
+    *item = *copy; // assigning fields does not move the record between boxes
+    EXPECT_EQ(item->box(), channels);
+}
+
 TEST_F(BoxStoreTest, AStoredRecordSavesAndDeletesItself)
 {
     ASSERT_TRUE(registerRecordAdapters(*m_store).ok());
