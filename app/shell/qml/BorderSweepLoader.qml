@@ -1,0 +1,29 @@
+import QtQuick
+import Kelm.Shell
+
+// A square progress animation: a quarter of the outline chasing round, once every 1.5 s.
+Item {
+    id: root
+    property real size: 60
+    property color color: "#448AFF"
+    readonly property real progress: painter.progress
+
+    implicitWidth: size
+    implicitHeight: size
+
+    BorderSweepPainter {
+        id: painter
+        objectName: "painter"
+        anchors.centerIn: parent
+        width: root.size
+        height: root.size
+        color: root.color
+        NumberAnimation on progress {
+            from: 0
+            to: 1
+            duration: 1500
+            loops: Animation.Infinite
+            running: root.visible
+        }
+    }
+}

@@ -1,0 +1,41 @@
+import QtQuick
+import Kelm.Shell
+
+// A small dark round close button.
+Item {
+    id: root
+    property int icon: 0xE16A
+    property color backgroundColor: Qt.rgba(0, 0, 0, 0.7)
+    property color foregroundColor: "white"
+    property real size: 22
+    signal tapped()
+
+    implicitWidth: size
+    implicitHeight: size
+    activeFocusOnTab: true
+
+    Rectangle {
+        anchors.fill: parent
+        radius: width / 2
+        color: root.backgroundColor
+        border.width: root.activeFocus ? 2 : 0
+        border.color: "white"
+    }
+    Text {
+        objectName: "icon"
+        anchors.centerIn: parent
+        font.family: Icons.family
+        font.pixelSize: Math.round(root.size * 0.65)
+        color: root.foregroundColor
+        text: Icons.glyph(root.icon)
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.tapped()
+    }
+
+    Keys.onReturnPressed: root.tapped()
+    Keys.onEnterPressed: root.tapped()
+}
