@@ -97,14 +97,24 @@ TEST(M3uFetch, PasswordInTheUserInfoIsHiddenToo)
 {
     LoopbackHttpServer server;
     server.on(QStringLiteral("/list.m3u"), ScriptedResponse::withStatus(401));
-    QUrl url(server.url(QStringLiteral("/list.m3u")));
-    url.setUserName(QStringLiteral("bob"));
-    url.setPassword(QStringLiteral("hunter2!"));
+    server.on(QStringLiteral("/gone.m3u"), ScriptedResponse::drop());
+    for (const QString &password : {QStringLiteral("hunter2!"), QStringLiteral("p@ss%w:rd")}) {
+        for (const char *path : {"/list.m3u", "/gone.m3u"}) {
+            SCOPED_TRACE(path);
+            QUrl url(server.url(QLatin1String(path)));
+            url.setUserName(QStringLiteral("bob"));
+            url.setPassword(password);
+            const QString encoded = url.password(QUrl::FullyEncoded);
 
-    const Result<ContentList> items = runTask(fetchM3u(url.toString(), kAccount));
-    ASSERT_FALSE(items.ok());
-    EXPECT_FALSE(items.errorMessage().contains(QLatin1String("hunter2"))) << items.errorMessage().toStdString();
-    EXPECT_FALSE(shownPlaylistAddress(url.toString()).contains(QLatin1String("hunter2")));
+            const Result<ContentList> items = runTask(fetchM3u(url.toString(), kAccount));
+            ASSERT_FALSE(items.ok());
+            const QString message = items.errorMessage();
+            EXPECT_FALSE(message.contains(password) || message.contains(encoded)) << message.toStdString();
+            const QString shown = shownPlaylistAddress(url.toString());
+            EXPECT_FALSE(shown.contains(password) || shown.contains(encoded)) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QLatin1String("bob"))) << shown.toStdString();
+        }
+    }
 }
 
 TEST(M3uFetch, AServerThatStopsSendingEndsTheDownload)
