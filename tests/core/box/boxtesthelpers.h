@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace kelm::test {
 
@@ -82,6 +83,7 @@ struct FailureControl {
     std::atomic<int> writes{0};
     std::atomic<int> failTruncates{0};
     std::atomic<bool> readsHitEof{false}; // reads after open find the file ended
+    std::atomic<bool> holdWrites{false};  // writes wait until released, like a slow disk
 };
 
 class FailingBoxFile final : public BoxFile {
@@ -100,6 +102,8 @@ public:
     Result<void> writeAt(qint64 offset, const char *data, qint64 size) override
     {
         ++m_control->writes;
+        while (m_control->holdWrites)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (m_control->failWrites > 0) {
             --m_control->failWrites;
             const qint64 partial = std::min<qint64>(m_control->partialBytes, size);

@@ -31,6 +31,24 @@ protected:
 
 } // namespace
 
+TEST_F(BoxFailureTest, ReadsNeverWaitForTheDisk)
+{
+    Box *box = open("slow");
+    m_control->holdWrites = true;
+    BoxWrite first = box->put("a", 1);
+    BoxWrite second = box->putAll({{BoxKey("a"), BoxValue(2)}, {BoxKey(0), BoxValue("x")}});
+    EXPECT_FALSE(first.isFinished());
+    EXPECT_EQ(box->get("a").toInt(), 2);
+    EXPECT_EQ(box->get(0).toText(), QStringLiteral("x"));
+    EXPECT_EQ(box->length(), 2);
+    EXPECT_EQ(fileOf("slow").size(), 0);
+    m_control->holdWrites = false;
+    EXPECT_TRUE(first.result().ok());
+    EXPECT_TRUE(second.result().ok());
+    box->waitForWrites();
+    EXPECT_EQ(box->obsoleteFrameCount(), 1);
+}
+
 TEST_F(BoxFailureTest, FailedAppendIsCutBackAndItsChangesUndone)
 {
     Box *box = open("b");
