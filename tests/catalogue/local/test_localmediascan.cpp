@@ -14,8 +14,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <functional>
+#include <thread>
 
 using namespace kelm;
 using namespace Qt::StringLiterals;
@@ -96,30 +100,50 @@ TEST(LocalMediaListingEdges, MissingOrEmptyFolderGivesNothing)
     EXPECT_TRUE(listLocalMediaFiles(empty.path() + u"/a.mkv"_s).files.isEmpty());
 }
 
+// Runs `work` on a thread of its own that obeys file permissions even when the tests run as
+// root: capabilities are per thread on Linux, so dropping the two that bypass permission checks
+// leaves the rest of the process alone.
+bool runObeyingPermissions(const std::function<void()> &work)
+{
+    bool dropped = true;
+    std::thread thread([&] {
+        if (::geteuid() == 0) {
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            __user_cap_data_struct data[2] = {};
+            if (::syscall(SYS_capget, &header, data) != 0) {
+                dropped = false;
+                return;
+            }
+            data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+            if (::syscall(SYS_capset, &header, data) != 0) {
+                dropped = false;
+                return;
+            }
+        }
+        work();
+    });
+    thread.join();
+    return dropped;
+}
+
 TEST_F(MediaTree, UnreadableFolderIsLeftOutAndTheRestListed)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const QString locked = root + u"/Series/Show"_s;
-    QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                    | QFileDevice::ReadOther | QFileDevice::ExeOther);
-    QFile::setPermissions(locked, {});
+    ASSERT_TRUE(QFile::setPermissions(locked, {}));
 
-    // Root reads every folder, so the listing runs in a child that gives up its rights first.
-    EXPECT_EXIT(
-        {
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-                std::_Exit(3);
-            const LocalMediaListing listing = listLocalMediaFiles(root);
-            QStringList expected = expectedFiles();
-            expected.removeIf([&](const QString &f) { return f.startsWith(locked); });
-            const bool filesOk = listing.files == expected;
-            const bool skippedOk = listing.skippedFolders == QStringList{locked};
-            const bool lockedRootEmpty = listLocalMediaFiles(locked).files.isEmpty();
-            std::_Exit(filesOk && skippedOk && lockedRootEmpty ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-
+    LocalMediaListing listing;
+    LocalMediaListing lockedRoot;
+    ASSERT_TRUE(runObeyingPermissions([&] {
+        listing = listLocalMediaFiles(root);
+        lockedRoot = listLocalMediaFiles(locked);
+    }));
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QStringList expected = expectedFiles();
+    expected.removeIf([&](const QString &f) { return f.startsWith(locked); });
+    EXPECT_EQ(listing.files, expected) << "one unreadable folder must not empty the whole scan";
+    EXPECT_EQ(listing.skippedFolders, QStringList{locked});
+    EXPECT_TRUE(lockedRoot.files.isEmpty());
 }
 
 TEST_F(MediaTree, ScanBuildsFilmAndEpisodeItemsWithStableIds)
