@@ -68,6 +68,7 @@ TEST_F(FixtureHttpTest, AnswersRoutesAndRecordsTheRequest)
 {
     ASSERT_TRUE(server.isListening());
     EXPECT_EQ(server.url("/x"), QStringLiteral("http://127.0.0.1:%1/x").arg(server.port()));
+    EXPECT_EQ(server.url("a%2Fb%1"), "http://127.0.0.1:" + QString::number(server.port()) + "/a%2Fb%1");
     server.on("/player_api.php", [](const RecordedRequest &r) {
         return ScriptedResponse::json("{\"user\":\"" + r.queryItem("username").toUtf8() + "\"}");
     });

@@ -138,6 +138,13 @@ LoopbackConnection::LoopbackConnection(QTcpSocket *socket, LoopbackServerState *
         }, Qt::QueuedConnection);
 }
 
+LoopbackConnection::~LoopbackConnection()
+{
+    // The socket goes first, while the timers and buffers its signals might touch still exist.
+    m_socket->disconnect(this);
+    delete m_socket;
+}
+
 void LoopbackConnection::processInput()
 {
     while (m_phase == Phase::Idle) {

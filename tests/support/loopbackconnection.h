@@ -17,6 +17,7 @@ namespace kelm::test::detail {
 class LoopbackConnection : public QObject {
 public:
     LoopbackConnection(QTcpSocket *socket, LoopbackServerState *state, int id, QObject *parent);
+    ~LoopbackConnection() override;
 
 private:
     enum class Phase { Idle, Waiting, Sending, Stalled, Cutting, Closed };

@@ -87,7 +87,8 @@ QString LoopbackHttpServer::url(const QString &path) const
     QString p = path;
     if (!p.startsWith(QLatin1Char('/')))
         p.prepend(QLatin1Char('/'));
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(d->port).arg(p);
+    // Concatenated, not arg(): a path may carry "%1"-like escapes of its own.
+    return QStringLiteral("http://127.0.0.1:") + QString::number(d->port) + p;
 }
 
 void LoopbackHttpServer::on(const QString &path, RequestHandler handler)
