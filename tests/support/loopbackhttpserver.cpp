@@ -87,7 +87,6 @@ QString LoopbackHttpServer::url(const QString &path) const
     QString p = path;
     if (!p.startsWith(QLatin1Char('/')))
         p.prepend(QLatin1Char('/'));
-    // Concatenated, not arg(): a path may carry "%1"-like escapes of its own.
     return QStringLiteral("http://127.0.0.1:") + QString::number(d->port) + p;
 }
 
