@@ -41,11 +41,4 @@ XmltvParseOutcome parseXmltv(const QByteArray &bytes,
 XmltvParseOutcome parseXmltvFile(const QString &path,
                                  qint64 maxDecompressed = GzipInflater::DefaultOutputLimit);
 
-// Holds nothing: the guide store's handle on the parsing step, so it can be replaced in tests.
-class XmltvParser {
-public:
-    virtual ~XmltvParser() = default;
-    virtual XmltvParseOutcome parse(const QByteArray &bytes) const { return parseXmltv(bytes); }
-};
-
 } // namespace kelm

@@ -1,4 +1,5 @@
 #include "catalogue/guide/boxguidesettings.h"
+#include "catalogue/guide/currentprogramme.h"
 #include "catalogue/guide/epgcache.h"
 #include "catalogue/guide/epgprovider.h"
 #include "core/box/boxstore.h"
@@ -7,6 +8,7 @@
 
 #include "guidetestutil.h"
 #include "support/tempdatafolder.h"
+#include "support/testclock.h"
 #include "support/waitfor.h"
 
 #include <QDateTime>
@@ -72,4 +74,33 @@ TEST(EpgProvider, ReadsTheCacheOfTheDataFolderAndRefreshesToANewHolder)
     // Cache clearing refreshes the provider: the next reader gets a new notifier, loading.
     container.refresh(epgProvider);
     EXPECT_EQ(container.get(epgProvider).state().kind, GuideState::Kind::Loading);
+}
+
+TEST(CurrentProgramme, FollowsTheGuideNotTheClock)
+{
+    TempDataFolder data;
+    ASSERT_TRUE(data.isValid());
+    TestClock clock(10'000);
+    StateContainer container;
+    const ContentItem news(QStringLiteral("1"), QStringLiteral("News HD"), std::nullopt, QStringLiteral("http://x"));
+
+    CurrentProgramme member(container, news, clock);
+    EXPECT_EQ(member.value(), std::nullopt); // loading
+
+    // A guide is published: the member recomputes.
+    GuideMap map;
+    map.insertOrReplace(QStringLiteral("news"), {prog(QStringLiteral("news"), 9'000, 11'000, QStringLiteral("Le journal"))});
+    const QString cache = data.filePath(QStringLiteral("epg_cache.json"));
+    ASSERT_TRUE(writeEpgCacheFile(cache, map));
+    runTask(container.get(epgProvider).loadEpgCache());
+    ASSERT_TRUE(member.value());
+    EXPECT_EQ(member.value()->title, QStringLiteral("Le journal"));
+
+    // Time passing alone changes nothing.
+    clock.setNowMs(20'000);
+    EXPECT_EQ(member.value()->title, QStringLiteral("Le journal"));
+
+    // A refreshed provider is loading again: nothing on air.
+    container.refresh(epgProvider);
+    EXPECT_EQ(member.value(), std::nullopt);
 }
