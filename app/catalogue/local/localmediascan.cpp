@@ -14,10 +14,10 @@ namespace kelm {
 
 QCoro::Task<ContentList> scanLocalFolder(QString folder, QPointer<TmdbClient> tmdb, QString accountKey)
 {
-    // Parameters stay untouched: g++ 12 corrupted this coroutine's frame when the body
-    // assigned to one of them.
     const QString idScope = accountKey.isEmpty() ? QDir::cleanPath(folder) : accountKey;
 
+    // A function pointer, not a capturing lambda: g++ 12 corrupts the coroutine frame when a
+    // lambda that captures a parameter is a temporary of the co_await expression.
     const LocalMediaListing listing = co_await QtConcurrent::run(&listLocalMediaFiles, folder);
 
     ContentList items;
