@@ -26,7 +26,6 @@ struct Span {
     bool isEmpty() const { return begin == end; }
     std::string_view view() const { return {begin, size_t(end - begin)}; }
     QByteArrayView bytes() const { return {begin, size()}; }
-    QString toString() const { return QString::fromUtf8(begin, size()); }
 };
 
 // Length in bytes of a UTF-8 encoded Unicode white space (as QChar::isSpace sees it)
@@ -219,6 +218,8 @@ void readExtinf(Span line, Pending &pending, const char *readable)
 // an allocation per item and memory for the whole catalogue.
 class GroupNames {
 public:
+    explicit GroupNames(QStringDecoder &decoder) : m_decoder(decoder) {}
+
     const QString &get(Span bytes)
     {
         const std::string_view key = bytes.view();
@@ -226,13 +227,14 @@ public:
             return *m_last;
         auto it = m_names.find(key);
         if (it == m_names.end())
-            it = m_names.emplace(key, bytes.toString()).first;
+            it = m_names.emplace(key, QString(m_decoder.decode(bytes.bytes()))).first;
         m_lastKey = key;
         m_last = &it->second;
         return *m_last;
     }
 
 private:
+    QStringDecoder &m_decoder; // keeps a leading U+FEFF, which QString::fromUtf8 drops
     std::unordered_map<std::string_view, QString> m_names;
     std::string_view m_lastKey;
     const QString *m_last = nullptr;
@@ -308,8 +310,8 @@ Result<ContentList> parseM3u(QByteArrayView utf8, QStringView accountKey)
 
     const QString defaultGroup = QStringLiteral("Général");
     const QString unnamed = QStringLiteral("Chaîne sans nom");
-    GroupNames groups;
     QStringDecoder decoder = ItemTextBlock::utf8Decoder();
+    GroupNames groups(decoder);
 
     ContentList items;
     // Generous: an entry takes 150-250 bytes, and capacity that is never used costs only

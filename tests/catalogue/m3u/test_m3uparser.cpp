@@ -4,11 +4,15 @@
 #include "support/qtprinters.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -334,3 +338,105 @@ TEST(M3uParser, ItemTextsBehaveAsIndependentStrings)
 }
 
 } // namespace
+
+// ---- the fast scanner against a plain implementation of the same rules ----
+
+namespace reference {
+
+struct Item {
+    QString name;
+    std::optional<QString> group, url, logo, epgId;
+};
+
+// The rules written the obvious way, on QString, for differential testing only.
+std::vector<Item> parse(QString text)
+{
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    static const QRegularExpression attribute(QStringLiteral("([a-zA-Z0-9-]+)=\"([^\"]*)\""));
+    std::vector<Item> items;
+    bool pending = false;
+    Item next;
+    for (const QString &raw : text.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(QLatin1String("#EXTINF"))) {
+            pending = true;
+            next = Item{};
+            next.group = QStringLiteral("Général");
+            std::vector<std::pair<qsizetype, qsizetype>> values;
+            for (auto it = attribute.globalMatch(line); it.hasNext();) {
+                const auto match = it.next();
+                values.emplace_back(match.capturedStart(2), match.capturedEnd(2));
+                const QString key = match.captured(1).toLower();
+                if (key == QLatin1String("tvg-logo"))
+                    next.logo = match.captured(2);
+                else if (key == QLatin1String("group-title"))
+                    next.group = match.captured(2);
+                else if (key == QLatin1String("tvg-id"))
+                    next.epgId = match.captured(2);
+            }
+            qsizetype comma = -1;
+            for (qsizetype i = 0; i < line.size() && comma < 0; ++i) {
+                const bool inValue = std::any_of(values.begin(), values.end(),
+                                                 [&](const auto &v) { return i >= v.first && i < v.second; });
+                if (line[i] == QLatin1Char(',') && !inValue)
+                    comma = i;
+            }
+            next.name = comma >= 0 ? line.mid(comma + 1).trimmed() : QStringLiteral("Chaîne sans nom");
+            continue;
+        }
+        if (line.startsWith(QLatin1Char('#')) || line.size() < 3)
+            continue;
+        if (!pending) {
+            next = Item{};
+            QString part = line.mid(line.lastIndexOf(QLatin1Char('/')) + 1);
+            if (part.contains(QLatin1Char('.')))
+                part = part.left(part.indexOf(QLatin1Char('.')));
+            next.name = part.isEmpty() ? QStringLiteral("Channel %1").arg(items.size() + 1) : part;
+        }
+        next.url = line;
+        items.push_back(next);
+        pending = false;
+        next = Item{};
+    }
+    return items;
+}
+
+} // namespace reference
+
+TEST(M3uParser, AgreesWithAPlainImplementationOnRandomText)
+{
+    // Fragments that stress the scanner: quotes, commas, keys, every line end, white space
+    // of several widths, multi-byte text and runs that cross 16-byte boundaries.
+    const std::vector<QByteArray> fragments = {
+        "#EXTINF:-1", "#EXTINF:", "#extinf", "#EXTM3U", "#", " ", "\t", "\xC2\xA0", "\xE3\x80\x80",
+        "\n", "\r", "\r\n", "\n\n", ",", ",", "\"", "\"", "=", "=\"", "tvg-id=\"", "group-title=\"",
+        "TVG-LOGO=\"", "tvg-name=\"", "-", "x", "é", "中", "🎬", "http://h/p/", "stream.ts", ".",
+        "/", "abcdefghijklmnopqrstuvwxyz0123456789", "key=\"v,w\"", "\xEF\xBB\xBF"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray text;
+        const int pieces = 1 + int(random() % 80);
+        for (int i = 0; i < pieces; ++i)
+            text += fragments[random() % fragments.size()];
+        SCOPED_TRACE(text.toStdString());
+
+        // Decoded keeping a leading mark (QString::fromUtf8 drops it): the reference strips one.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        const std::vector<reference::Item> expected = reference::parse(decoder.decode(text));
+        const ContentList items = parseOk(text);
+        ASSERT_EQ(items.size(), expected.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i]->name, expected[i].name);
+            EXPECT_EQ(items[i]->group, expected[i].group);
+            EXPECT_EQ(items[i]->url, expected[i].url);
+            EXPECT_EQ(items[i]->logo, expected[i].logo);
+            EXPECT_EQ(items[i]->epgId, expected[i].epgId);
+        }
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
