@@ -12,7 +12,8 @@ RUN=(libmpv2 qt6-qpa-plugins qml6-module-qtquick qml6-module-qtquick-window
      qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qtqml
      qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qt5compat-graphicaleffects
      qml6-module-qtquick-shapes libgl1-mesa-dri libegl-mesa0 libglx-mesa0
-     fonts-inter fonts-noto-cjk fonts-dejavu-core fonts-material-design-icons-iconfont ffmpeg)
+     fonts-inter fonts-noto-cjk fonts-dejavu-core fonts-material-design-icons-iconfont
+     fonts-noto-color-emoji ffmpeg)
 TEST=(xvfb xauth imagemagick x11-utils)
 
 missing=()

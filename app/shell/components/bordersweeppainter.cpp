@@ -31,9 +31,20 @@ void BorderSweepPainter::setColor(const QColor &color)
     update();
 }
 
+void BorderSweepPainter::setSide(qreal side)
+{
+    if (qFuzzyCompare(side, m_side))
+        return;
+    m_side = side;
+    Q_EMIT sideChanged();
+    update();
+}
+
 void BorderSweepPainter::paint(QPainter *painter)
 {
-    draw(painter, width(), m_progress, m_color);
+    const qreal side = m_side > 0 ? m_side : width();
+    painter->translate((width() - side) / 2, (height() - side) / 2);
+    draw(painter, side, m_progress, m_color);
 }
 
 QList<QPair<qreal, qreal>> BorderSweepPainter::pieces(qreal progress)

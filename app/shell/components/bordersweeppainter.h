@@ -16,6 +16,9 @@ class BorderSweepPainter : public QQuickPaintedItem {
     QML_ELEMENT
     Q_PROPERTY(qreal progress READ progress WRITE setProgress NOTIFY progressChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+    // The square's side; the item may be larger so that the half of the stroke that lies
+    // outside the square is not cut off. Zero or less: the item's width.
+    Q_PROPERTY(qreal side READ side WRITE setSide NOTIFY sideChanged)
 
 public:
     explicit BorderSweepPainter(QQuickItem *parent = nullptr);
@@ -24,6 +27,8 @@ public:
     void setProgress(qreal progress);
     QColor color() const { return m_color; }
     void setColor(const QColor &color);
+    qreal side() const { return m_side; }
+    void setSide(qreal side);
 
     void paint(QPainter *painter) override;
 
@@ -38,10 +43,12 @@ public:
 Q_SIGNALS:
     void progressChanged();
     void colorChanged();
+    void sideChanged();
 
 private:
     qreal m_progress = 0;
     QColor m_color{0xFF448AFF};
+    qreal m_side = 0;
 };
 
 } // namespace kelm

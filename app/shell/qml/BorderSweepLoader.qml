@@ -15,8 +15,11 @@ Item {
         id: painter
         objectName: "painter"
         anchors.centerIn: parent
-        width: root.size
-        height: root.size
+        // Room for the outer half of the stroke (a fifteenth of the side), as a plain
+        // canvas would draw it unclipped.
+        side: root.size
+        width: root.size + root.size / 15
+        height: width
         color: root.color
         NumberAnimation on progress {
             from: 0
