@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTemporaryFile>
 
@@ -15,7 +16,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace std::chrono_literals;
 using kelm::test::LoopbackHttpServer;
@@ -192,6 +195,51 @@ TEST_F(FixtureRangeTest, AnswersByteRangesExactly)
         EXPECT_EQ(reply->header("Content-Length").toLongLong(), c.length);
         EXPECT_EQ(reply->body, m_content.mid(c.first, c.length));
     }
+}
+
+// Bodies larger than the server's send window go out in many slices, paced by the socket.
+TEST_F(FixtureHttpTest, LargeBodiesArriveWhole)
+{
+    const QByteArray big = pattern(3 * 1024 * 1024 + 17);
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write(big);
+    file.flush();
+    server.serveFile("/big.mkv", file.fileName());
+    server.on("/big.bin", ScriptedResponse::text(big).chunked(50000));
+
+    const auto whole = get(client.get(), server.url("/big.mkv"));
+    ASSERT_TRUE(whole.ok()) << whole.errorMessage().toStdString();
+    EXPECT_TRUE(whole->body == big);
+    kelm::HttpOptions middle;
+    middle.headers = {{"Range", "bytes=1000000-2500000"}};
+    const auto part = get(client.get(), server.url("/big.mkv"), middle);
+    ASSERT_TRUE(part.ok()) << part.errorMessage().toStdString();
+    EXPECT_EQ(part->status, 206);
+    EXPECT_TRUE(part->body == big.mid(1000000, 1500001));
+    const auto chunked = get(client.get(), server.url("/big.bin"));
+    ASSERT_TRUE(chunked.ok()) << chunked.errorMessage().toStdString();
+    EXPECT_TRUE(chunked->body == big);
+}
+
+TEST_F(FixtureHttpTest, ManyParallelRequestsOverReusedConnections)
+{
+    server.onPrefix("/item/", [](const RecordedRequest &r) { return ScriptedResponse::text(r.path.toUtf8()); });
+    std::vector<std::unique_ptr<QNetworkReply>> replies;
+    for (int i = 0; i < 40; ++i)
+        replies.emplace_back(client->get(QNetworkRequest(QUrl(server.url(QStringLiteral("/item/%1").arg(i))))));
+    ASSERT_TRUE(kelm::test::waitFor([&] {
+        return std::all_of(replies.begin(), replies.end(), [](const auto &r) { return r->isFinished(); });
+    }));
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(replies[i]->error(), QNetworkReply::NoError);
+        EXPECT_EQ(replies[i]->readAll(), QStringLiteral("/item/%1").arg(i).toUtf8());
+    }
+    QSet<int> connections;
+    for (const auto &request : server.requests())
+        connections.insert(request.connectionId);
+    EXPECT_EQ(server.requestCount(), 40);
+    EXPECT_LT(connections.size(), 40) << "keep-alive connections should be reused";
 }
 
 TEST_F(FixtureRangeTest, HeadSendsHeadersWithoutBody)
