@@ -329,12 +329,21 @@ TEST(M3uParser, ItemTextsBehaveAsIndependentStrings)
     // Zero-terminated like any QString.
     EXPECT_EQ(QString::fromUtf16(item.epgId->utf16()), QStringLiteral("epg"));
 
-    // Texts outlive the item they came from.
+    // Texts outlive the item they came from, and the last owner of a block can grow its
+    // slice in place or move it.
     const QString keptId = item.id;
-    const QString keptEpg = *item.epgId;
+    QString keptEpg = *item.epgId;
     items.clear();
     EXPECT_EQ(keptId, id);
     EXPECT_EQ(keptEpg, QStringLiteral("epg"));
+    keptEpg += QStringLiteral("-more");
+    EXPECT_EQ(keptEpg, QStringLiteral("epg-more"));
+    keptEpg += QString(5000, QLatin1Char('z'));
+    keptEpg.squeeze();
+    EXPECT_EQ(keptEpg.size(), 5008);
+    EXPECT_TRUE(keptEpg.startsWith(QLatin1String("epg-morezz")));
+    keptEpg.prepend(QStringLiteral(">"));
+    EXPECT_TRUE(keptEpg.startsWith(QLatin1String(">epg-more")));
 }
 
 } // namespace
