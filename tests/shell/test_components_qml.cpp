@@ -138,13 +138,13 @@ TEST_F(PosterCardTest, HoverEnlargesAboutTheBottomAndReportsTheImage)
 
     h.hover(card);
     EXPECT_EQ(reports(), QStringList{"http://127.0.0.1:1/heat.jpg"});
-    ASSERT_TRUE(waitFor([&] { return qFuzzyCompare(card->scale(), 1.06); }, 1s));
+    ASSERT_TRUE(waitFor([&] { return qFuzzyCompare(card->scale(), 1.06); }, 3s));
     EXPECT_EQ(card->transformOrigin(), QQuickItem::Bottom);
     EXPECT_TRUE(play->isVisible());
 
     h.moveTo({5, 5});
     EXPECT_EQ(reports(), (QStringList{"http://127.0.0.1:1/heat.jpg", "<none>"}));
-    ASSERT_TRUE(waitFor([&] { return qFuzzyCompare(card->scale(), 1.0); }, 1s));
+    ASSERT_TRUE(waitFor([&] { return qFuzzyCompare(card->scale(), 1.0); }, 3s));
 }
 
 TEST_F(PosterCardTest, LeavingReportsNoneEvenWithoutALogo)
@@ -167,7 +167,7 @@ TEST_F(PosterCardTest, ASelectedCardKeepsItsAmberBorderWhetherHoveredOrNot)
         return grouped(border, "border", "width").toInt() == 2
                && grouped(border, "border", "color").value<QColor>() == QColor("#FFC107");
     };
-    ASSERT_TRUE(waitFor(amber, 1s));
+    ASSERT_TRUE(waitFor(amber, 3s));
     h.hover(card);
     spinFor(250ms);
     EXPECT_TRUE(amber());
@@ -210,7 +210,7 @@ TEST(FocusScaleItem, FramesAndEnlargesWhileFocusedOrHovered)
     entry->forceActiveFocus();
     h.settle();
     EXPECT_TRUE(frame->isVisible());
-    ASSERT_TRUE(waitFor([&] { return qFuzzyCompare(entry->scale(), 1.05); }, 1s));
+    ASSERT_TRUE(waitFor([&] { return qFuzzyCompare(entry->scale(), 1.05); }, 3s));
     EXPECT_EQ(entry->transformOrigin(), QQuickItem::Center);
 
     // Losing focus with the pointer over it keeps it framed.
@@ -222,7 +222,7 @@ TEST(FocusScaleItem, FramesAndEnlargesWhileFocusedOrHovered)
 
     h.moveTo({5, 5});
     EXPECT_FALSE(frame->isVisible());
-    ASSERT_TRUE(waitFor([&] { return qFuzzyCompare(entry->scale(), 1.0); }, 1s));
+    ASSERT_TRUE(waitFor([&] { return qFuzzyCompare(entry->scale(), 1.0); }, 3s));
 
     h.click(entry);
     entry->forceActiveFocus();

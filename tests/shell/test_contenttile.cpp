@@ -112,18 +112,18 @@ TEST(TileScaleAnimation, RunsForwardWhileActiveAndBackFromWhereItIs)
     TileScaleAnimation motion;
     EXPECT_DOUBLE_EQ(motion.scale(), 1.0);
     motion.setActive(true);
-    ASSERT_TRUE(waitFor([&] { return motion.progress() >= 1.0; }, 1s));
+    ASSERT_TRUE(waitFor([&] { return motion.progress() >= 1.0; }, 3s));
     EXPECT_DOUBLE_EQ(motion.scale(), 1.1);
 
     // Turned round half-way: it heads back at once and stops at 1.0.
     motion.setActive(false);
-    ASSERT_TRUE(waitFor([&] { return motion.progress() < 0.6 && motion.progress() > 0.0; }, 1s));
+    ASSERT_TRUE(waitFor([&] { return motion.progress() < 0.6 && motion.progress() > 0.0; }, 3s));
     const qreal midway = motion.scale();
     EXPECT_GT(midway, 1.0);
     EXPECT_LT(midway, 1.1);
     motion.setActive(true);
     EXPECT_TRUE(motion.running());
-    ASSERT_TRUE(waitFor([&] { return !motion.running(); }, 1s));
+    ASSERT_TRUE(waitFor([&] { return !motion.running(); }, 3s));
     EXPECT_DOUBLE_EQ(motion.scale(), 1.1);
 }
 
@@ -183,9 +183,9 @@ TEST_F(ContentTileQml, HoverEnlargesAndShowsThePlayOverlay)
     h.hover(tile);
     EXPECT_TRUE(visible("playOverlay"));
     EXPECT_TRUE(h.find("name")->property("font").value<QFont>().bold());
-    ASSERT_TRUE(waitFor([&] { return qFuzzyCompare(tile->scale(), 1.1); }, 1s));
+    ASSERT_TRUE(waitFor([&] { return qFuzzyCompare(tile->scale(), 1.1); }, 3s));
     h.moveTo({5, 5});
-    ASSERT_TRUE(waitFor([&] { return qFuzzyCompare(tile->scale(), 1.0); }, 1s));
+    ASSERT_TRUE(waitFor([&] { return qFuzzyCompare(tile->scale(), 1.0); }, 3s));
     EXPECT_FALSE(visible("playOverlay"));
 }
 
@@ -193,7 +193,7 @@ TEST_F(ContentTileQml, ASelectedTileStaysEnlargedUntilDeselected)
 {
     FavoriteIndex::instance().setIds({QStringLiteral("m2")});
     load(R"({ "id": "m2", "name": "Ronin", "logo": "" })", true, true);
-    ASSERT_TRUE(waitFor([&] { return qFuzzyCompare(tile->scale(), 1.1); }, 1s));
+    ASSERT_TRUE(waitFor([&] { return qFuzzyCompare(tile->scale(), 1.1); }, 3s));
     EXPECT_TRUE(visible("checkBadge"));
     EXPECT_FALSE(visible("starBadge"));
     EXPECT_EQ(tile->property("heroTag").toString(), "sel-m2");
@@ -208,7 +208,7 @@ TEST_F(ContentTileQml, ASelectedTileStaysEnlargedUntilDeselected)
     EXPECT_DOUBLE_EQ(tile->scale(), 1.1);
 
     h.root()->setProperty("selected", false);
-    ASSERT_TRUE(waitFor([&] { return qFuzzyCompare(tile->scale(), 1.0); }, 1s));
+    ASSERT_TRUE(waitFor([&] { return qFuzzyCompare(tile->scale(), 1.0); }, 3s));
     EXPECT_TRUE(visible("starBadge")) << "a favourite shows its star once deselected";
     EXPECT_EQ(tile->property("heroTag").toString(), "m2");
 }

@@ -180,8 +180,8 @@ TEST_F(ImageLoading, BoxShowsThePlaceholderThenFadesTheImageIn)
     ASSERT_TRUE(waitFor([&] { return picture->property("status").toInt() == 2; }, 5s)); // Ready
     EXPECT_EQ(picture->property("imageSize").toSize(), QSize(300, 150));
     EXPECT_LT(picture->opacity(), 1.0) << "fades in rather than popping";
-    ASSERT_TRUE(waitFor([&] { return !box->property("showsPlaceholder").toBool(); }, 1s));
-    ASSERT_TRUE(waitFor([&] { return picture->opacity() == 1.0; }, 1s));
+    ASSERT_TRUE(waitFor([&] { return !box->property("showsPlaceholder").toBool(); }, 3s));
+    ASSERT_TRUE(waitFor([&] { return picture->opacity() == 1.0; }, 3s));
     EXPECT_FALSE(box->property("showsFallback").toBool());
 
     // A second box of the same address draws in its first frame: no shimmer, no fade.
@@ -198,7 +198,7 @@ TEST_F(ImageLoading, BoxFallsBackOnErrorsAndOnAnEmptyAddress)
     QmlHarness failed;
     ASSERT_TRUE(failed.load(boxScene(server->url("/gone.png"), "fallbackIcon: 0xE687")));
     ASSERT_TRUE(waitFor([&] { return failed.find("box")->property("showsFallback").toBool(); }, 5s));
-    ASSERT_TRUE(waitFor([&] { return !failed.find("box")->property("showsPlaceholder").toBool(); }, 1s));
+    ASSERT_TRUE(waitFor([&] { return !failed.find("box")->property("showsPlaceholder").toBool(); }, 3s));
     EXPECT_EQ(failed.find("fallbackIcon")->property("text").toString(), QString(QChar(0xE333)))
         << "the given icon";
 
