@@ -38,6 +38,14 @@ public:
     ExtraMap extra;
     int schemaVersion = CurrentSchemaVersion;
 
+    // A copy with its own extra map, in no box, at the current schema version.
+    std::shared_ptr<ContentItem> detachedCopy() const
+    {
+        auto copy = std::make_shared<ContentItem>(*this);
+        copy->schemaVersion = CurrentSchemaVersion;
+        return copy;
+    }
+
     // The item's kind from extra "type"; absent means live.
     QString type() const { return extra.text(u"type", QStringLiteral("live")); }
 };

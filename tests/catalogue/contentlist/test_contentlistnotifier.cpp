@@ -1,0 +1,210 @@
+#include "catalogue/contentlist/contentlistnotifier.h"
+#include "core/box/boxstore.h"
+#include "core/boxnames.h"
+#include "core/records/recordadapters.h"
+#include "core/settings/settingskeys.h"
+
+#include "support/fakextreamserver.h"
+#include "support/loopbackhttpserver.h"
+#include "support/waitfor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kelm;
+using namespace kelm::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray playlist(const QString &prefix, int count)
+{
+    QByteArray out = "#EXTM3U\n";
+    for (int i = 0; i < count; ++i)
+        out += QStringLiteral("#EXTINF:-1 group-title=\"%1\",%1 %2\nhttp://stream.test/%1/%2.ts\n")
+                   .arg(prefix)
+                   .arg(i)
+                   .toUtf8();
+    return out;
+}
+
+struct ContentListTest : ::testing::Test {
+    QTemporaryDir folder;
+    BoxStore store;
+    StateContainer container;
+    Box *channels = nullptr;
+    Box *settings = nullptr;
+    LoopbackHttpServer http{LoopbackHttpServer::Threading::CallerThread};
+
+    void SetUp() override
+    {
+        store.initialise(folder.path());
+        ASSERT_TRUE(registerRecordAdapters(store).ok());
+        channels = *store.open(BoxNames::channels);
+        settings = *store.open(BoxNames::settings);
+        container.setBoxStore(&store);
+    }
+
+    std::unique_ptr<ContentListNotifier> makeNotifier()
+    {
+        ContentSourceOptions options;
+        options.m3uIdleTimeout = 2s;
+        options.xtreamReceiveTimeout = 2s;
+        return std::make_unique<ContentListNotifier>(container, options);
+    }
+
+    QStringList storedNames() const
+    {
+        QStringList names;
+        for (const BoxValue &v : channels->values())
+            names << std::dynamic_pointer_cast<ContentItem>(*v.as<BoxValue::RecordPtr>())->name;
+        return names;
+    }
+
+    static QStringList names(const ContentList &items)
+    {
+        QStringList out;
+        for (const auto &item : items)
+            out << item->name;
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(ContentListTest, StartsLoadingAndPublishesTheCachedChannels)
+{
+    StateContainer c;
+    c.setBoxStore(&store);
+    ContentListNotifier &n = c.get(contentListProvider);
+    EXPECT_TRUE(n.value().isLoading());
+
+    EXPECT_FALSE(n.publishCachedChannels());
+    EXPECT_TRUE(n.value().hasData());
+    EXPECT_TRUE(n.value().list().empty());
+
+    channels->add(makeContentItem(QStringLiteral("1"), QStringLiteral("TF1"), QStringLiteral("FR"),
+                                  QStringLiteral("http://x/1.ts")));
+    EXPECT_TRUE(n.publishCachedChannels());
+    EXPECT_EQ(names(n.value().list()), QStringList{"TF1"});
+
+    c.refresh(contentListProvider); // what cache clearing does
+    EXPECT_TRUE(c.get(contentListProvider).value().isLoading());
+}
+
+TEST_F(ContentListTest, MergesAccountsInListOrderWithTheLocalFolderLast)
+{
+    FakeXtreamServer xtream;
+    http.on("/list.m3u", ScriptedResponse::text(playlist("M3U", 3)));
+    QTemporaryDir media;
+    QFile film(media.path() + "/Le.Film.2020.mkv");
+    ASSERT_TRUE(film.open(QIODevice::WriteOnly));
+    film.write("not really a film");
+    film.close();
+    (void)settings->put(SettingsKeys::localMediaPath, media.path());
+
+    auto server = std::make_shared<Profile>(std::nullopt, "Serveur", xtream.host() + "/", xtream.user(),
+                                            xtream.pass());
+    auto m3u = std::make_shared<Profile>(std::nullopt, "Liste", QString(), QString(), QString(),
+                                         http.url("/list.m3u"));
+    auto notifier = makeNotifier();
+    const Result<void> loaded = runTask(notifier->loadSelectedProfiles({server, m3u}, false));
+    ASSERT_TRUE(loaded.ok()) << loaded.errorMessage().toStdString();
+
+    const ContentList &list = notifier->value().list();
+    ASSERT_GT(list.size(), 4u);
+    // Server items first, then the playlist, then the local film.
+    EXPECT_TRUE(list.front()->id.startsWith(server->id + "_"));
+    EXPECT_EQ(list.front()->extra.text(u"account_host"), xtream.host());
+    EXPECT_EQ(list[list.size() - 2]->name, "M3U 2");
+    EXPECT_EQ(list[list.size() - 2]->extra.text(u"account_host"), "");
+    EXPECT_EQ(list[list.size() - 2]->extra.text(u"account_user"), "");
+    EXPECT_TRUE(list.back()->extra.isTrue(u"is_local"));
+
+    // channelsBox holds exactly the published items, as detached copies.
+    EXPECT_EQ(channels->length(), int(list.size()));
+    EXPECT_EQ(storedNames(), names(list));
+    EXPECT_TRUE(store.exists(BoxNames::profileCachePrefix + server->id));
+    EXPECT_TRUE(store.exists(BoxNames::profileCachePrefix + m3u->id));
+
+    // A second activation reads the account caches: no catalogue request, same list.
+    const int apiCalls = xtream.apiCount(QString());
+    const int playlistCalls = http.requestCount("/list.m3u");
+    auto again = makeNotifier();
+    ASSERT_TRUE(runTask(again->loadSelectedProfiles({server, m3u}, false)).ok());
+    EXPECT_EQ(xtream.apiCount(QString()), apiCalls);
+    EXPECT_EQ(http.requestCount("/list.m3u"), playlistCalls);
+    EXPECT_EQ(names(again->value().list()), names(list));
+
+    // Force fetches again.
+    ASSERT_TRUE(runTask(again->loadSelectedProfiles({m3u}, true)).ok());
+    EXPECT_EQ(http.requestCount("/list.m3u"), playlistCalls + 1);
+}
+
+TEST_F(ContentListTest, AFailingAccountContributesNothingAndKeepsItsCache)
+{
+    http.on("/good.m3u", ScriptedResponse::text(playlist("Good", 2)));
+    http.on("/bad.m3u", ScriptedResponse::text("oops", 500));
+    auto good = std::make_shared<Profile>(std::nullopt, "Good", "", "", "", http.url("/good.m3u"));
+    auto bad = std::make_shared<Profile>(std::nullopt, "Bad", "", "", "", http.url("/bad.m3u"));
+
+    // The bad account once had a cache; a forced reload that fails must not wipe it.
+    Box *badCache = *store.open(BoxNames::profileCachePrefix + bad->id);
+    badCache->add(makeContentItem(QStringLiteral("old"), QStringLiteral("Old"), QStringLiteral("G"),
+                                  QStringLiteral("http://old")));
+
+    auto notifier = makeNotifier();
+    ASSERT_TRUE(runTask(notifier->loadSelectedProfiles({bad, good}, true)).ok());
+    EXPECT_EQ(names(notifier->value().list()), QStringList({"Good 0", "Good 1"}));
+    EXPECT_EQ(badCache->length(), 1);
+}
+
+TEST_F(ContentListTest, PlaylistReloadFailureLeavesStateLoadingAndChannelsAsTheyWere)
+{
+    channels->add(makeContentItem(QStringLiteral("1"), QStringLiteral("Kept"), QStringLiteral("G"),
+                                  QStringLiteral("http://x/1.ts")));
+    http.on("/missing.m3u", ScriptedResponse::text("<html>Not found</html>", 404));
+    http.on("/empty.m3u", ScriptedResponse::text("#EXTM3U\n"));
+    auto notifier = makeNotifier();
+
+    for (const char *path : {"/missing.m3u", "/empty.m3u"}) {
+        const Result<void> r = runTask(notifier->loadM3uFromUrl(http.url(path)));
+        EXPECT_FALSE(r.ok()) << path;
+        EXPECT_TRUE(notifier->value().isLoading()) << path;
+        EXPECT_EQ(storedNames(), QStringList{"Kept"}) << path;
+    }
+
+    // An address that is not http gives the empty list, as the playlist reload always did.
+    ASSERT_TRUE(runTask(notifier->loadM3uFromUrl("C:\\playlists\\list.m3u")).ok());
+    EXPECT_TRUE(notifier->value().hasData());
+    EXPECT_TRUE(notifier->value().list().empty());
+    EXPECT_EQ(channels->length(), 0);
+}
+
+TEST_F(ContentListTest, OverlappingLoadsNeverMixAndTheNewestWins)
+{
+    http.on("/slow.m3u", ScriptedResponse::text(playlist("Slow", 50)).delayed(600ms));
+    http.on("/fast.m3u", ScriptedResponse::text(playlist("Fast", 3)));
+    auto notifier = makeNotifier();
+
+    auto slow = notifier->loadM3uFromUrl(http.url("/slow.m3u"));
+    auto fast = notifier->loadM3uFromUrl(http.url("/fast.m3u"));
+    ASSERT_TRUE(runTask(std::move(fast)).ok());
+    ASSERT_TRUE(runTask(std::move(slow)).ok());
+    spinFor(100ms);
+
+    EXPECT_EQ(names(notifier->value().list()), QStringList({"Fast 0", "Fast 1", "Fast 2"}));
+    EXPECT_EQ(storedNames(), QStringList({"Fast 0", "Fast 1", "Fast 2"}));
+}
+
+TEST_F(ContentListTest, AProfileIdThatIsNotAUuidNeverNamesABox)
+{
+    auto forged = std::make_shared<Profile>(QStringLiteral("../../etc"), "X", "", "", "", "http://x/l.m3u");
+    auto notifier = makeNotifier();
+    const Result<ContentList> r = runTask(notifier->loadOneProfile(forged, false));
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).filter("storage_profile_").size(), 0);
+}
