@@ -1,6 +1,7 @@
 #include "shell/components/contenttilestate.h"
 #include "shell/components/favoriteindex.h"
 #include "shell/components/tilescaleanimation.h"
+#include "core/state/statecontainer.h"
 
 #include "qmlharness.h"
 #include "support/waitfor.h"
@@ -105,6 +106,34 @@ TEST(ContentTileState, OnlyTilesWhoseAnswerFlipsHearOfAFavouritesChange)
     EXPECT_EQ(spyA.count(), 1);
     EXPECT_FALSE(a.favorite());
     EXPECT_EQ(spyB.count(), 1);
+}
+
+// What the composition does with the catalogue's favourites: follow a provider of ids.
+const Provider<StateHolder<QStringList>> testFavorites{
+    "testFavorites", [](StateContainer &) -> Result<std::unique_ptr<StateHolder<QStringList>>> {
+        return std::make_unique<StateHolder<QStringList>>(QStringList{QStringLiteral("x")});
+    }};
+
+TEST(FavoriteIndex, FollowsAProviderOfIdsAcrossPublishesAndRefreshes)
+{
+    FavoritesReset reset;
+    StateContainer container;
+    FavoriteIndex::instance().follow(container, testFavorites);
+    ContentTileState x, y;
+    x.setItemId(QStringLiteral("x"));
+    y.setItemId(QStringLiteral("y"));
+    EXPECT_TRUE(x.favorite());
+    EXPECT_FALSE(y.favorite());
+
+    container.get(testFavorites).publish({QStringLiteral("y")});
+    EXPECT_FALSE(x.favorite());
+    EXPECT_TRUE(y.favorite());
+
+    // A refreshed provider starts again from its initial list.
+    container.refresh(testFavorites);
+    (void)container.read(testFavorites);
+    EXPECT_TRUE(x.favorite());
+    EXPECT_FALSE(y.favorite());
 }
 
 TEST(TileScaleAnimation, RunsForwardWhileActiveAndBackFromWhereItIs)
