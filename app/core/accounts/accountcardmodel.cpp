@@ -26,8 +26,20 @@ QVariant AccountCardModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const auto row = size_t(index.row());
-    if (row == m_profiles.size())
-        return role == IsAddCardRole ? QVariant(true) : QVariant();
+    if (row == m_profiles.size()) {
+        // Plain values for every role, so that typed delegate properties take them as they are.
+        switch (role) {
+        case IsAddCardRole: return true;
+        case IsServerRole:
+        case SelectedRole:
+        case DeletableRole: return false;
+        case ProfileIdRole:
+        case NameRole:
+        case InitialRole:
+        case KindLabelRole: return QString();
+        default: return {};
+        }
+    }
 
     const Profile &p = *m_profiles[row];
     const bool selected = m_selection.contains(p.id);

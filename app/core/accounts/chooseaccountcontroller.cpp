@@ -100,6 +100,15 @@ void ChooseAccountController::toggleProfileSelection(const QString &profileId)
     selectionUpdated();
 }
 
+void ChooseAccountController::leaveMultiSelect()
+{
+    if (m_busy || !m_multiSelect)
+        return;
+    m_multiSelect = false;
+    m_selection.clear();
+    selectionUpdated();
+}
+
 void ChooseAccountController::loadSelectedProfiles()
 {
     if (m_busy || m_selection.isEmpty())

@@ -53,6 +53,8 @@ public:
     Q_INVOKABLE void startProfileMultiSelect(const QString &profileId);
     // Selects or unselects; the last one unselected ends multi-select.
     Q_INVOKABLE void toggleProfileSelection(const QString &profileId);
+    // Escape in multi-select mode: nothing selected, back to single choice.
+    Q_INVOKABLE void leaveMultiSelect();
     // The multi-select button: activates the selection.
     Q_INVOKABLE void loadSelectedProfiles();
     // The card's delete button; refused while its button is hidden. Not awaited, no confirmation.

@@ -32,4 +32,16 @@ ApplicationWindow {
         focus: true
         initialItem: PlaceholderPage {}
     }
+
+    // Until the intro exists, the placeholder stands in for it and then gives way to the
+    // account choice, as the intro will.
+    Component {
+        id: chooseAccountScreen
+        ChooseAccountScreen {}
+    }
+    Timer {
+        interval: 1500
+        running: true
+        onTriggered: stack.replace(null, chooseAccountScreen)
+    }
 }

@@ -80,6 +80,8 @@ struct ChooseAccount : ProfileStoreFixture {
                 controller->startProfileMultiSelect(id(target));
             else if (step.startsWith("tap:"))
                 controller->onProfileCardTap(id(target));
+            else if (step == "esc")
+                controller->leaveMultiSelect();
             else if (step == "load")
                 controller->loadSelectedProfiles();
             else
@@ -109,6 +111,9 @@ TEST_F(ChooseAccount, SelectionRules)
         {"long:C tap:A load", {"A", "C"}, true, {"A,C"}},
         // Back to single mode: a tap chooses exactly that account.
         {"long:A tap:A tap:C", {"C"}, false, {"C"}},
+        // Escape leaves multi-select with nothing selected; outside it, Escape keeps the choice.
+        {"long:A tap:B esc", {}, false, {}},
+        {"tap:A esc", {"A"}, false, {"A"}},
         // Nothing selected: the button does nothing.
         {"load", {}, false, {}},
         // An id that no account has: nothing to activate.

@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+import Kelm.Core
+
+// A filled button that a remote drives like a mouse: it takes focus, shows a white frame
+// while focused and presses on Enter as well as on Space.
+Button {
+    id: control
+    property color fillColor: "#2196F3"
+    property color textColor: "white"
+    property int iconCode: 0
+
+    focusPolicy: Qt.StrongFocus
+    padding: 14
+    font.family: Theme.fontFamily
+    font.pixelSize: 15
+    font.bold: true
+    font.letterSpacing: 1
+
+    contentItem: Item {
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
+        Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 8
+        AccountIcon {
+            visible: control.iconCode !== 0
+            code: control.iconCode
+            size: 20
+            color: control.textColor
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            text: control.text
+            font: control.font
+            color: control.textColor
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        }
+    }
+    background: Rectangle {
+        implicitHeight: 48
+        radius: 8
+        color: !control.enabled ? "#3A3A3A" : control.down ? Qt.darker(control.fillColor, 1.25) : control.fillColor
+        border.width: control.activeFocus ? 2 : 0
+        border.color: "white"
+    }
+
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+}

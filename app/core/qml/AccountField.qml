@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Controls
+import Kelm.Core
+
+// A labelled text field of the add-account dialog. Up and Down leave it (the dialog sets
+// where to), Enter moves on to `next`.
+FocusScope {
+    id: root
+    property alias label: labelText.text
+    property alias text: input.text
+    property alias echoMode: input.echoMode
+    property alias input: input
+    property Item next: null
+    // Reached with Right when the cursor is at the end of the text (the picker button).
+    property Item rightNeighbour: null
+    property color accent: "#2196F3"
+
+    implicitWidth: 300
+    implicitHeight: column.implicitHeight
+
+    Column {
+        id: column
+        width: parent.width
+        spacing: 6
+        Text {
+            id: labelText
+            width: parent.width
+            color: input.activeFocus ? root.accent : "#BDBDBD"
+            font.family: Theme.fontFamily
+            font.pixelSize: 13
+            horizontalAlignment: Text.AlignLeft
+        }
+        TextField {
+            id: input
+            width: parent.width
+            focus: true
+            color: "white"
+            font.family: Theme.fontFamily
+            font.pixelSize: 15
+            passwordCharacter: "•"
+            selectByMouse: true
+            leftPadding: 12
+            rightPadding: 12
+            horizontalAlignment: TextInput.AlignLeft
+            Keys.onRightPressed: (event) => {
+                if (root.rightNeighbour && input.cursorPosition === input.length)
+                    root.rightNeighbour.forceActiveFocus()
+                else
+                    event.accepted = false
+            }
+            background: Rectangle {
+                implicitHeight: 44
+                radius: 8
+                color: "#262626"
+                border.width: input.activeFocus ? 2 : 1
+                border.color: input.activeFocus ? root.accent : "#3C3C3C"
+            }
+        }
+    }
+
+    Keys.onReturnPressed: if (root.next) root.next.forceActiveFocus()
+    Keys.onEnterPressed: if (root.next) root.next.forceActiveFocus()
+}

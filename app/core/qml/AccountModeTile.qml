@@ -1,0 +1,54 @@
+import QtQuick
+import Kelm.Core
+
+// One kind of account in the add-account dialog: filled and framed in its colour while it
+// is the current kind, grey otherwise.
+Item {
+    id: tile
+    property string label
+    property int iconCode: 0
+    property color modeColor: "#2196F3"
+    property bool current: false
+    signal chosen()
+
+    implicitHeight: 86
+    activeFocusOnTab: true
+
+    Rectangle {
+        objectName: "tileFrame"
+        anchors.fill: parent
+        radius: 12
+        color: tile.current ? Qt.rgba(tile.modeColor.r, tile.modeColor.g, tile.modeColor.b, 0.22) : "#242424"
+        border.width: tile.activeFocus ? 3 : tile.current ? 2 : 1
+        border.color: tile.activeFocus ? "white" : tile.current ? tile.modeColor : "#3C3C3C"
+    }
+    Column {
+        anchors.centerIn: parent
+        width: parent.width - 12
+        spacing: 6
+        AccountIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            code: tile.iconCode
+            size: 28
+            color: tile.current ? tile.modeColor : "#8A8A8A"
+        }
+        Text {
+            width: parent.width
+            text: tile.label
+            color: tile.current ? "white" : "#8A8A8A"
+            font.family: Theme.fontFamily
+            font.pixelSize: 12
+            font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+        }
+    }
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: tile.chosen()
+    }
+    Keys.onReturnPressed: tile.chosen()
+    Keys.onEnterPressed: tile.chosen()
+    Keys.onSpacePressed: tile.chosen()
+}

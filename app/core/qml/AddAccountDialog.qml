@@ -1,0 +1,287 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kelm.Core
+
+// Creates one account: an Xtream server, an M3U list (address or file) or a local folder.
+// The fields live in the controller; this lays them out per kind and forwards input.
+Dialog {
+    id: dialog
+    objectName: "addAccountDialog"
+    modal: true
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    closePolicy: Popup.CloseOnEscape
+    padding: 28
+    topPadding: 24
+
+    readonly property var modeColors: ["#2196F3", "#9C27B0", "#FF9800"] // server, M3U, local
+    readonly property color modeColor: modeColors[form.mode]
+    readonly property alias form: form
+
+    AddAccountController {
+        id: form
+        objectName: "addAccountController"
+        onCloseRequested: dialog.close()
+    }
+
+    function firstFieldOfMode() {
+        return form.mode === AddAccountController.Server ? serverField : pathField
+    }
+    function lastFieldOfMode() {
+        switch (form.mode) {
+        case AddAccountController.Server: return passwordField
+        case AddAccountController.M3uList: return epgField
+        default: return pickerButton
+        }
+    }
+    function currentTile() {
+        return [serverTile, m3uTile, localTile][form.mode]
+    }
+
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.7) }
+    background: Rectangle {
+        color: "#161616"
+        radius: 18
+        border.width: 1
+        border.color: "#2E2E2E"
+    }
+
+    header: Text {
+        objectName: "dialogTitle"
+        text: Texts.tr("add_account")
+        color: "white"
+        font.family: Theme.fontFamily
+        font.pixelSize: 22
+        font.bold: true
+        font.letterSpacing: 1
+        horizontalAlignment: Text.AlignLeft
+        leftPadding: 28
+        topPadding: 24
+    }
+
+    contentItem: Flickable {
+        id: body
+        implicitWidth: 500
+        implicitHeight: Math.min(fields.implicitHeight,
+                                 (dialog.parent ? dialog.parent.height : 720) - 220)
+        contentWidth: width
+        contentHeight: fields.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: fields
+            width: body.width
+            spacing: 18
+
+            AccountField {
+                id: nameField
+                objectName: "nameField"
+                Layout.fillWidth: true
+                focus: true
+                accent: dialog.modeColor
+                label: Texts.tr("profile_name")
+                text: form.name
+                onTextChanged: form.name = text
+                next: dialog.currentTile()
+                KeyNavigation.down: dialog.currentTile()
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                AccountModeTile {
+                    id: serverTile
+                    objectName: "serverTile"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    label: Texts.tr("api_server_mode")
+                    iconCode: 0xE875 // dns
+                    modeColor: dialog.modeColors[0]
+                    current: form.mode === AddAccountController.Server
+                    onChosen: form.mode = AddAccountController.Server
+                    KeyNavigation.right: m3uTile
+                    KeyNavigation.up: nameField
+                    KeyNavigation.down: dialog.firstFieldOfMode()
+                }
+                AccountModeTile {
+                    id: m3uTile
+                    objectName: "m3uTile"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    label: Texts.tr("m3u_list_mode")
+                    iconCode: 0xE05F // playlist_play
+                    modeColor: dialog.modeColors[1]
+                    current: form.mode === AddAccountController.M3uList
+                    onChosen: form.mode = AddAccountController.M3uList
+                    KeyNavigation.left: serverTile
+                    KeyNavigation.right: localTile
+                    KeyNavigation.up: nameField
+                    KeyNavigation.down: dialog.firstFieldOfMode()
+                }
+                AccountModeTile {
+                    id: localTile
+                    objectName: "localTile"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    label: Texts.tr("local_mode")
+                    iconCode: 0xE2C7 // folder
+                    modeColor: dialog.modeColors[2]
+                    current: form.mode === AddAccountController.LocalFolder
+                    onChosen: form.mode = AddAccountController.LocalFolder
+                    KeyNavigation.left: m3uTile
+                    KeyNavigation.up: nameField
+                    KeyNavigation.down: dialog.firstFieldOfMode()
+                }
+            }
+
+            // Server kind.
+            AccountField {
+                id: serverField
+                objectName: "serverField"
+                Layout.fillWidth: true
+                visible: form.mode === AddAccountController.Server
+                accent: dialog.modeColor
+                label: Texts.tr("server_url")
+                text: form.serverUrl
+                onTextChanged: form.serverUrl = text
+                next: usernameField
+                KeyNavigation.up: dialog.currentTile()
+                KeyNavigation.down: usernameField
+            }
+            AccountField {
+                id: usernameField
+                objectName: "usernameField"
+                Layout.fillWidth: true
+                visible: form.mode === AddAccountController.Server
+                accent: dialog.modeColor
+                label: Texts.tr("username")
+                text: form.username
+                onTextChanged: form.username = text
+                next: passwordField
+                KeyNavigation.up: serverField
+                KeyNavigation.down: passwordField
+            }
+            AccountField {
+                id: passwordField
+                objectName: "passwordField"
+                Layout.fillWidth: true
+                visible: form.mode === AddAccountController.Server
+                accent: dialog.modeColor
+                label: Texts.tr("password")
+                echoMode: TextInput.Password
+                text: form.password
+                onTextChanged: form.password = text
+                next: addButton
+                KeyNavigation.up: usernameField
+                KeyNavigation.down: addButton
+            }
+
+            // M3U list and local folder share the path field.
+            RowLayout {
+                Layout.fillWidth: true
+                visible: form.mode !== AddAccountController.Server
+                spacing: 10
+                AccountField {
+                    id: pathField
+                    objectName: "pathField"
+                    Layout.fillWidth: true
+                    accent: dialog.modeColor
+                    label: Texts.tr(form.pathLabelKey)
+                    text: form.path
+                    onTextChanged: form.path = text
+                    rightNeighbour: pickerButton
+                    next: form.mode === AddAccountController.M3uList ? epgField : pickerButton
+                    KeyNavigation.up: dialog.currentTile()
+                    KeyNavigation.down: form.mode === AddAccountController.M3uList ? epgField : addButton
+                }
+                ToolButton {
+                    id: pickerButton
+                    objectName: "pickerButton"
+                    Layout.alignment: Qt.AlignBottom
+                    focusPolicy: Qt.StrongFocus
+                    contentItem: AccountIcon {
+                        code: form.mode === AddAccountController.LocalFolder ? 0xE2C8 : 0xE24D // folder_open, insert_drive_file
+                        size: 24
+                        color: dialog.modeColor
+                    }
+                    background: Rectangle {
+                        implicitWidth: 44
+                        implicitHeight: 44
+                        radius: 8
+                        color: "#262626"
+                        border.width: pickerButton.activeFocus ? 2 : 1
+                        border.color: pickerButton.activeFocus ? "white" : "#3C3C3C"
+                    }
+                    onClicked: form.mode === AddAccountController.LocalFolder ? form.pickAccountFolder()
+                                                                              : form.pickAccountM3uFile()
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    KeyNavigation.left: pathField
+                    KeyNavigation.up: dialog.currentTile()
+                    KeyNavigation.down: form.mode === AddAccountController.M3uList ? epgField : addButton
+                }
+            }
+            AccountField {
+                id: epgField
+                objectName: "epgField"
+                Layout.fillWidth: true
+                visible: form.mode === AddAccountController.M3uList
+                accent: dialog.modeColor
+                label: Texts.tr("epg_url_opt")
+                text: form.epgUrl
+                onTextChanged: form.epgUrl = text
+                next: addButton
+                KeyNavigation.up: pathField
+                KeyNavigation.down: addButton
+            }
+            Text {
+                objectName: "androidNote"
+                Layout.fillWidth: true
+                visible: form.mode === AddAccountController.LocalFolder
+                text: Texts.tr("android_local_note")
+                color: "#9E9E9E"
+                font.family: Theme.fontFamily
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignLeft
+            }
+        }
+    }
+
+    footer: Item {
+        implicitHeight: buttons.implicitHeight + 48
+        RowLayout {
+            id: buttons
+            anchors.right: parent.right
+            anchors.rightMargin: 28
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 12
+            AccountButton {
+                id: cancelButton
+                objectName: "cancelButton"
+                text: Texts.tr("cancel")
+                fillColor: "#2A2A2A"
+                textColor: "#E0E0E0"
+                onClicked: form.cancel()
+                KeyNavigation.right: addButton
+                KeyNavigation.up: dialog.lastFieldOfMode()
+            }
+            AccountButton {
+                id: addButton
+                objectName: "addButton"
+                text: Texts.tr("add")
+                fillColor: dialog.modeColor
+                onClicked: form.submitAddAccount()
+                KeyNavigation.left: cancelButton
+                KeyNavigation.up: dialog.lastFieldOfMode()
+            }
+        }
+    }
+
+    onOpened: nameField.forceActiveFocus()
+    // Each opening starts from empty fields: the dialog goes once closed.
+    onClosed: destroy()
+}
