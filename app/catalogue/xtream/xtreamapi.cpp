@@ -51,6 +51,7 @@ QCoro::Task<AttemptOutcome> attemptOnce(QString url, std::chrono::milliseconds i
     // Some panels serve only what looks like their Android app, and some send broken
     // compressed bodies: ask for a plain body on a connection of its own.
     http.headers = {{"User-Agent", "okhttp/4.9.1"}, {"Accept-Encoding", "identity"}, {"Connection", "close"}};
+    http.connectTimeout = std::chrono::seconds(45);
     http.idleTimeout = idleTimeout;
     const Result<HttpResponse> response = co_await httpGet(client.get(), QUrl(url), http);
 

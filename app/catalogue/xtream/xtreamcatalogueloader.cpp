@@ -58,6 +58,7 @@ QCoro::Task<Result<QByteArray>> xtreamGetText(QNetworkAccessManager *client, QSt
 {
     HttpOptions http;
     http.headers = {{"User-Agent", "ZUZI Dederari Doz"}, {"Accept", "*/*"}};
+    http.connectTimeout = options.connectTimeout;
     http.idleTimeout = options.receiveTimeout;
     http.maxBodyBytes = options.maxReplyBytes;
     Result<HttpResponse> response = co_await httpGet(client, QUrl(url), http);

@@ -17,6 +17,8 @@ namespace kelm {
 
 // Limits of the catalogue client. The defaults are the product's; tests shorten them.
 struct XtreamLoadOptions {
+    // A server that cannot be reached within this long ends the request.
+    std::chrono::milliseconds connectTimeout{std::chrono::seconds(30)};
     // No byte for this long (connecting included) ends a request.
     std::chrono::milliseconds receiveTimeout{std::chrono::seconds(120)};
     // A reply larger than this is refused rather than exhausting memory; the largest

@@ -8,7 +8,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
-#include <QCoroNetworkReply>
+#include <QCoroFuture>
+#include <QPromise>
 
 namespace kelm {
 
@@ -37,6 +38,28 @@ QString redactUrl(const QString &url)
     out.replace(querySecret, QStringLiteral("\\1***"));
     return out;
 }
+
+namespace {
+
+// Resumes when the reply finishes, and also when it is deleted without finishing
+// (its client went away mid-request), which the reply's own finished signal never reports.
+QFuture<void> finishedOrDestroyed(QNetworkReply *reply)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    auto done = [promise] {
+        if (!promise->future().isFinished())
+            promise->finish();
+    };
+    QObject::connect(reply, &QNetworkReply::finished, reply, done);
+    QObject::connect(reply, &QObject::destroyed, done);
+    if (reply->isFinished())
+        done();
+    return future;
+}
+
+} // namespace
 
 QCoro::Task<Result<HttpResponse>> httpGet(QNetworkAccessManager *client, QUrl url, HttpOptions options)
 {
@@ -69,7 +92,19 @@ QCoro::Task<Result<HttpResponse>> httpGet(QNetworkAccessManager *client, QUrl ur
         });
     }
 
-    co_await qCoro(reply.data()).waitForFinished();
+    if (options.connectTimeout.count() > 0) {
+        // Until the request has been sent, the server is not reachable yet.
+        auto *connectTimer = new QTimer(reply);
+        connectTimer->setSingleShot(true);
+        QObject::connect(connectTimer, &QTimer::timeout, reply, [&] {
+            timedOut = true;
+            reply->abort();
+        });
+        QObject::connect(reply, &QNetworkReply::requestSent, connectTimer, &QTimer::stop);
+        connectTimer->start(options.connectTimeout);
+    }
+
+    co_await finishedOrDestroyed(reply.data());
     total.stop();
 
     const QString shownUrl = redactUrl(url.toString());

@@ -25,6 +25,8 @@ struct HttpOptions {
     QList<QPair<QByteArray, QByteArray>> headers;
     // The request ends when no byte arrives for this long (connecting included).
     std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};
+    // The request ends when it could not be sent within this long; zero means no own bound.
+    std::chrono::milliseconds connectTimeout{0};
     // The whole request ends after this long; zero means no bound beyond the idle one.
     std::chrono::milliseconds totalTimeout{0};
     // A body larger than this ends the request with an error; negative means no bound.
