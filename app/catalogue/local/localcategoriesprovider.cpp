@@ -1,0 +1,16 @@
+#include "catalogue/local/localcategoriesprovider.h"
+
+#include "catalogue/contentlist/contentlistnotifier.h"
+#include "catalogue/local/localcategories.h"
+
+namespace kelm {
+
+const Provider<DerivedHolder<QStringList>> localCategoriesProvider = derivedProvider<QStringList>(
+    "localCategoriesProvider",
+    [](StateContainer &container) -> QStringList {
+        Result<ContentListNotifier *> content = container.read(contentListProvider);
+        return content ? localCategories(content.value()->value().list()) : QStringList();
+    },
+    contentListProvider);
+
+} // namespace kelm
