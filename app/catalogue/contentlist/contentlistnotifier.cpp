@@ -116,7 +116,8 @@ QCoro::Task<Result<void>> ContentListNotifier::loadM3uFromUrl(QString address)
 
     ContentList items;
     if (address.startsWith(QLatin1String("http"))) {
-        Result<ContentList> fetched = co_await fetchM3u(address, address);
+        QCoro::Task<Result<ContentList>> fetch = fetchM3u(address, address);
+        Result<ContentList> fetched = co_await std::move(fetch);
         if (!self)
             co_return makeError(QStringLiteral("Chargement abandonné"));
         if (!fetched) {
@@ -125,7 +126,8 @@ QCoro::Task<Result<void>> ContentListNotifier::loadM3uFromUrl(QString address)
         }
         items = std::move(fetched.value());
     }
-    co_return co_await replaceChannels(std::move(items), generation);
+    QCoro::Task<Result<void>> replace = replaceChannels(std::move(items), generation);
+    co_return co_await std::move(replace);
 }
 
 QCoro::Task<Result<void>> ContentListNotifier::loadSelectedProfiles(std::vector<ProfilePtr> profiles,
@@ -157,7 +159,8 @@ QCoro::Task<Result<void>> ContentListNotifier::loadSelectedProfiles(std::vector<
     const QString localPath = storedText(m_container, SettingsKeys::localMediaPath);
     if (!localPath.isEmpty()) {
         qCInfo(lcCatalogue).noquote() << "📂 Scan Local Global : " + localPath;
-        ContentList local = co_await scanLocalFolder(localPath);
+        QCoro::Task<ContentList> scan = scanLocalFolder(localPath);
+        ContentList local = co_await std::move(scan);
         if (!self)
             co_return makeError(QStringLiteral("Chargement abandonné"));
         for (ContentItemPtr &item : local)
@@ -165,7 +168,8 @@ QCoro::Task<Result<void>> ContentListNotifier::loadSelectedProfiles(std::vector<
     }
 
     const qsizetype count = merged.size();
-    Result<void> stored = co_await replaceChannels(std::move(merged), generation);
+    QCoro::Task<Result<void>> replace = replaceChannels(std::move(merged), generation);
+    Result<void> stored = co_await std::move(replace);
     if (stored && self && generation == m_generation)
         qCInfo(lcCatalogue).noquote() << QStringLiteral("✅ TERMINÉ : %1 chaînes.").arg(count);
     co_return stored;
@@ -215,7 +219,8 @@ QCoro::Task<Result<ContentList>> ContentListNotifier::loadOneProfile(ProfilePtr 
     }
 
     ContentList result;
-    Result<ContentList> fetched = co_await fetchProfileSource(profile);
+    QCoro::Task<Result<ContentList>> fetch = fetchProfileSource(profile);
+    Result<ContentList> fetched = co_await std::move(fetch);
     if (!self)
         co_return makeError(QStringLiteral("Chargement abandonné"));
     if (!fetched) {
@@ -244,22 +249,30 @@ QCoro::Task<Result<ContentList>> ContentListNotifier::loadOneProfile(ProfilePtr 
 
 QCoro::Task<Result<ContentList>> ContentListNotifier::fetchProfileSource(ProfilePtr profile)
 {
-    if (!profile->host.isEmpty())
-        co_return co_await loadXtreamCatalogue(profile->host, profile->username, profile->password,
-                                               profile->id);
+    if (!profile->host.isEmpty()) {
+        QCoro::Task<Result<ContentList>> load =
+            loadXtreamCatalogue(profile->host, profile->username, profile->password, profile->id);
+        co_return co_await std::move(load);
+    }
     const QString source = profile->m3uUrl.value_or(QString());
     if (source.isEmpty())
         co_return ContentList{};
-    if (source.startsWith(QLatin1String("http")))
-        co_return co_await fetchM3u(source, profile->id);
-    if (QFileInfo(source).isDir())
-        co_return co_await scanLocalFolder(source, profile->id);
-    co_return co_await readM3uFile(source, profile->id);
+    if (source.startsWith(QLatin1String("http"))) {
+        QCoro::Task<Result<ContentList>> fetch = fetchM3u(source, profile->id);
+        co_return co_await std::move(fetch);
+    }
+    if (QFileInfo(source).isDir()) {
+        QCoro::Task<ContentList> scan = scanLocalFolder(source, profile->id);
+        co_return co_await std::move(scan);
+    }
+    QCoro::Task<Result<ContentList>> read = readM3uFile(source, profile->id);
+    co_return co_await std::move(read);
 }
 
 QCoro::Task<Result<ContentList>> ContentListNotifier::fetchProfileItems(ProfilePtr profile)
 {
-    co_return co_await fetchProfileSource(std::move(profile));
+    QCoro::Task<Result<ContentList>> fetch = fetchProfileSource(std::move(profile));
+    co_return co_await std::move(fetch);
 }
 
 QCoro::Task<Result<ContentList>> ContentListNotifier::loadXtreamCatalogue(QString host, QString user,
@@ -267,25 +280,32 @@ QCoro::Task<Result<ContentList>> ContentListNotifier::loadXtreamCatalogue(QStrin
 {
     XtreamLoadOptions options;
     options.receiveTimeout = m_options.xtreamReceiveTimeout;
-    co_return co_await kelm::loadXtreamCatalogue(m_xtreamClient, makeXtreamAccount(host, user, pass),
-                                                 profileId, options);
+    // The task is made first and awaited after: g++ 12 mishandles temporaries that live
+    // inside a co_await expression.
+    const XtreamAccount account = makeXtreamAccount(host, user, pass);
+    QCoro::Task<Result<ContentList>> load =
+        kelm::loadXtreamCatalogue(m_xtreamClient, account, profileId, options);
+    co_return co_await std::move(load);
 }
 
 QCoro::Task<Result<ContentList>> ContentListNotifier::fetchM3u(QString address, QString accountKey)
 {
     M3uFetchOptions options;
     options.idleTimeout = m_options.m3uIdleTimeout;
-    co_return co_await kelm::fetchM3u(address, accountKey, options);
+    QCoro::Task<Result<ContentList>> fetch = kelm::fetchM3u(address, accountKey, options);
+    co_return co_await std::move(fetch);
 }
 
 QCoro::Task<Result<ContentList>> ContentListNotifier::readM3uFile(QString path, QString accountKey)
 {
-    co_return co_await kelm::readM3uFile(path, accountKey);
+    QCoro::Task<Result<ContentList>> read = kelm::readM3uFile(path, accountKey);
+    co_return co_await std::move(read);
 }
 
 QCoro::Task<ContentList> ContentListNotifier::scanLocalFolder(QString folder, QString accountKey)
 {
-    co_return co_await kelm::scanLocalFolder(folder, m_tmdb, accountKey);
+    QCoro::Task<ContentList> scan = kelm::scanLocalFolder(folder, m_tmdb, accountKey);
+    co_return co_await std::move(scan);
 }
 
 const Provider<ContentListNotifier> contentListProvider{

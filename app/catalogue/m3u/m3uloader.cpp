@@ -173,22 +173,4 @@ QCoro::Task<Result<ContentList>> readM3uFile(QString path, QString accountKey, M
     co_return std::move(*result);
 }
 
-QCoro::Task<Result<ContentList>> loadM3uPlaylist(QString address, QString accountKey)
-{
-    const QString trimmed = address.trimmed();
-    if (trimmed.startsWith(QLatin1String("http"))) {
-        QCoro::Task<Result<ContentList>> download = fetchM3u(trimmed, accountKey);
-        co_return co_await std::move(download);
-    }
-
-    const QUrl url(trimmed);
-    const QString path = url.isLocalFile() ? url.toLocalFile() : trimmed;
-    if (!path.isEmpty() && QFileInfo(path).isFile()) {
-        QCoro::Task<Result<ContentList>> reading = readM3uFile(path, accountKey);
-        co_return co_await std::move(reading);
-    }
-    co_return makeError(
-        QStringLiteral("Adresse de playlist non prise en charge: %1").arg(shownPlaylistAddress(trimmed)));
-}
-
 } // namespace kelm

@@ -38,10 +38,6 @@ QCoro::Task<Result<ContentList>> fetchM3u(QString address, QString accountKey,
 QCoro::Task<Result<ContentList>> readM3uFile(QString path, QString accountKey,
                                              M3uLoadOptions options = {});
 
-// The list a playlist reload publishes: an "http" address is downloaded, a local file
-// (a path or a file: URL) is read; anything else is an error, so a mistyped address
-// never replaces the stored channels with nothing.
-QCoro::Task<Result<ContentList>> loadM3uPlaylist(QString address, QString accountKey);
 
 // The address as it may appear in logs and error texts.
 QString shownPlaylistAddress(const QString &address);

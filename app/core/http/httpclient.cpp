@@ -104,7 +104,9 @@ QCoro::Task<Result<HttpResponse>> httpGet(QNetworkAccessManager *client, QUrl ur
         connectTimer->start(options.connectTimeout);
     }
 
-    co_await finishedOrDestroyed(reply.data());
+    // Awaited from a local: g++ 12 mishandles temporaries inside a co_await expression.
+    QFuture<void> finished = finishedOrDestroyed(reply.data());
+    co_await finished;
     total.stop();
 
     const QString shownUrl = redactUrl(url.toString());

@@ -201,28 +201,4 @@ TEST(M3uBackgroundParse, GivesTheSameItemsAsTheDirectParse)
     EXPECT_FALSE(bad.ok());
 }
 
-TEST(M3uPlaylistLoad, ChoosesDownloadOrFileAndRejectsTheRest)
-{
-    LoopbackHttpServer server;
-    server.on(QStringLiteral("/list.m3u"), ScriptedResponse::text(kPlaylist));
-
-    const Result<ContentList> fromServer = runTask(loadM3uPlaylist(server.url(QStringLiteral("/list.m3u")), kAccount));
-    ASSERT_TRUE(fromServer.ok()) << fromServer.errorMessage().toStdString();
-    EXPECT_EQ(fromServer->size(), 2u);
-
-    const Result<ContentList> fromPath = runTask(loadM3uPlaylist(fixturePath("comments.m3u8"), kAccount));
-    ASSERT_TRUE(fromPath.ok()) << fromPath.errorMessage().toStdString();
-    EXPECT_EQ(fromPath->size(), 3u);
-
-    const QString fileUrl = QUrl::fromLocalFile(fixturePath("comments.m3u8")).toString();
-    const Result<ContentList> fromFileUrl = runTask(loadM3uPlaylist(fileUrl, kAccount));
-    ASSERT_TRUE(fromFileUrl.ok()) << fromFileUrl.errorMessage().toStdString();
-    EXPECT_EQ(idsOf(*fromFileUrl), idsOf(*fromPath));
-
-    for (const char *address : {"", "   ", "ftp://host/list.m3u", "/no/such/playlist.m3u"}) {
-        SCOPED_TRACE(address);
-        EXPECT_FALSE(runTask(loadM3uPlaylist(QString::fromUtf8(address), kAccount)).ok());
-    }
-}
-
 } // namespace
