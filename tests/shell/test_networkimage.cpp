@@ -139,6 +139,37 @@ TEST_F(ImageLoading, ConcurrentLoadsOfOneAddressShareOneFetch)
     EXPECT_EQ(server->requestCount("/logo.png"), 1);
 }
 
+TEST_F(ImageLoading, AfterAFastScrollTheNewestLoadsGoFirstAndUnseenOnesAreDropped)
+{
+    ImageLoader::instance().setMaxConcurrentFetches(1);
+    for (const char *path : {"/a.png", "/b.png", "/c.png", "/d.png"})
+        server->on(path, image(png(200, 300)));
+    server->on("/a.png", image(png(200, 300)).delayed(500ms));
+    auto wantA = std::make_shared<int>(), wantB = std::make_shared<int>(), wantC = std::make_shared<int>(),
+         wantD = std::make_shared<int>();
+
+    auto a = ImageLoader::instance().load(server->url("/a.png"), 300, wantA);
+    ASSERT_TRUE(server->waitForRequests(1, 5s, "/a.png"));
+    auto b = ImageLoader::instance().load(server->url("/b.png"), 300, wantB);
+    auto c = ImageLoader::instance().load(server->url("/c.png"), 300, wantC);
+    wantB.reset(); // its tile scrolled away
+    auto d = ImageLoader::instance().load(server->url("/d.png"), 300, wantD);
+
+    EXPECT_TRUE(runTask(std::move(a), 10s));
+    EXPECT_TRUE(runTask(std::move(c), 10s));
+    EXPECT_TRUE(runTask(std::move(d), 10s));
+    EXPECT_FALSE(runTask(std::move(b), 10s)) << "dropped, not shown";
+    QStringList order;
+    for (const RecordedRequest &r : server->requests())
+        order << r.path;
+    EXPECT_EQ(order, (QStringList{"/a.png", "/d.png", "/c.png"}));
+
+    // Asked again later, the dropped image is fetched as usual.
+    EXPECT_TRUE(load(server->url("/b.png")));
+    EXPECT_EQ(server->requestCount("/b.png"), 1);
+    ImageLoader::instance().setMaxConcurrentFetches(ImageLoader::defaultMaxFetches);
+}
+
 TEST_F(ImageLoading, FailuresAreErrorsNotImages)
 {
     server->on("/missing.png", ScriptedResponse::withStatus(404, "nope"));

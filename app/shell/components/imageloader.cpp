@@ -85,40 +85,119 @@ void ImageLoader::setDiskCacheFolder(const QString &folder, qint64 maxBytes)
     m_disk = std::make_shared<ImageDiskCache>(folder, maxBytes);
 }
 
-QCoro::Task<Result<QImage>> ImageLoader::load(QString source, int cacheWidth)
+void ImageLoader::setMaxConcurrentFetches(int count)
+{
+    m_maxFetches = std::max(1, count);
+}
+
+namespace {
+
+bool isUnset(const std::weak_ptr<const void> &interest)
+{
+    // Owner-equivalent to an empty pointer: none was given (an expired one is not unset).
+    const std::weak_ptr<const void> none;
+    return !interest.owner_before(none) && !none.owner_before(interest);
+}
+
+} // namespace
+
+QCoro::Task<Result<QImage>> ImageLoader::load(QString source, int cacheWidth, std::weak_ptr<const void> interest)
 {
     // Locals stay at function scope: g++ 12 destroys some block-scoped locals of a
     // coroutine twice.
     QPointer<ImageLoader> self(this);
     Outcome outcome;
+    QFuture<Outcome> pending;
+    std::shared_ptr<QPromise<Outcome>> promise;
+    // A load without an interest is wanted until it ends.
+    const std::shared_ptr<const void> ownInterest = isUnset(interest) ? std::make_shared<int>(0) : nullptr;
+    if (ownInterest)
+        interest = ownInterest;
     if (source.trimmed().isEmpty())
         co_return makeError(QStringLiteral("adresse d'image vide"));
     if (cacheWidth <= 0)
         cacheWidth = defaultCacheWidth;
     const QString key = cacheKey(source, cacheWidth);
+    const quint64 order = m_nextOrder++;
     outcome.image = ImageCache::instance().find(key);
     if (!outcome.image.isNull())
         co_return outcome.image;
+    m_interest[key].append(interest);
 
-    QFuture<Outcome> pending = m_inFlight.value(key);
-    if (pending.isValid()) {
-        outcome = co_await pending;
-    } else {
-        QPromise<Outcome> promise;
-        promise.start();
-        m_inFlight.insert(key, promise.future());
-        outcome = co_await fetch(source, cacheWidth, key);
-        if (!outcome.image.isNull())
-            ImageCache::instance().insert(key, outcome.image);
-        if (self)
-            m_inFlight.remove(key);
-        // Waiters get the outcome even when the loader is going away.
-        promise.addResult(outcome);
-        promise.finish();
+    for (;;) {
+        if (m_inFlight.contains(key)) {
+            pending = m_inFlight.value(key);
+            outcome = co_await pending;
+        } else {
+            promise = std::make_shared<QPromise<Outcome>>();
+            promise->start();
+            m_inFlight.insert(key, promise->future());
+            outcome = co_await fetch(source, cacheWidth, key, order);
+            if (!outcome.image.isNull())
+                ImageCache::instance().insert(key, outcome.image);
+            if (self) {
+                m_inFlight.remove(key);
+                if (outcome.abandoned)
+                    (void)stillWanted(key); // drops the expired interests
+                else
+                    m_interest.remove(key);
+            }
+            // Waiters get the outcome even when the loader is going away.
+            promise->addResult(outcome);
+            promise->finish();
+        }
+        // Dropped while this load still wants it (it asked after the decision): fetch again.
+        if (!outcome.abandoned || !self || interest.expired())
+            break;
     }
     if (outcome.image.isNull())
         co_return makeError(outcome.error);
     co_return outcome.image;
+}
+
+bool ImageLoader::stillWanted(const QString &key)
+{
+    auto it = m_interest.find(key);
+    if (it == m_interest.end())
+        return false;
+    it->removeIf([](const std::weak_ptr<const void> &w) { return w.expired(); });
+    if (it->isEmpty()) {
+        m_interest.erase(it);
+        return false;
+    }
+    return true;
+}
+
+QFuture<bool> ImageLoader::acquireFetchTurn(const QString &key, quint64 order)
+{
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> turn = promise->future();
+    if (m_activeFetches < m_maxFetches) {
+        ++m_activeFetches;
+        promise->addResult(true);
+        promise->finish();
+    } else {
+        m_waitingTurns.append({key, order, std::move(promise)});
+    }
+    return turn;
+}
+
+void ImageLoader::releaseFetchTurn()
+{
+    --m_activeFetches;
+    while (m_activeFetches < m_maxFetches && !m_waitingTurns.isEmpty()) {
+        // The most recently asked first.
+        auto newest = std::max_element(m_waitingTurns.begin(), m_waitingTurns.end(),
+                                       [](const TurnWaiter &a, const TurnWaiter &b) { return a.order < b.order; });
+        TurnWaiter waiter = *newest;
+        m_waitingTurns.erase(newest);
+        const bool wanted = stillWanted(waiter.key);
+        if (wanted)
+            ++m_activeFetches;
+        waiter.promise->addResult(wanted);
+        waiter.promise->finish();
+    }
 }
 
 ImageLoader::Outcome ImageLoader::readLocal(const QString &path, int cacheWidth)
@@ -166,10 +245,11 @@ QString ImageLoader::failureOf(const Result<HttpResponse> &response, const QStri
     return error;
 }
 
-QCoro::Task<ImageLoader::Outcome> ImageLoader::fetch(QString source, int cacheWidth, QString key)
+QCoro::Task<ImageLoader::Outcome> ImageLoader::fetch(QString source, int cacheWidth, QString key, quint64 order)
 {
     QPointer<ImageLoader> self(this);
     Outcome outcome;
+    bool wanted = false;
     const QUrl url = toUrl(source);
     const SourceKind kind = kindOf(url);
     const std::shared_ptr<ImageDiskCache> disk = m_disk;
@@ -191,11 +271,22 @@ QCoro::Task<ImageLoader::Outcome> ImageLoader::fetch(QString source, int cacheWi
     if (!outcome.image.isNull() || !self)
         co_return outcome;
 
+    wanted = co_await acquireFetchTurn(key, order);
+    if (!self) {
+        outcome.error = QStringLiteral("arrêt en cours");
+        co_return outcome;
+    }
+    if (!wanted) {
+        outcome.abandoned = true;
+        outcome.error = QStringLiteral("plus demandée");
+        co_return outcome;
+    }
     Result<HttpResponse> response = co_await httpGet(m_client, url, options);
     if (!self) {
         outcome.error = QStringLiteral("arrêt en cours");
         co_return outcome;
     }
+    releaseFetchTurn();
     outcome.error = failureOf(response, source);
     if (!outcome.error.isEmpty())
         co_return outcome;

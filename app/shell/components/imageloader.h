@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 
 #include <QCoroTask>
@@ -39,7 +40,17 @@ public:
 
     // The image decoded at most cacheWidth wide. Accepts http(s) addresses, file URLs and
     // local paths. Concurrent loads of one address and width share one fetch.
-    QCoro::Task<Result<QImage>> load(QString source, int cacheWidth);
+    //
+    // Network fetches run a few at a time, the most recently asked first, so that after a
+    // fast scroll the tiles on screen load before those scrolled past. A load given an
+    // interest is wanted while the interest lives: a fetch that nobody wants any more by the
+    // time its turn comes is dropped unfetched. Without an interest a load is wanted until
+    // it ends.
+    QCoro::Task<Result<QImage>> load(QString source, int cacheWidth,
+                                     std::weak_ptr<const void> interest = {});
+
+    static constexpr int defaultMaxFetches = 8;
+    void setMaxConcurrentFetches(int count);
 
     // Where fetched bytes are kept; by default the cache folder's "images".
     void setDiskCacheFolder(const QString &folder, qint64 maxBytes = defaultDiskBytes);
@@ -51,8 +62,14 @@ private:
     struct Outcome {
         QImage image;
         QString error;
+        bool abandoned = false; // nobody wanted it when its turn came
     };
-    QCoro::Task<Outcome> fetch(QString source, int cacheWidth, QString key);
+    QCoro::Task<Outcome> fetch(QString source, int cacheWidth, QString key, quint64 order);
+
+    // Turns for network fetches; the future says whether the fetch is still wanted.
+    QFuture<bool> acquireFetchTurn(const QString &key, quint64 order);
+    void releaseFetchTurn();
+    bool stillWanted(const QString &key);
     // The worker-thread steps.
     static Outcome readLocal(const QString &path, int cacheWidth);
     static Outcome readDisk(const std::shared_ptr<ImageDiskCache> &disk, const QString &key, int cacheWidth);
@@ -63,6 +80,17 @@ private:
     QNetworkAccessManager *m_client;
     std::shared_ptr<ImageDiskCache> m_disk;
     QHash<QString, QFuture<Outcome>> m_inFlight;
+
+    struct TurnWaiter {
+        QString key;
+        quint64 order;
+        std::shared_ptr<QPromise<bool>> promise;
+    };
+    QList<TurnWaiter> m_waitingTurns;
+    int m_activeFetches = 0;
+    int m_maxFetches = defaultMaxFetches;
+    quint64 m_nextOrder = 0;
+    QHash<QString, QList<std::weak_ptr<const void>>> m_interest;
 };
 
 } // namespace kelm

@@ -71,6 +71,7 @@ void NetworkImage::componentComplete()
 void NetworkImage::reload()
 {
     ++m_generation; // a result still on its way for the old address is dropped
+    m_interest.reset();
     if (m_source.trimmed().isEmpty()) {
         setState(Status::Empty, {}, false);
         return;
@@ -81,15 +82,18 @@ void NetworkImage::reload()
         return;
     }
     setState(Status::Loading, {}, false);
-    loadAsync(m_generation, m_source, m_cacheWidth);
+    m_interest = std::make_shared<int>(0);
+    loadAsync(m_generation, m_source, m_cacheWidth, m_interest);
 }
 
-QCoro::Task<> NetworkImage::loadAsync(quint64 generation, QString source, int cacheWidth)
+QCoro::Task<> NetworkImage::loadAsync(quint64 generation, QString source, int cacheWidth,
+                                      std::weak_ptr<const void> interest)
 {
     QPointer<NetworkImage> self(this);
-    Result<QImage> image = co_await ImageLoader::instance().load(source, cacheWidth);
+    Result<QImage> image = co_await ImageLoader::instance().load(source, cacheWidth, interest);
     if (!self || self->m_generation != generation)
         co_return;
+    self->m_interest.reset();
     if (image)
         self->setState(Status::Ready, std::move(image.value()), true);
     else

@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 
+#include <memory>
+
 namespace kelm {
 
 // Draws one network image, always centred, covering the item or contained in it, clipped to
@@ -71,7 +73,8 @@ protected:
 private:
     void reload();
     void setState(Status status, QImage image, bool arrivedLate);
-    QCoro::Task<> loadAsync(quint64 generation, QString source, int cacheWidth);
+    QCoro::Task<> loadAsync(quint64 generation, QString source, int cacheWidth,
+                            std::weak_ptr<const void> interest);
 
     QString m_source;
     int m_cacheWidth = 300;
@@ -82,6 +85,8 @@ private:
     qreal m_radius = 0;
     bool m_squareBottom = false;
     quint64 m_generation = 0;
+    // Alive while this item waits for its image; lets the loader drop a fetch nobody sees.
+    std::shared_ptr<int> m_interest;
 };
 
 } // namespace kelm
