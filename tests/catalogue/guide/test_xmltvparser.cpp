@@ -355,3 +355,27 @@ TEST(XmltvReader, FileIsReadInPiecesLikeBytes)
 
     EXPECT_TRUE(parseXmltvFile(dir.filePath(QStringLiteral("missing.xml"))).hasError());
 }
+
+// A guide cut anywhere keeps a prefix of its programmes and reports the cut; garbage in the
+// middle never crashes the parser.
+TEST(XmltvParser, CutAnywhereKeepsAPrefix)
+{
+    const QByteArray doc = readData("example.xml");
+    const XmltvParseOutcome whole = parseWhole(doc);
+    ASSERT_FALSE(whole.hasError());
+    const QStringList all = titles(*whole.guide.find(QStringLiteral("channel_one")));
+    const qsizetype rootEnd = doc.lastIndexOf("</tv>");
+    for (qsizetype cut = 1; cut < doc.size(); ++cut) {
+        const XmltvParseOutcome out = parseWhole(doc.left(cut));
+        const ProgrammeList *list = out.guide.find(QStringLiteral("channel_one"));
+        const QStringList kept = list ? titles(*list) : QStringList();
+        ASSERT_EQ(kept, all.mid(0, kept.size())) << "cut at " << cut;
+        if (cut < rootEnd + 5)
+            ASSERT_TRUE(out.hasError()) << "cut at " << cut;
+    }
+    for (qsizetype at = 0; at < doc.size(); at += 7) {
+        QByteArray mangled = doc;
+        mangled[at] = "<>&\"'\x00\xFF/"[at % 8];
+        (void)parseWhole(mangled);
+    }
+}
