@@ -6,7 +6,6 @@
 #include "core/http/httpclient.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 
 #include <atomic>
@@ -56,19 +55,7 @@ TmdbClient::TmdbClient(TmdbSettings settings, std::shared_ptr<TmdbCache> cache, 
     m_settings.imageBase = withoutTrailingSlashes(m_settings.imageBase);
 }
 
-TmdbClient::~TmdbClient()
-{
-    // A reply deleted with its manager never resumes the lookup awaiting it (the resumption is
-    // queued on the reply), which would leave that lookup and the scan awaiting it suspended
-    // for good. So running replies leave the manager and are aborted; the lookups then resume
-    // from the event loop, see that this client is gone and answer none. The request code
-    // deletes each reply once it has resumed.
-    m_closing = true;
-    for (QNetworkReply *reply : m_http->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly)) {
-        reply->setParent(nullptr);
-        reply->abort();
-    }
-}
+TmdbClient::~TmdbClient() = default;
 
 QUrl TmdbClient::searchUrl(const TmdbSettings &settings, const MediaSearchTerms &terms)
 {
@@ -82,8 +69,6 @@ QString TmdbClient::searchUrlForLog(const TmdbSettings &settings, const MediaSea
 
 QCoro::Task<std::optional<TmdbResult>> TmdbClient::lookupTmdb(QString text)
 {
-    if (m_closing)
-        co_return std::nullopt;
     if (!m_settings.isConfigured()) {
         reportNotConfiguredOnce();
         co_return std::nullopt;
@@ -117,8 +102,8 @@ QCoro::Task<std::optional<TmdbResult>> TmdbClient::lookupTmdb(QString text)
 
     QPointer<TmdbClient> self(this);
     Result<HttpResponse> reply = co_await httpGet(m_http, url, options);
-    if (!self || self->m_closing)
-        co_return std::nullopt;
+    if (!self)
+        co_return std::nullopt; // the client went while the request ran
     if (!reply) {
         // The error text may carry the URL: keep the key out of the log.
         QString message = reply.errorMessage();

@@ -42,7 +42,6 @@ private:
     TmdbSettings m_settings;
     std::shared_ptr<TmdbCache> m_cache;
     QNetworkAccessManager *m_http;
-    bool m_closing = false;
     QDeadlineTimer m_pausedUntil; // expired unless the service failed lately
 };
 
