@@ -176,6 +176,9 @@ TEST_F(ImageLoading, FailuresAreErrorsNotImages)
     server->on("/broken.png", ScriptedResponse::text("not an image", 200, "image/png"));
     EXPECT_FALSE(load(server->url("/missing.png")));
     EXPECT_FALSE(load(server->url("/broken.png")));
+    // A dead address is not asked again at once (a grid would retry it on every scroll).
+    EXPECT_FALSE(load(server->url("/missing.png")));
+    EXPECT_EQ(server->requestCount("/missing.png"), 1);
     EXPECT_FALSE(load(QString()));
     EXPECT_FALSE(load(QStringLiteral("ftp://example.invalid/a.png")));
     EXPECT_EQ(ImageLoader::instance().diskCache()->count(), 0) << "nothing bad is kept";

@@ -7,6 +7,7 @@
 #include "shell/logging.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QPointer>
 #include <QPromise>
@@ -122,6 +123,11 @@ QCoro::Task<Result<QImage>> ImageLoader::load(QString source, int cacheWidth, st
     outcome.image = ImageCache::instance().find(key);
     if (!outcome.image.isNull())
         co_return outcome.image;
+    if (m_recentFailures.contains(key)) {
+        if (m_recentFailures.value(key).first > QDateTime::currentMSecsSinceEpoch())
+            co_return makeError(m_recentFailures.value(key).second);
+        m_recentFailures.remove(key);
+    }
     m_interest[key].append(interest);
 
     for (;;) {
@@ -141,6 +147,9 @@ QCoro::Task<Result<QImage>> ImageLoader::load(QString source, int cacheWidth, st
                     (void)stillWanted(key); // drops the expired interests
                 else
                     m_interest.remove(key);
+                if (outcome.image.isNull() && !outcome.abandoned && outcome.remember)
+                    m_recentFailures.insert(key, {QDateTime::currentMSecsSinceEpoch() + failureMemoryMs,
+                                                  outcome.error});
             }
             // Waiters get the outcome even when the loader is going away.
             promise->addResult(outcome);
@@ -254,8 +263,8 @@ QCoro::Task<ImageLoader::Outcome> ImageLoader::fetch(QString source, int cacheWi
     const SourceKind kind = kindOf(url);
     const std::shared_ptr<ImageDiskCache> disk = m_disk;
     HttpOptions options;
-    options.idleTimeout = std::chrono::seconds(20);
-    options.totalTimeout = std::chrono::seconds(60);
+    options.idleTimeout = std::chrono::seconds(10);
+    options.totalTimeout = std::chrono::seconds(30);
     options.maxBodyBytes = 32ll << 20;
 
     if (kind == SourceKind::Unsupported) {
@@ -288,9 +297,11 @@ QCoro::Task<ImageLoader::Outcome> ImageLoader::fetch(QString source, int cacheWi
     }
     releaseFetchTurn();
     outcome.error = failureOf(response, source);
+    outcome.remember = true;
     if (!outcome.error.isEmpty())
         co_return outcome;
     outcome = co_await QtConcurrent::run(&ImageLoader::decodeFetched, response->body, disk, key, cacheWidth);
+    outcome.remember = true;
     co_return outcome;
 }
 

@@ -50,6 +50,9 @@ public:
                                      std::weak_ptr<const void> interest = {});
 
     static constexpr int defaultMaxFetches = 8;
+    // A failed address is not asked again for this long (dead logo hosts are common, and a
+    // grid would otherwise retry them on every scroll).
+    static constexpr qint64 failureMemoryMs = 2 * 60 * 1000;
     void setMaxConcurrentFetches(int count);
 
     // Where fetched bytes are kept; by default the cache folder's "images".
@@ -63,6 +66,7 @@ private:
         QImage image;
         QString error;
         bool abandoned = false; // nobody wanted it when its turn came
+        bool remember = false;  // a failure of the address itself, not of this process
     };
     QCoro::Task<Outcome> fetch(QString source, int cacheWidth, QString key, quint64 order);
 
@@ -91,6 +95,7 @@ private:
     int m_maxFetches = defaultMaxFetches;
     quint64 m_nextOrder = 0;
     QHash<QString, QList<std::weak_ptr<const void>>> m_interest;
+    QHash<QString, std::pair<qint64, QString>> m_recentFailures; // key -> (until, error)
 };
 
 } // namespace kelm
