@@ -284,3 +284,30 @@ TEST(ImageDiskCache, StaysWithinItsBoundDroppingTheLeastRecentlyUsed)
     EXPECT_EQ(reopened.totalBytes(), cache.totalBytes());
     EXPECT_EQ(reopened.read("d"), block);
 }
+
+TEST_F(ImageLoading, TilesDecodePostersAt300AndChannelLogosAt150)
+{
+    server->on("/poster.png", image(png(1000, 1500)));
+    server->on("/logo.png", image(png(800, 400)));
+    QmlHarness h;
+    ASSERT_TRUE(h.load(QStringLiteral(R"qml(
+        import QtQuick
+        import Kelm.Shell
+        Row {
+            ContentTile { objectName: "poster"; width: 150; height: 225; item: ({ id: "p", name: "P", logo: "%1" }) }
+            ContentTile { objectName: "channel"; width: 180; height: 120; posterStyle: false
+                          item: ({ id: "c", name: "C", logo: "%2" }) }
+        })qml")
+                           .arg(server->url("/poster.png"), server->url("/logo.png"))
+                           .toUtf8()))
+        << h.error().toStdString();
+    auto imageOf = [&](const char *tile) {
+        return h.find(tile)->findChild<QQuickItem *>("networkImage");
+    };
+    ASSERT_TRUE(waitFor([&] {
+        return imageOf("poster")->property("status").toInt() == 2 && imageOf("channel")->property("status").toInt() == 2;
+    }, 5s));
+    EXPECT_EQ(imageOf("poster")->property("imageSize").toSize(), QSize(300, 450));
+    EXPECT_EQ(imageOf("channel")->property("imageSize").toSize(), QSize(150, 75));
+    EXPECT_EQ(imageOf("channel")->property("fit").toInt(), 1) << "contain";
+}
