@@ -98,6 +98,8 @@ int runApplication(const QStringList &arguments, const StartupHooks &hooks)
         AppNetworkAccessManagerFactory networkFactory;
         QQmlApplicationEngine engine;
         engine.setNetworkAccessManagerFactory(&networkFactory);
+        // The areas' QML modules are compiled into the module's resources.
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine.load(appRootUrl);
         auto *window = engine.rootObjects().isEmpty()
                            ? nullptr
