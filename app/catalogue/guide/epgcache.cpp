@@ -5,6 +5,11 @@
 
 #include <simdjson.h>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define KELM_GUIDE_SSE2 1
+#endif
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -63,47 +68,66 @@ public:
         reserve(6 * n + 2);
         char *w = m_buf.get() + m_used;
         *w++ = '"';
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = p[i];
-            if (c < 0x80) {
-                if (c >= 0x20 && c != '"' && c != '\\') {
-                    *w++ = char(c);
+        qsizetype i = 0;
+        while (i < n) {
+#ifdef KELM_GUIDE_SSE2
+            // Eight units at a time while they are plain printable ASCII (most guide text).
+            if (i + 8 <= n) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+                // Signed compares: units from 0x8000 up are negative and count as "below".
+                const __m128i bad = _mm_or_si128(
+                    _mm_or_si128(_mm_cmplt_epi16(v, _mm_set1_epi16(0x20)), _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7E))),
+                    _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')), _mm_cmpeq_epi16(v, _mm_set1_epi16('\\'))));
+                if (!_mm_movemask_epi8(bad)) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i *>(w), _mm_packus_epi16(v, v));
+                    w += 8;
+                    i += 8;
                     continue;
                 }
-                *w++ = '\\';
-                switch (c) {
-                case '"': *w++ = '"'; break;
-                case '\\': *w++ = '\\'; break;
-                case '\n': *w++ = 'n'; break;
-                case '\r': *w++ = 'r'; break;
-                case '\t': *w++ = 't'; break;
-                case '\b': *w++ = 'b'; break;
-                case '\f': *w++ = 'f'; break;
-                default: {
-                    static const char hex[] = "0123456789abcdef";
-                    *w++ = 'u';
-                    *w++ = '0';
-                    *w++ = '0';
-                    *w++ = hex[c >> 4];
-                    *w++ = hex[c & 0xF];
+            }
+#endif
+            for (const qsizetype stop = std::min<qsizetype>(n, i + 8); i < stop; ++i) {
+                const char16_t c = p[i];
+                if (c < 0x80) {
+                    if (c >= 0x20 && c != '"' && c != '\\') {
+                        *w++ = char(c);
+                        continue;
+                    }
+                    *w++ = '\\';
+                    switch (c) {
+                    case '"': *w++ = '"'; break;
+                    case '\\': *w++ = '\\'; break;
+                    case '\n': *w++ = 'n'; break;
+                    case '\r': *w++ = 'r'; break;
+                    case '\t': *w++ = 't'; break;
+                    case '\b': *w++ = 'b'; break;
+                    case '\f': *w++ = 'f'; break;
+                    default: {
+                        static const char hex[] = "0123456789abcdef";
+                        *w++ = 'u';
+                        *w++ = '0';
+                        *w++ = '0';
+                        *w++ = hex[c >> 4];
+                        *w++ = hex[c & 0xF];
+                    }
+                    }
+                } else if (c < 0x800) {
+                    *w++ = char(0xC0 | (c >> 6));
+                    *w++ = char(0x80 | (c & 0x3F));
+                } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+                    const char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(p[i + 1]) - 0xDC00);
+                    ++i;
+                    *w++ = char(0xF0 | (cp >> 18));
+                    *w++ = char(0x80 | ((cp >> 12) & 0x3F));
+                    *w++ = char(0x80 | ((cp >> 6) & 0x3F));
+                    *w++ = char(0x80 | (cp & 0x3F));
+                } else {
+                    // A lone surrogate cannot be written as UTF-8: U+FFFD takes its place.
+                    const char16_t u = (c >= 0xD800 && c <= 0xDFFF) ? char16_t(0xFFFD) : c;
+                    *w++ = char(0xE0 | (u >> 12));
+                    *w++ = char(0x80 | ((u >> 6) & 0x3F));
+                    *w++ = char(0x80 | (u & 0x3F));
                 }
-                }
-            } else if (c < 0x800) {
-                *w++ = char(0xC0 | (c >> 6));
-                *w++ = char(0x80 | (c & 0x3F));
-            } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
-                const char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(p[i + 1]) - 0xDC00);
-                ++i;
-                *w++ = char(0xF0 | (cp >> 18));
-                *w++ = char(0x80 | ((cp >> 12) & 0x3F));
-                *w++ = char(0x80 | ((cp >> 6) & 0x3F));
-                *w++ = char(0x80 | (cp & 0x3F));
-            } else {
-                // A lone surrogate cannot be written as UTF-8: U+FFFD takes its place.
-                const char16_t u = (c >= 0xD800 && c <= 0xDFFF) ? char16_t(0xFFFD) : c;
-                *w++ = char(0xE0 | (u >> 12));
-                *w++ = char(0x80 | ((u >> 6) & 0x3F));
-                *w++ = char(0x80 | (u & 0x3F));
             }
         }
         *w++ = '"';

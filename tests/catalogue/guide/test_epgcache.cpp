@@ -59,6 +59,16 @@ TEST(EpgCache, WritesCompactJsonInMapAndMemberOrder)
     ASSERT_TRUE(writeEpgCacheFile(path, one));
     const std::string generic = "{\"k\":[" + programmeToCacheMap(p).dump() + "]}";
     EXPECT_EQ(readFile(path).toStdString(), generic);
+
+    // Plain runs of every length before and after the special characters.
+    for (int k = 0; k <= 17; ++k) {
+        EpgProgramme shifted = p;
+        shifted.title = QString(k, u'a') + p.title + QString(17 - k, u'z') + QStringLiteral("\u00E9") + QString(k, u'b');
+        GuideMap m;
+        m.insertOrReplace(QStringLiteral("k"), {shifted});
+        ASSERT_TRUE(writeEpgCacheFile(path, m));
+        EXPECT_EQ(readFile(path).toStdString(), "{\"k\":[" + programmeToCacheMap(shifted).dump() + "]}") << k;
+    }
 }
 
 TEST(EpgCache, RoundTripKeepsEverything)
