@@ -263,9 +263,18 @@ Result<GuideMap> readEpgCacheFile(const QString &path)
     using namespace simdjson;
     // The DOM parser picks the fastest kernel for this processor at run time; the on-demand
     // API would be compiled for the baseline instruction set only.
+    // Read through QFile: file names with non-ASCII characters (a Windows user folder) open
+    // on every platform, which the library's own fopen-based loader does not guarantee.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return makeError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    padded_string json(size_t(file.size()));
+    if (file.read(json.data(), qint64(json.size())) != qint64(json.size()))
+        return makeError(QStringLiteral("%1: lecture incomplète").arg(path));
+    file.close();
     dom::parser parser;
     dom::element doc;
-    if (const error_code e = parser.load(QFile::encodeName(path).toStdString()).get(doc))
+    if (const error_code e = parser.parse(json).get(doc))
         return makeError(QStringLiteral("%1: %2").arg(path, jsonError(e)));
     dom::object root;
     if (const error_code e = doc.get_object().get(root))

@@ -534,8 +534,9 @@ const char *XmltvStreamParser::Impl::process(const char *begin, const char *end,
             p += 3;
     }
     auto findSeq = [&](const char *from, std::string_view seq) -> const char * {
-        const void *hit = memmem(from, size_t(end - from), seq.data(), seq.size());
-        return static_cast<const char *>(hit);
+        const std::string_view hay(from, size_t(end - from));
+        const size_t at = hay.find(seq);
+        return at == std::string_view::npos ? nullptr : from + at;
     };
 
     while (p < end && !failed) {
