@@ -4,7 +4,7 @@
 #include "catalogue/logging.h"
 #include "catalogue/m3u/m3uloader.h"
 #include "catalogue/metadata/tmdbclient.h"
-#include "catalogue/metadata/tmdbsettings.h"
+#include "catalogue/metadata/apptmdbclient.h"
 #include "catalogue/xtream/xtreamaccount.h"
 #include "catalogue/xtream/xtreamcatalogueloader.h"
 #include "core/box/boxstore.h"
@@ -13,7 +13,6 @@
 #include "core/settings/settingskeys.h"
 
 #include <QFileInfo>
-#include <QProcessEnvironment>
 #include <QUuid>
 
 #include <QCoroFuture>
@@ -91,10 +90,7 @@ ContentListNotifier::ContentListNotifier(StateContainer &container, ContentSourc
     : StateHolder<ContentListState>(ContentListState::loading()), m_container(container),
       m_options(options), m_xtreamClient(createAppHttpClient(this))
 {
-    const TmdbSettings tmdbSettings = TmdbSettings::load(
-        QProcessEnvironment::systemEnvironment(),
-        [&container](const QString &key) { return storedText(container, key); });
-    m_tmdb = new TmdbClient(tmdbSettings, nullptr, this);
+    m_tmdb = createAppTmdbClient(container.boxStore(), this);
 }
 
 ContentListNotifier::~ContentListNotifier() = default;
