@@ -6,6 +6,9 @@
 //                                               writes a generated guide to PATH
 //   bench_xmltv --parse-file=PATH               parses PATH in pieces and prints the size of the
 //                                               programme data kept (run under /usr/bin/time -v)
+//   bench_xmltv --parse-file=PATH --write-cache=OUT
+//                                               the same, then writes the guide cache to OUT
+//   bench_xmltv --read-cache=PATH               reads a guide cache (run under /usr/bin/time -v)
 #include "catalogue/guide/epgcache.h"
 #include "catalogue/guide/xmltvparser.h"
 
@@ -328,13 +331,25 @@ int main(int argc, char **argv)
     const QString generate = argValue(argc, argv, "--generate");
     if (!generate.isEmpty())
         return generateToFile(generate, argValue(argc, argv, "--programmes").toLongLong(), hasFlag(argc, argv, "--gzip"));
+    const auto report = [](const GuideMap &guide, const QString &error) {
+        std::printf("channels=%lld programmes=%lld programme_data_bytes=%lld error=%s\n",
+                    static_cast<long long>(guide.size()), static_cast<long long>(guide.programmeCount()),
+                    static_cast<long long>(programmeDataBytes(guide)), qPrintable(error));
+    };
     const QString parseFile = argValue(argc, argv, "--parse-file");
     if (!parseFile.isEmpty()) {
         const XmltvParseOutcome out = parseXmltvFile(parseFile);
-        std::printf("channels=%lld programmes=%lld programme_data_bytes=%lld error=%s\n",
-                    static_cast<long long>(out.guide.size()), static_cast<long long>(out.guide.programmeCount()),
-                    static_cast<long long>(programmeDataBytes(out.guide)), qPrintable(out.error));
+        report(out.guide, out.error);
+        const QString cacheOut = argValue(argc, argv, "--write-cache");
+        if (!cacheOut.isEmpty() && !writeEpgCacheFile(cacheOut, out.guide))
+            return 1;
         return out.hasError() ? 1 : 0;
+    }
+    const QString readCache = argValue(argc, argv, "--read-cache");
+    if (!readCache.isEmpty()) {
+        const Result<GuideMap> read = readEpgCacheFile(readCache);
+        report(read ? read.value() : GuideMap(), read ? QString() : read.errorMessage());
+        return read ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -258,11 +258,65 @@ Result<void> writeEpgCacheFile(const QString &path, const GuideMap &guide)
     return {};
 }
 
+namespace {
+
+inline bool isJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// p is at an opening quote; returns the position after the closing one, or nullptr.
+const char *jsonStringEnd(const char *p, const char *end)
+{
+    const char *q = p + 1;
+    for (;;) {
+        const char *quote = static_cast<const char *>(std::memchr(q, '"', size_t(end - q)));
+        if (!quote)
+            return nullptr;
+        // A quote preceded by an odd number of backslashes is escaped.
+        const char *b = quote;
+        while (b > p + 1 && b[-1] == '\\')
+            --b;
+        if ((quote - b) % 2 == 0)
+            return quote + 1;
+        q = quote + 1;
+    }
+}
+
+// The end of the JSON value starting at p, found by matching brackets outside strings; the
+// value itself is checked later by the real parser. nullptr when the text ends first.
+const char *jsonValueEnd(const char *p, const char *end)
+{
+    if (p >= end)
+        return nullptr;
+    if (*p == '"')
+        return jsonStringEnd(p, end);
+    if (*p != '{' && *p != '[') {
+        const char *q = p;
+        while (q < end && *q != ',' && *q != '}' && *q != ']' && !isJsonSpace(*q))
+            ++q;
+        return q;
+    }
+    int depth = 0;
+    for (const char *q = p; q < end; ++q) {
+        const char c = *q;
+        if (c == '"') {
+            q = jsonStringEnd(q, end);
+            if (!q)
+                return nullptr;
+            --q;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth == 0)
+                return q + 1;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 Result<GuideMap> readEpgCacheFile(const QString &path)
 {
     using namespace simdjson;
-    // The DOM parser picks the fastest kernel for this processor at run time; the on-demand
-    // API would be compiled for the baseline instruction set only.
     // Read through QFile: file names with non-ASCII characters (a Windows user folder) open
     // on every platform, which the library's own fopen-based loader does not guarantee.
     QFile file(path);
@@ -272,23 +326,73 @@ Result<GuideMap> readEpgCacheFile(const QString &path)
     if (file.read(json.data(), qint64(json.size())) != qint64(json.size()))
         return makeError(QStringLiteral("%1: lecture incomplète").arg(path));
     file.close();
-    dom::parser parser;
-    dom::element doc;
-    if (const error_code e = parser.parse(json).get(doc))
-        return makeError(QStringLiteral("%1: %2").arg(path, jsonError(e)));
-    dom::object root;
-    if (const error_code e = doc.get_object().get(root))
-        return makeError(QStringLiteral("objet JSON attendu: %1").arg(jsonError(e)));
 
+    // The top-level object is walked here and each member's value is parsed on its own, so
+    // the parser's working memory is one channel's size, not the whole file's. The DOM parser
+    // picks the fastest kernel for this processor at run time.
+    const char *p = json.data();
+    const char *const end = p + json.size();
+    const auto malformed = [&](const char *at) -> Result<GuideMap> {
+        return makeError(QStringLiteral("%1: JSON invalide à l'octet %2").arg(path).arg(at - json.data()));
+    };
+    const auto skipSpace = [&] {
+        while (p < end && isJsonSpace(*p))
+            ++p;
+    };
+    skipSpace();
+    if (p == end || *p != '{')
+        return makeError(QStringLiteral("%1: objet JSON attendu").arg(path));
+    ++p;
+
+    dom::parser parser;
     GuideMap guide;
     // Channel ids of programmes usually equal their member's key: share that string.
-    std::unordered_map<std::string_view, QString> otherIds;
-
-    for (const dom::key_value_pair field : root) {
-        const dom::array array = field.value.is_array() ? dom::array(field.value) : dom::array();
-        if (!field.value.is_array())
+    std::unordered_map<std::string, QString> otherIds;
+    std::string key;
+    bool first = true;
+    for (;;) {
+        skipSpace();
+        if (p < end && *p == '}') {
+            ++p;
+            break;
+        }
+        if (!first) {
+            if (p == end || *p != ',')
+                return malformed(p);
+            ++p;
+            skipSpace();
+        }
+        first = false;
+        if (p == end || *p != '"')
+            return malformed(p);
+        const char *keyEnd = jsonStringEnd(p, end);
+        if (!keyEnd)
+            return malformed(p);
+        if (std::memchr(p, '\\', size_t(keyEnd - p))) {
+            std::string_view unescaped;
+            if (parser.parse(p, size_t(keyEnd - p), false).get_string().get(unescaped))
+                return malformed(p);
+            key.assign(unescaped);
+        } else {
+            key.assign(p + 1, size_t(keyEnd - p - 2));
+        }
+        p = keyEnd;
+        skipSpace();
+        if (p == end || *p != ':')
+            return malformed(p);
+        ++p;
+        skipSpace();
+        const char *valueEnd = jsonValueEnd(p, end);
+        if (!valueEnd || valueEnd == p)
+            return malformed(p);
+        dom::element value;
+        if (const error_code e = parser.parse(p, size_t(valueEnd - p), false).get(value))
+            return makeError(QStringLiteral("%1: %2").arg(path, jsonError(e)));
+        p = valueEnd;
+        if (!value.is_array())
             continue;
-        const QString channelId = fromUtf8(field.key);
+        const dom::array array(value);
+        const QString channelId = QString::fromUtf8(key.data(), qsizetype(key.size()));
         ProgrammeList list;
         list.reserve(qsizetype(array.size()));
         for (const dom::element element : array) {
@@ -335,24 +439,27 @@ Result<GuideMap> readEpgCacheFile(const QString &path)
             }
             if (bad || !hasC || !hasT || !hasS || !hasE)
                 return makeError(QStringLiteral("%1: programme invalide").arg(channelId));
-            EpgProgramme p;
-            if (c == field.key) {
-                p.channelId = channelId;
+            EpgProgramme prog;
+            if (c == key) {
+                prog.channelId = channelId;
             } else {
-                auto it = otherIds.find(c);
+                auto it = otherIds.find(std::string(c));
                 if (it == otherIds.end())
-                    it = otherIds.emplace(c, fromUtf8(c)).first;
-                p.channelId = it->second;
+                    it = otherIds.emplace(std::string(c), fromUtf8(c)).first;
+                prog.channelId = it->second;
             }
-            p.start = s;
-            p.end = en;
-            p.title = fromUtf8(t);
+            prog.start = s;
+            prog.end = en;
+            prog.title = fromUtf8(t);
             if (hasD)
-                p.description = fromUtf8(d);
-            list.append(std::move(p));
+                prog.description = fromUtf8(d);
+            list.append(std::move(prog));
         }
         guide.insertOrReplace(channelId, std::move(list));
     }
+    skipSpace();
+    if (p != end)
+        return malformed(p);
     return guide;
 }
 

@@ -34,7 +34,7 @@ GuideMap sampleGuide()
                          prog(QStringLiteral("zeta"), -5000, 0, QString(), QString())});
     const QString tricky = QStringLiteral("\"q\" \\ \n\t\r\b\f \u0001 / caf\u00E9 \u20AC ")
         + QString::fromUtf8("\xF0\x9F\x98\x80");
-    map.insertOrReplace(QStringLiteral("Alpha \u00E9"),
+    map.insertOrReplace(QStringLiteral("Alpha \"\u00E9\" \\"),
                         {prog(QStringLiteral("other id"), 1, 2, tricky, tricky)});
     return map;
 }
@@ -106,6 +106,14 @@ TEST(EpgCache, ReadingAcceptsWhatTheFormatAllows)
     EXPECT_EQ(r->at(0).programmes, ProgrammeList({prog(QStringLiteral("a"), 7, 8, QStringLiteral("later"), QStringLiteral("D"))}));
     EXPECT_EQ(r->at(1).channelId, QStringLiteral("b"));
     EXPECT_TRUE(r->at(1).programmes.isEmpty());
+
+    // Another writer's layout: indented, spaces around every token.
+    ASSERT_TRUE(writeEpgCacheFile(path, sampleGuide()));
+    const std::string pretty = nlohmann::ordered_json::parse(readFile(path).toStdString()).dump(2);
+    writeFile(path, QByteArray::fromStdString("\n " + pretty + " \n"));
+    Result<GuideMap> fromPretty = readEpgCacheFile(path);
+    ASSERT_TRUE(fromPretty) << fromPretty.errorMessage().toStdString();
+    EXPECT_EQ(*fromPretty, sampleGuide());
 }
 
 TEST(EpgCache, MalformedCacheFailsWhole)
@@ -125,6 +133,15 @@ TEST(EpgCache, MalformedCacheFailsWhole)
         R"({"a":[{"c":"a","s":8640000000000001,"e":2,"t":"x"}]})",
         R"({"a":[{"c":"a","s":1,"e":-8640000000000001,"t":"x"}]})",
         R"({"ok":[{"c":"a","s":1,"e":2,"t":"x"}],"bad":[{"c":"a"}]})",
+        R"({"a":[]} x)",
+        R"({"a":[]}{})",
+        R"({"a" []})",
+        R"({"a":[],})",
+        R"({"a":[] "b":[]})",
+        R"({"a":tru})",
+        R"({"a":[{"c":"a","s":1,"e":2,"t":"x"})",
+        R"({"a\":[]})",
+        R"({a:[]})",
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("epg_cache.json"));
