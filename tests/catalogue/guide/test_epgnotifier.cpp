@@ -215,12 +215,16 @@ TEST_F(EpgNotifierTest, BodySizeStatusAndCompression)
     server.on(QStringLiteral("/404"), ScriptedResponse::text(big, 404));
     // Gzip bytes without any Content-Encoding header: recognised by their first bytes.
     server.on(QStringLiteral("/gz"), ScriptedResponse::text(gzip(big), 200, "application/octet-stream"));
+    // Announced compression is undone by the HTTP client; the parser then sees plain text.
+    server.on(QStringLiteral("/announced"),
+              ScriptedResponse::text(gzip(big), 200, "application/xml").header("Content-Encoding", "gzip"));
 
     struct Case {
         const char *path;
         QString channel;
     };
-    const Case cases[] = {{"/100", {}}, {"/101", QStringLiteral("c")}, {"/404", {}}, {"/gz", QStringLiteral("z")}};
+    const Case cases[] = {{"/100", {}}, {"/101", QStringLiteral("c")}, {"/404", {}}, {"/gz", QStringLiteral("z")},
+                          {"/announced", QStringLiteral("z")}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         notifier = std::make_unique<EpgNotifier>(dir.path(), settingsPtr, clock);
