@@ -1,0 +1,80 @@
+// Arbitrary bytes as a box file on disk. Opening either fails with an error (content that
+// passed its checksum but cannot be decoded) or succeeds after truncating a damaged tail;
+// the kept prefix must be what the file still holds, and a value put afterwards must be
+// there, next to every key read, when the box is opened again.
+#include "fuzzsupport.h"
+
+#include "core/box/box.h"
+#include "core/box/boxstore.h"
+#include "core/records/recordadapters.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QTemporaryDir *folder;
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    kelm::fuzz::initialiseQt();
+    folder = new QTemporaryDir;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString name = QStringLiteral("fuzzBox");
+    std::vector<kelm::BoxKey> keys;
+    QString path;
+    {
+        kelm::BoxStore store;
+        store.initialise(folder->path());
+        if (!kelm::registerRecordAdapters(store))
+            std::abort();
+        path = store.boxFilePath(name);
+        QFile::remove(path);
+        {
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly) || f.write(input) != input.size())
+                std::abort();
+        }
+        kelm::Result<kelm::Box *> box = store.open(name);
+        if (!box) {
+            // A failed open must leave the file alone: stored data is never thrown away.
+            if (readAll(path) != input)
+                std::abort();
+            return 0;
+        }
+        const QByteArray kept = readAll(path);
+        if (!input.startsWith(kept))
+            std::abort();
+        keys = (*box)->keys();
+        (*box)->put(QStringLiteral("fuzz-extra"), qint64(42));
+        store.waitForWrites();
+        if (!(*box)->close())
+            std::abort();
+    }
+    kelm::BoxStore store;
+    store.initialise(folder->path());
+    (void)kelm::registerRecordAdapters(store);
+    kelm::Result<kelm::Box *> box = store.open(name);
+    if (!box)
+        std::abort(); // what the store wrote itself must open again
+    for (const kelm::BoxKey &key : keys)
+        if (!(*box)->containsKey(key) && !(key == kelm::BoxKey(QStringLiteral("fuzz-extra"))))
+            std::abort();
+    if ((*box)->get(QStringLiteral("fuzz-extra")) != kelm::BoxValue(qint64(42)))
+        std::abort();
+    (void)(*box)->close();
+    return 0;
+}

@@ -1,0 +1,26 @@
+// Arbitrary bytes as an M3U playlist: either an error (not UTF-8) or a list of items.
+#include "fuzzsupport.h"
+
+#include "catalogue/m3u/m3uparser.h"
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    kelm::fuzz::initialiseQt();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    auto items = kelm::parseM3u(bytes, u"fuzz-account");
+    if (items) {
+        for (const auto &item : *items) {
+            // Every item has a URL line of at least 3 characters behind it.
+            if (item->url.size() < 3)
+                std::abort();
+        }
+    }
+    // The same text through the QString entry point must not crash either.
+    kelm::parseM3u(QString::fromUtf8(bytes), u"fuzz-account");
+    return 0;
+}
