@@ -100,8 +100,11 @@ QCoro::Task<> AddAccountController::pickInto(bool folder)
     // Held here so the chooser outlives this controller while it is open.
     std::shared_ptr<FileDialogs> chooser = m_dialogs;
     QPointer<AddAccountController> self(this);
-    std::optional<QString> chosen = folder ? co_await chooser->pickFolder()
-                                           : co_await chooser->pickFile(playlistNameFilters());
+    // Each co_await in its own statement: g++ 12 frees the awaited task's result too early when
+    // two co_await sit in the branches of one conditional expression.
+    QCoro::Task<std::optional<QString>> picking =
+        folder ? chooser->pickFolder() : chooser->pickFile(playlistNameFilters());
+    std::optional<QString> chosen = co_await picking;
     if (!self || !chosen)
         co_return; // closed meanwhile, or cancelled: the path keeps its text
     setPath(*chosen);

@@ -157,7 +157,8 @@ QCoro::Task<> ChooseAccountController::activateSelection()
     setBusy(true);
     Result<void> outcome;
     try {
-        outcome = co_await activation->activateSelectedProfiles(std::move(chosen));
+        QCoro::Task<Result<void>> activating = activation->activateSelectedProfiles(std::move(chosen));
+        outcome = co_await activating;
     } catch (const std::exception &e) {
         outcome = makeError(QString::fromUtf8(e.what()));
     } catch (...) {

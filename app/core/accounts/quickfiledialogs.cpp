@@ -34,38 +34,54 @@ QuickFileDialogs::QuickFileDialogs(QObject *context) : m_context(context) {}
 QCoro::Task<std::optional<QString>> QuickFileDialogs::pickFile(QStringList nameFilters)
 {
     return run(QByteArrayLiteral("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.OpenFile }"),
-               {{QStringLiteral("nameFilters"), nameFilters}}, "selectedFile");
+               "kelmAccountFileDialog", {{QStringLiteral("nameFilters"), nameFilters}}, "selectedFile");
 }
 
 QCoro::Task<std::optional<QString>> QuickFileDialogs::pickFolder()
 {
-    return run(QByteArrayLiteral("import QtQuick.Dialogs\nFolderDialog {}"), {{QStringLiteral("title"), QString()}},
-               "selectedFolder");
+    return run(QByteArrayLiteral("import QtQuick.Dialogs\nFolderDialog {}"), "kelmAccountFolderDialog",
+               {{QStringLiteral("title"), QString()}}, "selectedFolder");
 }
 
-QCoro::Task<std::optional<QString>> QuickFileDialogs::run(QByteArray qml, QVariantMap properties,
-                                                          const char *resultProperty)
+QCoro::Task<std::optional<QString>> QuickFileDialogs::run(QByteArray qml, QString objectName,
+                                                          QVariantMap properties, const char *resultProperty)
 {
     QQmlEngine *engine = m_context ? qmlEngine(m_context) : nullptr;
-    if (!engine) {
-        qCWarning(lcCore) << "⚠️ Sélecteur de fichiers indisponible: aucun moteur QML";
+    QQuickWindow *window = windowOf(m_context);
+    if (!engine || !window) {
+        qCWarning(lcCore) << "⚠️ Sélecteur de fichiers indisponible: aucune fenêtre QML";
         co_return std::nullopt;
     }
-    QQmlComponent component(engine);
-    component.setData(qml, QUrl(QStringLiteral("qrc:/kelm/core/accounts/picker.qml")));
-    QPointer<QObject> dialog = component.createWithInitialProperties(properties);
+    // Start from the user's home rather than the program's working folder.
+    properties.insert(QStringLiteral("currentFolder"), QUrl::fromLocalFile(QDir::homePath()));
+
+    // One dialog of each kind per window, kept with the window as if declared in it: a Qt Quick
+    // dialog deleted while its window lives leaves its popup behind, which then corrupts memory
+    // when the window goes.
+    QPointer<QObject> dialog = window->findChild<QObject *>(objectName, Qt::FindDirectChildrenOnly);
     if (!dialog) {
-        qCWarning(lcCore).noquote() << "⚠️ Sélecteur de fichiers indisponible: " + component.errorString();
-        co_return std::nullopt;
-    }
-    QQmlEngine::setObjectOwnership(dialog, QQmlEngine::CppOwnership);
-    if (QQuickWindow *window = windowOf(m_context))
+        QQmlComponent component(engine);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/kelm/core/accounts/picker.qml")));
+        dialog = component.create();
+        if (!dialog) {
+            qCWarning(lcCore).noquote() << "⚠️ Sélecteur de fichiers indisponible: " + component.errorString();
+            co_return std::nullopt;
+        }
+        QQmlEngine::setObjectOwnership(dialog, QQmlEngine::CppOwnership);
+        dialog->setObjectName(objectName);
+        dialog->setParent(window);
         dialog->setProperty("parentWindow", QVariant::fromValue(window));
+    }
+    if (dialog->property("visible").toBool())
+        co_return std::nullopt; // already open for an earlier request
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        dialog->setProperty(it.key().toUtf8().constData(), it.value());
 
     auto *outcome = new DialogOutcome(dialog);
     QFuture<bool> answered = outcome->future();
     QMetaObject::invokeMethod(dialog, "open");
     const bool accepted = co_await answered;
+    outcome->deleteLater();
 
     std::optional<QString> chosen;
     if (accepted && dialog) {
@@ -73,8 +89,6 @@ QCoro::Task<std::optional<QString>> QuickFileDialogs::run(QByteArray qml, QVaria
         if (url.isLocalFile())
             chosen = QDir::toNativeSeparators(url.toLocalFile());
     }
-    if (dialog)
-        dialog->deleteLater();
     co_return chosen;
 }
 

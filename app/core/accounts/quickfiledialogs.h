@@ -17,7 +17,8 @@ public:
     QCoro::Task<std::optional<QString>> pickFolder() override;
 
 private:
-    QCoro::Task<std::optional<QString>> run(QByteArray qml, QVariantMap properties, const char *resultProperty);
+    QCoro::Task<std::optional<QString>> run(QByteArray qml, QString objectName, QVariantMap properties,
+                                            const char *resultProperty);
 
     QPointer<QObject> m_context;
 };

@@ -69,7 +69,8 @@ QCoro::Task<Result<ProfilePtr>> ProfilesNotifier::addProfile(QString name, QStri
     auto profile = std::make_shared<Profile>(std::nullopt, std::move(name), std::move(host), std::move(username),
                                              std::move(password), std::move(m3uUrl), std::move(epgUrl));
     QPointer<ProfilesNotifier> self(this);
-    Result<void> written = co_await (*box)->add(BoxValue(profile)).second;
+    BoxWrite write = (*box)->add(BoxValue(profile)).second;
+    Result<void> written = co_await write;
     if (!written)
         co_return written.error();
     qCDebug(lcCore) << "👤 Profil ajouté:" << profile->name;
@@ -101,7 +102,8 @@ QCoro::Task<Result<void>> ProfilesNotifier::deleteProfile(ProfilePtr profile)
     const QString id = profile->id;
     QPointer<ProfilesNotifier> self(this);
     if (key) {
-        Result<void> removed = co_await (*box)->remove(*key);
+        BoxWrite write = (*box)->remove(*key);
+        Result<void> removed = co_await write;
         if (!removed)
             co_return removed;
     }
@@ -135,7 +137,8 @@ QCoro::Task<Result<void>> ProfilesNotifier::updateProfile(ProfilePtr profile)
     }
 
     QPointer<ProfilesNotifier> self(this);
-    Result<void> written = co_await (*box)->put(*key, BoxValue(profile));
+    BoxWrite write = (*box)->put(*key, BoxValue(profile));
+    Result<void> written = co_await write;
     if (!written) {
         qCWarning(lcCore).noquote() << "❌ Erreur mise à jour profil: " + written.errorMessage();
         co_return written;

@@ -21,9 +21,7 @@ Page {
     }
 
     function openAddAccountDialog() {
-        const dialog = addDialogComponent.createObject(screen)
-        dialog.closed.connect(screen.focusContent)
-        dialog.open()
+        addDialogComponent.createObject(screen).open()
     }
     function focusContent() {
         if (!controller) // the screen is going
@@ -36,7 +34,9 @@ Page {
 
     Component {
         id: addDialogComponent
-        AddAccountDialog {}
+        // Focus goes back once the popup has handed it back, which may be to the add button
+        // that the first account has just hidden.
+        AddAccountDialog { onClosed: Qt.callLater(screen.focusContent) }
     }
 
     FocusScope {
@@ -131,6 +131,8 @@ Page {
                     keyNavigationEnabled: true
                     highlightFollowsCurrentItem: false
                     ScrollBar.vertical: ScrollBar {}
+                    // A new list (an account added or deleted) resets the view: keep a card current.
+                    onCountChanged: if (grid.currentIndex < 0 && grid.count > 0) grid.currentIndex = 0
 
                     delegate: Item {
                         id: cell
@@ -272,9 +274,20 @@ Page {
         enabled: !controller.busy
         focusPolicy: Qt.StrongFocus
         hoverEnabled: true
-        ToolTip.visible: hovered || activeFocus
-        ToolTip.delay: 400
-        ToolTip.text: Texts.tr("quit_app")
+        ToolTip {
+            objectName: "quitToolTip"
+            visible: quitButton.hovered || quitButton.activeFocus
+            delay: 400
+            text: Texts.tr("quit_app")
+            contentItem: Text {
+                text: Texts.tr("quit_app")
+                color: "white"
+                font.family: Theme.fontFamily
+                font.pixelSize: 13
+                horizontalAlignment: Text.AlignHCenter
+            }
+            background: Rectangle { color: "#424242"; radius: 4 }
+        }
         contentItem: AccountIcon {
             code: 0xE8AC // power_settings_new
             size: 30
