@@ -188,11 +188,24 @@ Page {
                     }
 
                     // Enter chooses; holding it (or Menu / Space) is the long press; Delete
-                    // deletes where the card shows its delete button.
+                    // deletes where the card shows its delete button. A held key may come as
+                    // release/press pairs that are not flagged as repeats, so a release only
+                    // counts once no press follows it within a moment.
                     Timer {
                         id: holdTimer
                         interval: 600
                         onTriggered: if (grid.currentItem) grid.currentItem.hold()
+                    }
+                    Timer {
+                        id: releaseTimer
+                        interval: 60
+                        onTriggered: {
+                            if (holdTimer.running) {
+                                holdTimer.stop()
+                                if (grid.currentItem)
+                                    grid.currentItem.activate()
+                            }
+                        }
                     }
                     Keys.onPressed: (event) => {
                         const item = grid.currentItem
@@ -201,13 +214,16 @@ Page {
                         switch (event.key) {
                         case Qt.Key_Return:
                         case Qt.Key_Enter:
-                            if (!event.isAutoRepeat)
+                            if (releaseTimer.running)
+                                releaseTimer.stop() // a repeat of the held key
+                            else if (!event.isAutoRepeat)
                                 holdTimer.restart()
                             event.accepted = true
                             break
                         case Qt.Key_Menu:
                         case Qt.Key_Space:
-                            item.hold()
+                            if (!event.isAutoRepeat)
+                                item.hold()
                             event.accepted = true
                             break
                         case Qt.Key_Delete:
@@ -226,10 +242,7 @@ Page {
                     Keys.onReleased: (event) => {
                         if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && !event.isAutoRepeat) {
                             event.accepted = true
-                            if (holdTimer.running) {
-                                holdTimer.stop()
-                                grid.currentItem.activate()
-                            }
+                            releaseTimer.restart()
                         }
                     }
                     // Arrows that leave the grid at its edges.
