@@ -8,6 +8,7 @@
 #include <QCoroFuture>
 #include <QPromise>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace kelm;
 using namespace kelm::test;
@@ -164,6 +165,23 @@ TEST_F(AddAccount, CancelledPickersKeepThePath)
     dialogs->next = QStringLiteral("/media/séries");
     controller->pickAccountFolder();
     ASSERT_TRUE(waitFor([&] { return controller->path() == "/media/séries"; }));
+}
+
+TEST_F(AddAccount, AChoiceThatArrivesLaterFillsThePath)
+{
+    // Real choosers answer from the event loop, long after the call.
+    dialogs->held = true;
+    dialogs->next = QStringLiteral("/home/me/Vidéos/Séries");
+    controller->setMode(Mode::LocalFolder);
+    controller->pickAccountFolder();
+    spinFor(std::chrono::milliseconds(5));
+    EXPECT_EQ(controller->path(), "");
+    QTimer::singleShot(10, [this] {
+        dialogs->pending.start();
+        dialogs->pending.finish();
+    });
+    ASSERT_TRUE(waitFor([&] { return !controller->path().isEmpty(); }));
+    EXPECT_EQ(controller->path(), "/home/me/Vidéos/Séries");
 }
 
 TEST_F(AddAccount, APickerAnsweringAfterTheDialogClosedChangesNothing)
