@@ -3,11 +3,17 @@
 #include "catalogue/guide/xmltvtime.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define KELM_GUIDE_SSE2 1
+#endif
 
 namespace kelm {
 
@@ -25,6 +31,29 @@ constexpr std::array<bool, 256> makeSpecialTable()
     return t;
 }
 constexpr std::array<bool, 256> kSpecial = makeSpecialTable();
+
+// The first byte from s on that kSpecial marks, or end. The fast path also stops at tab,
+// line feed and carriage return, which the caller passes over.
+inline const char *findSpecial(const char *s, const char *end)
+{
+#ifdef KELM_GUIDE_SSE2
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i ef = _mm_set1_epi8(char(0xEF));
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end - s >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+        // Unsigned v < 0x20 exactly when max(v, 0x20) differs from v.
+        const __m128i control = _mm_andnot_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, space), v), _mm_set1_epi8(-1));
+        const __m128i hit = _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, ef)));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return s + std::countr_zero(unsigned(mask));
+        s += 16;
+    }
+#endif
+    while (s < end && !kSpecial[uchar(*s)])
+        ++s;
+    return s;
+}
 
 inline bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 // Whitespace, or a control character that is dropped before parsing anyway.
@@ -109,9 +138,9 @@ const char *decodeReference(const char *p, const char *end, std::string &out)
 void appendText(std::string &out, const char *s, const char *end, bool decodeRefs)
 {
     while (s < end) {
-        const char *r = s;
+        const char *r = findSpecial(s, end);
         while (r < end && !kSpecial[uchar(*r)])
-            ++r;
+            r = findSpecial(r + 1, end);
         out.append(s, size_t(r - s));
         if (r == end)
             return;
@@ -600,22 +629,39 @@ bool XmltvStreamParser::feed(const char *data, qsizetype size)
     if (s.failed || size <= 0)
         return !s.failed;
     s.sawInput = true;
-    if (s.buf.empty()) {
-        const char *stop = s.process(data, data + size, false);
-        s.consumedBefore += stop - data;
-        s.buf.assign(stop, size_t(data + size - stop));
-        s.retryAt = s.buf.size() * 2;
-        return !s.failed;
+    if (!s.buf.empty()) {
+        // An unfinished token is rescanned only once the buffer has doubled, so a huge token
+        // costs linear time, not quadratic.
+        if (s.buf.size() + size_t(size) < s.retryAt) {
+            s.buf.append(data, size_t(size));
+            return true;
+        }
+        // Finish the token cut at the end of the previous piece with a bounded head of this
+        // one, then go on straight from the caller's memory instead of copying it all.
+        const size_t old = s.buf.size();
+        const qsizetype head = std::min<qsizetype>(size, qsizetype(std::max<size_t>(old, 64 * 1024)));
+        s.buf.append(data, size_t(head));
+        const char *base = s.buf.data();
+        const size_t used = size_t(s.process(base, base + s.buf.size(), false) - base);
+        s.consumedBefore += qint64(used);
+        if (s.failed)
+            return false;
+        if (used < old) {
+            // The cut token is longer than the head: keep collecting it.
+            s.buf.erase(0, used);
+            s.buf.append(data + head, size_t(size - head));
+            s.retryAt = s.buf.size() * 2;
+            return true;
+        }
+        s.buf.clear();
+        data += used - old;
+        size -= qsizetype(used - old);
+        if (size == 0)
+            return true;
     }
-    s.buf.append(data, size_t(size));
-    // An unfinished token is rescanned only once the buffer has doubled, so a huge token
-    // costs linear time, not quadratic.
-    if (s.buf.size() < s.retryAt)
-        return true;
-    const char *base = s.buf.data();
-    const char *stop = s.process(base, base + s.buf.size(), false);
-    s.consumedBefore += stop - base;
-    s.buf.erase(0, size_t(stop - base));
+    const char *stop = s.process(data, data + size, false);
+    s.consumedBefore += stop - data;
+    s.buf.assign(stop, size_t(data + size - stop));
     s.retryAt = s.buf.size() * 2;
     return !s.failed;
 }

@@ -139,6 +139,12 @@ TEST(XmltvParser, ProgrammeContentCases)
         {"forbidden characters dropped, astral kept",
          tv(programme("c", "<title>a\x01" "b\x1F" "c&#1;d\xEF\xBF\xBE" "e\xF0\x9F\x98\x80</title>")),
          QStringLiteral("abcde") + bmp, std::nullopt},
+        {"long runs around the characters that need a second look",
+         tv(programme("c", "<title>0123456789abcdef0123456789\t\n\r0123456789abcdef\x01" "0123456789abcdef&amp;"
+                           "0123456789abcdef\xC3\xA9\xEF\xBF\xBF" "0123456789abcdefghij</title>")),
+         QStringLiteral("0123456789abcdef0123456789\t\n\r0123456789abcdef0123456789abcdef&0123456789abcdef\u00E9"
+                        "0123456789abcdefghij"),
+         std::nullopt},
         {"malformed UTF-8 becomes U+FFFD", tv(programme("c", "<title>caf\xE9!</title>")),
          QStringLiteral("caf\uFFFD!"), std::nullopt},
         {"desc of a nested element is not the programme's", tv(programme("c", "<credits><desc>n</desc></credits>")),
@@ -266,6 +272,29 @@ TEST(XmltvStreamParser, AnySplitIntoPiecesGivesTheSameGuide)
             ASSERT_FALSE(out.hasError()) << "piece " << piece << " offset " << offset << ": " << out.error.toStdString();
             ASSERT_EQ(out.guide, whole.guide) << "piece " << piece << " offset " << offset;
         }
+    }
+}
+
+// Tokens longer than the pieces (a long comment, a long attribute) are collected across them.
+TEST(XmltvStreamParser, TokensLongerThanThePieces)
+{
+    const QByteArray longText(300 * 1024, 'x');
+    const QByteArray doc = tv(programme("c", "<title>a</title>").repeated(50)
+                              + "<programme note=\"" + longText + "\" start=\"20240101200000\" stop=\"20240101210000\" "
+                                "channel=\"c\"><title>b<!--" + longText + "-->c</title><desc>" + longText + "</desc></programme>"
+                              + programme("c", "<title>d</title>").repeated(50));
+    const XmltvParseOutcome whole = parseWhole(doc);
+    ASSERT_FALSE(whole.hasError()) << whole.error.toStdString();
+    ASSERT_EQ(whole.guide.programmeCount(), 101);
+    EXPECT_EQ(whole.guide.at(0).programmes.at(50).title, QStringLiteral("bc"));
+    EXPECT_EQ(whole.guide.at(0).programmes.at(50).description->size(), longText.size());
+    for (const qsizetype piece : {qsizetype(1000), qsizetype(64 * 1024 + 3), qsizetype(100 * 1024), qsizetype(1 << 20)}) {
+        XmltvStreamParser parser;
+        for (qsizetype i = 0; i < doc.size(); i += piece)
+            ASSERT_TRUE(parser.feed(doc.constData() + i, std::min(piece, doc.size() - i)));
+        const XmltvParseOutcome out = parser.finish();
+        ASSERT_FALSE(out.hasError()) << piece << ": " << out.error.toStdString();
+        ASSERT_EQ(out.guide, whole.guide) << piece;
     }
 }
 
