@@ -45,7 +45,8 @@ Page {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.topMargin: 40
-        anchors.bottomMargin: 24
+        // The message bar pushes the bottom button up rather than covering it.
+        anchors.bottomMargin: messageBar.visible ? messageBar.height + 12 : 24
         width: Math.min(parent.width - 48, 900)
         focus: true
         // While an activation runs, its loading dialog owns the input.
