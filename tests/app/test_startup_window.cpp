@@ -1,6 +1,8 @@
 // Starts the real program under the X server of the test run and checks what a user
 // would see first: the data folder with its boxes, and a window that shows something.
 
+#include "core/box/boxstore.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -148,4 +150,41 @@ TEST(StartupWindow, PopoutCommandLineIsCheckedBeforeAnyWindow)
     }
     // No box is opened by a pop-out process.
     EXPECT_FALSE(QDir(home.path() + "/.local/share/kelm/kelm_pro").exists());
+}
+
+// The stored language applies from the first screen on: the account choice in each of the
+// five languages, grabbed from the real window (Arabic must be shaped, Chinese must have glyphs).
+TEST(StartupWindow, OpensInTheStoredLanguage)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server: run through `make test` (Xvfb)";
+
+    const char *languages[] = {"fr", "en", "es", "ar", "zh"};
+    QDir().mkpath(KELM_BUILD_DIR "/screenshots");
+    for (const char *language : languages) {
+        SCOPED_TRACE(language);
+        QTemporaryDir home;
+        const QString dataFolder = home.path() + "/.local/share/kelm/kelm_pro";
+        {
+            kelm::BoxStore store;
+            ASSERT_TRUE(QDir().mkpath(dataFolder));
+            store.initialise(dataFolder);
+            kelm::Result<kelm::Box *> settings = store.open("settingsBox");
+            ASSERT_TRUE(settings.ok());
+            (*settings)->put("app_language", QString::fromLatin1(language)).waitForFinished();
+        }
+
+        QProcess app;
+        app.setProcessEnvironment(appEnvironment(home.path()));
+        app.start(programPath(), {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        // The placeholder gives way to the account choice after 1.5 s.
+        QThread::msleep(3500);
+        const QImage shot = grabScreen();
+        ASSERT_FALSE(shot.isNull());
+        shot.save(QStringLiteral(KELM_BUILD_DIR "/screenshots/accounts-%1.png").arg(QString::fromLatin1(language)));
+        app.terminate();
+        EXPECT_TRUE(app.waitForFinished(15000));
+        EXPECT_EQ(app.exitCode(), 0);
+    }
 }
