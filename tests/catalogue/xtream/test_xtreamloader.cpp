@@ -110,8 +110,13 @@ TEST_F(XtreamLoader, CategoriesFirstThenStreamsEachThreeAtOnceWithTheCatalogueHe
         EXPECT_EQ(r.header("User-Agent"), "ZUZI Dederari Doz");
         EXPECT_EQ(r.header("Accept"), "*/*");
     }
-    EXPECT_EQ(QStringList(actions.mid(0, 3)).join(u','), "get_live_categories,get_vod_categories,get_series_categories");
-    EXPECT_EQ(QStringList(actions.mid(3)).join(u','), "get_live_streams,get_vod_streams,get_series");
+    // Requests of one phase go out together, so they may arrive in any order.
+    QStringList categories = actions.mid(0, 3);
+    QStringList streams = actions.mid(3);
+    categories.sort();
+    streams.sort();
+    EXPECT_EQ(categories.join(u','), "get_live_categories,get_series_categories,get_vod_categories");
+    EXPECT_EQ(streams.join(u','), "get_live_streams,get_series,get_vod_streams");
 }
 
 TEST_F(XtreamLoader, IdsAsNumbersOrTextsGiveTheSameCatalogue)
