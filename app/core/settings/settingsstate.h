@@ -30,10 +30,10 @@ struct SettingsState {
 
 // The four fields that can change while the app runs; absent ones keep their value.
 struct SettingsChanges {
-    std::optional<int> streamTimeout;
-    std::optional<QString> replayFormat;
-    std::optional<QString> interpolationMode;
-    std::optional<double> epgOpacity;
+    std::optional<int> streamTimeout = std::nullopt;
+    std::optional<QString> replayFormat = std::nullopt;
+    std::optional<QString> interpolationMode = std::nullopt;
+    std::optional<double> epgOpacity = std::nullopt;
 };
 
 SettingsState copySettingsWith(const SettingsState &state, const SettingsChanges &changes);
