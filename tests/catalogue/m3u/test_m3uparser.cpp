@@ -327,7 +327,7 @@ TEST(M3uParser, ItemTextsBehaveAsIndependentStrings)
     EXPECT_EQ(item.epgId, QStringLiteral("epg"));
     EXPECT_EQ(item.id, id);
     // Zero-terminated like any QString.
-    EXPECT_EQ(QString::fromUtf16(item.epgId->utf16()), QStringLiteral("epg"));
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t *>(item.epgId->utf16())), QStringLiteral("epg"));
 
     // Texts outlive the item they came from, and the last owner of a block can grow its
     // slice in place or move it.
