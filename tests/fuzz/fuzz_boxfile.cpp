@@ -6,9 +6,11 @@
 
 #include "core/box/box.h"
 #include "core/box/boxstore.h"
+#include "core/box/crc32.h"
 #include "core/records/recordadapters.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QTemporaryDir>
 
 namespace {
@@ -19,6 +21,24 @@ QByteArray readAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Mutations almost never keep a checksum right, so most inputs would stop at the first frame.
+// An input starting with 'F' is instead a list of frame contents (key and value) separated by
+// '|', each given its length and CRC here: that reaches the decoding behind the checksum.
+QByteArray framed(const QByteArray &input)
+{
+    QByteArray file;
+    for (const QByteArray &content : input.mid(1).split('|')) {
+        const quint32 length = quint32(content.size() + 8);
+        QByteArray frame(4, Qt::Uninitialized);
+        qToLittleEndian(length, frame.data());
+        frame += content;
+        char crc[4];
+        qToLittleEndian(kelm::crc32(frame.constData(), frame.size()), crc);
+        file += frame + QByteArray(crc, 4);
+    }
+    return file;
 }
 
 } // namespace
@@ -32,7 +52,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+    QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (input.startsWith('F'))
+        input = framed(input);
     const QString name = QStringLiteral("fuzzBox");
     std::vector<kelm::BoxKey> keys;
     QString path;

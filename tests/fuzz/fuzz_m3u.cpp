@@ -15,8 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto items = kelm::parseM3u(bytes, u"fuzz-account");
     if (items) {
         for (const auto &item : *items) {
-            // Every item has a URL line of at least 3 characters behind it.
-            if (item->url.size() < 3)
+            // Every item comes from one trimmed line of at least 3 characters.
+            if (item->url.size() < 3 || item->url != item->url.trimmed() || item->url.contains(u'\n')
+                || item->url.contains(u'\r') || item->name.contains(u'\n') || item->name.contains(u'\r'))
+                std::abort();
+            if (item->id.isEmpty() || item->schemaVersion != 2 || item->flag)
                 std::abort();
         }
     }

@@ -69,6 +69,11 @@ for name, v in values.items():
 put("fuzz_boxfile", "three", frame("a", integer(1)) + frame(7, item) + frame("p", profile))
 put("fuzz_boxfile", "deleted", frame("a", integer(1)) + frame("a", integer(2)) + frame("a"))
 put("fuzz_boxfile", "torn", frame("k", text("v")) + b"\x01\x02\x03")
+# Frame contents only: the harness adds lengths and checksums to inputs starting with "F".
+put("fuzz_boxfile", "framed", b"F" + b"|".join(key(n) + v for n, v in values.items() if b"|" not in v)
+    + b"|" + key("a") + b"|" + key(3) + integer(1))
+# Enough overwrites of one key that the put after opening compacts the file.
+put("fuzz_boxfile", "overwrites", b"F" + b"|".join(key("a") + integer(i) for i in range(70)))
 put("fuzz_boxfile", "mixed", b"".join(frame(n, v) for n, v in values.items()))
 
 cache = {"ch1": [{"c": "ch1", "s": 1700000000000, "e": 1700003600000, "t": "News", "d": None},
