@@ -10,10 +10,10 @@
 #include "core/box/boxstore.h"
 #include "core/boxnames.h"
 #include "core/http/httpclient.h"
+#include "core/profiles/profileid.h"
 #include "core/settings/settingskeys.h"
 
 #include <QFileInfo>
-#include <QUuid>
 
 #include <QCoroFuture>
 
@@ -34,16 +34,6 @@ Result<Box *> channelsBox(StateContainer &container)
     if (!container.boxStore())
         return makeError(QStringLiteral("Box not found: %1").arg(BoxNames::channels));
     return container.boxStore()->box(BoxNames::channels);
-}
-
-// An account's cache box is named after its id, so only ids as the store makes them are
-// accepted: nothing else may reach a file name.
-Result<QString> profileCacheName(const Profile &profile)
-{
-    const QUuid id(profile.id);
-    if (id.isNull() || id.toString(QUuid::WithoutBraces) != profile.id)
-        return makeError(QStringLiteral("Identifiant de profil invalide: %1").arg(profile.id));
-    return BoxNames::profileCachePrefix + profile.id;
 }
 
 std::vector<BoxValue> asBoxValues(const ContentList &items)
@@ -201,7 +191,7 @@ QCoro::Task<Result<void>> ContentListNotifier::replaceChannels(ContentList items
 QCoro::Task<Result<ContentList>> ContentListNotifier::loadOneProfile(ProfilePtr profile, bool force)
 {
     QPointer<ContentListNotifier> self(this);
-    Result<QString> boxName = profileCacheName(*profile);
+    Result<QString> boxName = profileCacheBoxName(profile->id);
     if (!boxName)
         co_return boxName.error();
 
