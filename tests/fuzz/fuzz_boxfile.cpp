@@ -8,6 +8,7 @@
 #include "core/box/boxstore.h"
 #include "core/box/crc32.h"
 #include "core/records/recordadapters.h"
+#include "core/settings/settingsnotifier.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -81,6 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!input.startsWith(kept))
             std::abort();
         keys = (*box)->keys();
+        // The same contents as settingsBox: values of any type under the settings keys.
+        (void)kelm::loadSettingsState(**box);
         (*box)->put(QStringLiteral("fuzz-extra"), qint64(42));
         store.waitForWrites();
         if (!(*box)->close())

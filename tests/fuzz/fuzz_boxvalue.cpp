@@ -3,6 +3,7 @@
 // bytes again (the encoding is stable after one round).
 #include "fuzzsupport.h"
 
+#include "catalogue/metadata/tmdbresult.h"
 #include "core/box/adapterregistry.h"
 #include "core/box/boxvaluereader.h"
 #include "core/box/boxvaluewriter.h"
@@ -47,6 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     if (reader.position() > qsizetype(size))
         std::abort();
+
+    // A tmdb_cache value of any shape: a result or none, and a result survives its own round trip.
+    if (const std::optional<kelm::TmdbResult> cached = kelm::TmdbResult::fromBoxValue(*value)) {
+        const std::optional<kelm::TmdbResult> again = kelm::TmdbResult::fromBoxValue(cached->toBoxValue());
+        if (!again || !(*again == *cached))
+            std::abort();
+    }
 
     QByteArray once;
     kelm::BoxValueWriter writer(once, &registry());
