@@ -1,6 +1,7 @@
 #include "catalogue/m3u/m3uparser.h"
 
-#include "catalogue/m3u/itemtextblock.h"
+#include "catalogue/m3u/itemarena.h"
+#include "catalogue/m3u/itemtextarena.h"
 #include "catalogue/m3u/stableitemids.h"
 
 #include <simdjson.h>
@@ -310,7 +311,7 @@ Result<ContentList> parseM3u(QByteArrayView utf8, QStringView accountKey)
 
     const QString defaultGroup = QStringLiteral("Général");
     const QString unnamed = QStringLiteral("Chaîne sans nom");
-    QStringDecoder decoder = ItemTextBlock::utf8Decoder();
+    QStringDecoder decoder = ItemTextArena::utf8Decoder();
     GroupNames groups(decoder);
 
     ContentList items;
@@ -319,10 +320,12 @@ Result<ContentList> parseM3u(QByteArrayView utf8, QStringView accountKey)
     items.reserve(size_t(utf8.size() / 96 + 16));
     std::vector<Span> urls;
     urls.reserve(items.capacity());
-    const StableItemIds idMaker(accountKey);
+    StableItemIds idMaker(accountKey);
     std::vector<StableItemIds::Bytes> ids;
     ids.reserve(items.capacity());
     char16_t *waitingIdSlot = nullptr; // the item whose id waits for a partner
+    ItemArena itemMemory;
+    ItemTextArena texts(decoder);
     Pending pending;
 
     const char *nextLf = nullptr;
@@ -376,14 +379,10 @@ Result<ContentList> parseM3u(QByteArrayView utf8, QStringView accountKey)
         }
         const bool hasLogo = pending.active && pending.hasLogo;
         const bool hasEpgId = pending.active && pending.hasEpgId;
-        ItemTextBlock texts(37 + (line.size() + 1) + (fixedName.isNull() ? name.size() + 1 : 0)
-                            + (hasLogo ? pending.logo.size() + 1 : 0)
-                            + (hasEpgId ? pending.epgId.size() + 1 : 0),
-                            decoder);
+        texts.reserve(37 + (line.size() + 1) + (fixedName.isNull() ? name.size() + 1 : 0)
+                      + (hasLogo ? pending.logo.size() + 1 : 0) + (hasEpgId ? pending.epgId.size() + 1 : 0));
 
-        // Default-initialised: every member has its own initialiser, zeroing the whole
-        // record first would only cost time.
-        auto item = std::make_shared_for_overwrite<ContentItem>();
+        auto item = itemMemory.makeItem();
         char16_t *idSlot = nullptr;
         item->id = texts.addUninitialized(36, &idSlot);
         // Ids are hashed two at a time, while both items are still in the cache.

@@ -1,5 +1,6 @@
 #include "catalogue/m3u/sha1.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -202,13 +203,14 @@ const CompressTwoFn compressTwo = compressTwoPortable;
 #endif
 
 // The message with its padding and length, as whole blocks; returns the block count.
-std::size_t padMessage(const void *data, std::size_t size, std::uint8_t *out)
+// `before`: bytes of the message already compressed (whole blocks), counted in the length.
+std::size_t padMessage(const void *data, std::size_t size, std::uint8_t *out, std::size_t before = 0)
 {
     std::memcpy(out, data, size);
     const std::size_t blocks = (size + 9 + 63) / 64;
     out[size] = 0x80;
     std::memset(out + size + 1, 0, blocks * 64 - size - 1);
-    const std::uint64_t bits = std::uint64_t(size) * 8;
+    const std::uint64_t bits = std::uint64_t(before + size) * 8;
     for (int i = 0; i < 8; ++i)
         out[blocks * 64 - 8 + i] = std::uint8_t(bits >> (56 - 8 * i));
     return blocks;
@@ -286,10 +288,36 @@ Sha1::Digest Sha1::portableDigest(const void *data, std::size_t size)
     return digestOf(state);
 }
 
+namespace {
+
+constexpr std::size_t kMaxPadded = 512;
+
+// Both messages fit kMaxPadded once padded; their states start from `start`.
+void hashTwoFrom(const std::uint32_t *start, std::size_t before, const void *a, std::size_t aSize,
+                 const void *b, std::size_t bSize, Sha1::Digest &aDigest, Sha1::Digest &bDigest)
+{
+    std::uint8_t aBlocks[kMaxPadded];
+    std::uint8_t bBlocks[kMaxPadded];
+    const std::size_t aCount = padMessage(a, aSize, aBlocks, before);
+    const std::size_t bCount = padMessage(b, bSize, bBlocks, before);
+    std::uint32_t aState[5], bState[5];
+    std::memcpy(aState, start, sizeof aState);
+    std::memcpy(bState, start, sizeof bState);
+    const std::size_t both = std::min(aCount, bCount);
+    compressTwo(aState, aBlocks, bState, bBlocks, both);
+    if (aCount > both)
+        compress(aState, aBlocks + 64 * both, aCount - both);
+    if (bCount > both)
+        compress(bState, bBlocks + 64 * both, bCount - both);
+    aDigest = digestOf(aState);
+    bDigest = digestOf(bState);
+}
+
+} // namespace
+
 void Sha1::hashTwo(const void *a, std::size_t aSize, const void *b, std::size_t bSize, Digest &aDigest,
                    Digest &bDigest)
 {
-    constexpr std::size_t kMaxPadded = 512;
     if (aSize + 9 > kMaxPadded || bSize + 9 > kMaxPadded) {
         Sha1 first;
         first.update(a, aSize);
@@ -299,21 +327,33 @@ void Sha1::hashTwo(const void *a, std::size_t aSize, const void *b, std::size_t 
         bDigest = second.finish();
         return;
     }
-    std::uint8_t aBlocks[kMaxPadded];
-    std::uint8_t bBlocks[kMaxPadded];
-    const std::size_t aCount = padMessage(a, aSize, aBlocks);
-    const std::size_t bCount = padMessage(b, bSize, bBlocks);
-    std::uint32_t aState[5], bState[5];
-    std::memcpy(aState, kInitialState, sizeof aState);
-    std::memcpy(bState, kInitialState, sizeof bState);
-    const std::size_t both = std::min(aCount, bCount);
-    compressTwo(aState, aBlocks, bState, bBlocks, both);
-    if (aCount > both)
-        compress(aState, aBlocks + 64 * both, aCount - both);
-    if (bCount > both)
-        compress(bState, bBlocks + 64 * both, bCount - both);
-    aDigest = digestOf(aState);
-    bDigest = digestOf(bState);
+    hashTwoFrom(kInitialState, 0, a, aSize, b, bSize, aDigest, bDigest);
+}
+
+Sha1::Midstate Sha1::afterFirstBlock(const void *block)
+{
+    Midstate mid;
+    std::memcpy(mid.state, kInitialState, sizeof mid.state);
+    compress(mid.state, static_cast<const std::uint8_t *>(block), 1);
+    return mid;
+}
+
+void Sha1::hashTwoAfter(const Midstate &start, const void *aRest, std::size_t aRestSize, const void *bRest,
+                        std::size_t bRestSize, Digest &aDigest, Digest &bDigest)
+{
+    if (aRestSize + 9 > kMaxPadded || bRestSize + 9 > kMaxPadded) {
+        const auto one = [&start](const void *rest, std::size_t size) {
+            Sha1 sha;
+            std::memcpy(sha.m_state, start.state, sizeof sha.m_state);
+            sha.m_totalBytes = 64;
+            sha.update(rest, size);
+            return sha.finish();
+        };
+        aDigest = one(aRest, aRestSize);
+        bDigest = one(bRest, bRestSize);
+        return;
+    }
+    hashTwoFrom(start.state, 64, aRest, aRestSize, bRest, bRestSize, aDigest, bDigest);
 }
 
 } // namespace kelm

@@ -22,6 +22,17 @@ public:
     static void hashTwo(const void *a, std::size_t aSize, const void *b, std::size_t bSize,
                         Digest &aDigest, Digest &bDigest);
 
+    // The state after a message's first 64-byte block. Messages that begin with the same
+    // block (ids of URLs on one server share their first 48 bytes) need it only once.
+    struct Midstate {
+        std::uint32_t state[5];
+    };
+    static Midstate afterFirstBlock(const void *block);
+    // hashTwo() of two messages that both begin with the block `start` was made from;
+    // aRest and bRest are what follows that block.
+    static void hashTwoAfter(const Midstate &start, const void *aRest, std::size_t aRestSize,
+                             const void *bRest, std::size_t bRestSize, Digest &aDigest, Digest &bDigest);
+
     // True when the SHA instruction path is in use (for benchmarks and diagnostics).
     static bool usesCpuInstructions();
 

@@ -40,8 +40,27 @@ StableItemIds::Bytes StableItemIds::forUrl(QByteArrayView urlUtf8) const
 }
 
 void StableItemIds::forUrls(QByteArrayView firstUrl, QByteArrayView secondUrl, Bytes &firstId,
-                            Bytes &secondId) const
+                            Bytes &secondId)
 {
+    if (firstUrl.size() >= kUrlHead && secondUrl.size() >= kUrlHead
+        && std::memcmp(firstUrl.data(), secondUrl.data(), kUrlHead) == 0) {
+        if (!m_hasLastUrlHead || std::memcmp(m_lastUrlHead.data(), firstUrl.data(), kUrlHead) != 0) {
+            std::uint8_t block[64];
+            std::memcpy(block, m_accountNamespace.data(), 16);
+            std::memcpy(block + 16, firstUrl.data(), kUrlHead);
+            m_afterUrlHead = Sha1::afterFirstBlock(block);
+            std::memcpy(m_lastUrlHead.data(), firstUrl.data(), kUrlHead);
+            m_hasLastUrlHead = true;
+        }
+        Sha1::Digest firstDigest, secondDigest;
+        Sha1::hashTwoAfter(m_afterUrlHead, firstUrl.data() + kUrlHead, size_t(firstUrl.size() - kUrlHead),
+                           secondUrl.data() + kUrlHead, size_t(secondUrl.size() - kUrlHead), firstDigest,
+                           secondDigest);
+        firstId = toUuidV5(firstDigest);
+        secondId = toUuidV5(secondDigest);
+        return;
+    }
+
     constexpr qsizetype kMaxUrl = 480;
     if (firstUrl.size() > kMaxUrl || secondUrl.size() > kMaxUrl) {
         firstId = forUrl(firstUrl);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/m3u/sha1.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
@@ -22,8 +24,10 @@ public:
 
     // The id of the only item with this URL in its account.
     Bytes forUrl(QByteArrayView urlUtf8) const;
-    // Two at once, which is nearly twice as fast (see Sha1::hashTwo).
-    void forUrls(QByteArrayView firstUrl, QByteArrayView secondUrl, Bytes &firstId, Bytes &secondId) const;
+    // Two at once, which is nearly twice as fast (see Sha1::hashTwo). URLs that begin like
+    // the previous ones (same server, same account) reuse the hash of that beginning, so
+    // this one is not const: use one instance per thread.
+    void forUrls(QByteArrayView firstUrl, QByteArrayView secondUrl, Bytes &firstId, Bytes &secondId);
     // The id of an item whose URL occurs several times: the name tells them apart, and
     // occurrence (1 for the first) tells apart items that agree in URL and name as well.
     Bytes forDuplicate(QByteArrayView urlUtf8, QStringView name, int occurrence) const;
@@ -35,7 +39,13 @@ public:
     static const QUuid &appNamespace();
 
 private:
+    // The namespace and this many URL bytes fill SHA-1's first block.
+    static constexpr qsizetype kUrlHead = 64 - 16;
+
     Bytes m_accountNamespace;
+    std::array<char, kUrlHead> m_lastUrlHead{};
+    bool m_hasLastUrlHead = false;
+    Sha1::Midstate m_afterUrlHead{};
 };
 
 } // namespace kelm

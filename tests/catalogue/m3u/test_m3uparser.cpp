@@ -15,6 +15,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace kelm;
@@ -272,6 +273,38 @@ TEST(M3uItemIds, AreNameBasedUuidsOfAccountAndUrl)
     }
 }
 
+TEST(M3uItemIds, UrlsOfOneServerGiveTheSameIdsAsWholeUrls)
+{
+    // Providers' URLs share long beginnings (host, account, path), which the id hashing
+    // reuses between items: vary the tail length across block edges, change server in the
+    // middle of a pair and between pairs, and include beginnings of exactly 48 bytes.
+    const QByteArray serverA = "http://line.provider.tv:8080/live/sub8231/Xk3p9QwZ/"; // 51 bytes
+    const QByteArray serverB = "http://line.provider.tv:8080/live/sub8231/Xk3p9Qw/"; // differs at 49
+    const QByteArray exact48 = "http://other.example.net:80/movie/abcdefghijklm/"; // 48 bytes
+    ASSERT_EQ(exact48.size(), 48);
+    std::vector<QByteArray> urls;
+    for (int tail = 0; tail < 140; tail += 9)
+        urls.push_back(serverA + QByteArray::number(1000000 + tail) + QByteArray(tail, 'x') + ".ts");
+    urls.push_back(serverB + "1.ts");
+    urls.push_back(serverA + "2.ts");
+    urls.push_back(exact48);
+    urls.push_back(exact48 + "7");
+    urls.push_back(serverB + "3.ts");
+    urls.push_back(serverB + QByteArray(600, 'q'));
+    urls.push_back(serverA.left(47));
+    urls.push_back(serverA + "4.ts");
+    QByteArray text = "#EXTM3U\n";
+    for (const QByteArray &url : urls)
+        text += "#EXTINF:-1,N\n" + url + "\n";
+
+    const ContentList items = parseOk(text, QStringLiteral("acc-7"));
+    ASSERT_EQ(items.size(), urls.size());
+    const QUuid accountNs = QUuid::createUuidV5(StableItemIds::appNamespace(), QByteArray("acc-7"));
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(items[i]->id, QUuid::createUuidV5(accountNs, urls[i]).toString(QUuid::WithoutBraces))
+            << urls[i].constData();
+}
+
 TEST(M3uItemIds, StayTheSameAcrossParsesAndDifferPerAccount)
 {
     const QByteArray text = fixture("example.m3u8");
@@ -305,6 +338,40 @@ TEST(M3uItemIds, DuplicateUrlsAreToldApartByName)
     const QStringList ids = idsOf(same);
     EXPECT_EQ(std::set<QString>(ids.begin(), ids.end()).size(), 3u);
     EXPECT_EQ(idsOf(parseOk(a + a + a)), ids);
+}
+
+// Items and texts of a large playlist share big blocks of memory. Whatever survives the
+// list, a few items here, a few strings there, dropped on another thread, stays intact.
+TEST(M3uParser, ItemsAndTextsOutliveTheListInAnyOrder)
+{
+    constexpr int kCount = 40'000; // several blocks of items and of texts
+    QByteArray text = "#EXTM3U\n";
+    for (int i = 0; i < kCount; ++i)
+        text += "#EXTINF:-1 tvg-id=\"e" + QByteArray::number(i) + "\" group-title=\"G\",Chaîne "
+            + QByteArray::number(i) + "\nhttp://s.example/live/u/p/" + QByteArray::number(i) + ".ts\n";
+    ContentList items = parseOk(text);
+    ASSERT_EQ(items.size(), size_t(kCount));
+
+    const std::vector<int> keptIndexes = {0, 1, 9'999, 20'000, kCount - 1};
+    ContentList kept;
+    for (int i : keptIndexes)
+        kept.push_back(items[size_t(i)]);
+    QStringList names;
+    for (int i = 0; i < kCount; i += 4'999)
+        names << items[size_t(i)]->name;
+    ContentList later(items.begin() + kCount / 2, items.end());
+    items.clear();
+    std::thread([&later] { later.clear(); }).join();
+
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const QByteArray n = QByteArray::number(keptIndexes[k]);
+        EXPECT_EQ(kept[k]->name, QString::fromUtf8("Chaîne " + n));
+        EXPECT_EQ(kept[k]->url, QString::fromUtf8("http://s.example/live/u/p/" + n + ".ts"));
+        EXPECT_EQ(kept[k]->epgId, QString::fromUtf8("e" + n));
+        EXPECT_EQ(kept[k]->id.size(), 36);
+    }
+    for (int j = 0; j < names.size(); ++j)
+        EXPECT_EQ(names[j], QString::fromUtf8("Chaîne " + QByteArray::number(j * 4'999)));
 }
 
 TEST(M3uParser, ItemTextsBehaveAsIndependentStrings)

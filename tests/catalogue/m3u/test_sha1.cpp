@@ -68,4 +68,23 @@ TEST(Sha1, TwoAtOnceMatchesOneByOne)
     }
 }
 
+TEST(Sha1, TwoAfterASharedFirstBlockMatchesWholeMessages)
+{
+    const QByteArray head = message(64, 9);
+    const Sha1::Midstate mid = Sha1::afterFirstBlock(head.constData());
+    // Tails around the padding edges (55, 56), equal and unequal block counts, and tails
+    // beyond the paired path's buffer.
+    for (int a : {0, 1, 55, 56, 64, 100, 503, 504, 700}) {
+        for (int b : {0, 56, 130, 600}) {
+            const QByteArray first = message(a, 3);
+            const QByteArray second = message(b, 4);
+            Sha1::Digest firstDigest, secondDigest;
+            Sha1::hashTwoAfter(mid, first.constData(), size_t(a), second.constData(), size_t(b), firstDigest,
+                               secondDigest);
+            ASSERT_EQ(bytes(firstDigest), reference(head + first)) << a << " / " << b;
+            ASSERT_EQ(bytes(secondDigest), reference(head + second)) << a << " / " << b;
+        }
+    }
+}
+
 } // namespace

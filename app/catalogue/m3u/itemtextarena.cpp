@@ -1,40 +1,66 @@
-#include "catalogue/m3u/itemtextblock.h"
+#include "catalogue/m3u/itemtextarena.h"
+
+#include "catalogue/m3u/largepages.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
+#include <new>
+
 namespace kelm {
 
-ItemTextBlock::ItemTextBlock(qsizetype capacity, QStringDecoder &decoder) : m_decoder(decoder)
+namespace {
+
+constexpr qsizetype kBlockUnits = qsizetype(2 * kLargePageBytes / sizeof(char16_t));
+// Held by the arena while it fills a block: slices are counted plainly and swapped in at
+// close(), so a slice dropped early can never free the block under the arena.
+constexpr int kBias = 1 << 30;
+
+} // namespace
+
+ItemTextArena::ItemTextArena(QStringDecoder &decoder) : m_decoder(decoder) {}
+
+ItemTextArena::~ItemTextArena() { close(); }
+
+void ItemTextArena::close()
 {
+    if (!m_header)
+        return;
+    const int drop = kBias - m_slices;
+    if (m_header->ref_.fetchAndSubOrdered(drop) == drop)
+        QTypedArrayData<char16_t>::deallocate(m_header);
+    m_header = nullptr;
+}
+
+void ItemTextArena::reserve(qsizetype units)
+{
+    if (m_end - m_next >= units)
+        return;
+    close();
+    const qsizetype capacity = std::max(units, kBlockUnits);
     auto [header, data] = QTypedArrayData<char16_t>::allocate(capacity);
     if (!header)
         throw std::bad_alloc();
+    adviseLargePages(data, size_t(capacity) * sizeof(char16_t));
+    header->ref_.storeRelaxed(kBias);
     m_header = header;
+    m_slices = 0;
     m_next = data;
     m_end = data + capacity;
 }
 
-ItemTextBlock::~ItemTextBlock()
-{
-    // Drops the block's own reference.
-    if (!m_header->deref())
-        QTypedArrayData<char16_t>::deallocate(m_header);
-}
-
-QString ItemTextBlock::slice(char16_t *begin, qsizetype size)
+QString ItemTextArena::slice(char16_t *begin, qsizetype size)
 {
     Q_ASSERT(begin + size < m_end);
     begin[size] = u'\0';
     m_next = begin + size + 1;
-    // Until the parse hands the item out no other thread can see the block, so the count
-    // is stored plainly instead of one atomic increment per slice.
-    m_header->ref_.storeRelaxed(1 + ++m_slices);
+    ++m_slices;
     return QString(QString::DataPointer(m_header, begin, size));
 }
 
-QString ItemTextBlock::addUtf8(QByteArrayView utf8)
+QString ItemTextArena::addUtf8(QByteArrayView utf8)
 {
     Q_ASSERT(m_next + utf8.size() < m_end);
     char16_t *begin = m_next;
@@ -60,7 +86,7 @@ QString ItemTextBlock::addUtf8(QByteArrayView utf8)
     return slice(begin, out - begin);
 }
 
-QString ItemTextBlock::addUninitialized(qsizetype size, char16_t **out)
+QString ItemTextArena::addUninitialized(qsizetype size, char16_t **out)
 {
     *out = m_next;
     return slice(m_next, size);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringDecoder>
+
+namespace kelm {
+
+// The texts of a parse's items (ids, names, URLs, logos, guide ids) decoded into a few
+// large blocks that the items' QStrings share, each string a slice of a block followed by
+// its own terminating zero. One allocation per text, at 100k items, would leave the
+// allocator and the kernel's page faults, not the parse, dominating the load time. The
+// slices behave as ordinary implicitly shared strings: changing one detaches it into its
+// own copy. A block is freed when its last slice goes. Not thread-safe: one per parse.
+class ItemTextArena {
+public:
+    // The decoder must be a stateless UTF-8 decoder that keeps an initial byte-order mark
+    // (see utf8Decoder()).
+    explicit ItemTextArena(QStringDecoder &decoder);
+    ~ItemTextArena();
+    ItemTextArena(const ItemTextArena &) = delete;
+    ItemTextArena &operator=(const ItemTextArena &) = delete;
+
+    static QStringDecoder utf8Decoder()
+    {
+        return QStringDecoder(QStringDecoder::Utf8,
+                              QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    }
+
+    // Makes room for the next pieces: `units` is an upper bound of their UTF-16 code units,
+    // terminators included (the UTF-8 byte count of a piece plus one is always enough).
+    void reserve(qsizetype units);
+    // Valid UTF-8 only, within the room reserved.
+    QString addUtf8(QByteArrayView utf8);
+    // A slice of `size` code units to be written later through `*out`, before the string
+    // is handed to anyone.
+    QString addUninitialized(qsizetype size, char16_t **out);
+
+private:
+    QString slice(char16_t *begin, qsizetype size);
+    void close();
+
+    QTypedArrayData<char16_t> *m_header = nullptr;
+    char16_t *m_next = nullptr;
+    char16_t *m_end = nullptr;
+    int m_slices = 0;
+    QStringDecoder &m_decoder;
+};
+
+} // namespace kelm
