@@ -86,6 +86,18 @@ QString ItemTextArena::addUtf8(QByteArrayView utf8)
     return slice(begin, out - begin);
 }
 
+QString ItemTextArena::addJoined(std::initializer_list<QStringView> parts)
+{
+    char16_t *begin = m_next;
+    char16_t *out = begin;
+    for (QStringView part : parts) {
+        Q_ASSERT(out + part.size() < m_end);
+        std::copy_n(part.utf16(), part.size(), out);
+        out += part.size();
+    }
+    return slice(begin, out - begin);
+}
+
 QString ItemTextArena::addUninitialized(qsizetype size, char16_t **out)
 {
     *out = m_next;

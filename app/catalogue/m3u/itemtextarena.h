@@ -3,6 +3,9 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringDecoder>
+#include <QStringView>
+
+#include <initializer_list>
 
 namespace kelm {
 
@@ -32,6 +35,8 @@ public:
     void reserve(qsizetype units);
     // Valid UTF-8 only, within the room reserved.
     QString addUtf8(QByteArrayView utf8);
+    // The parts joined, within the room reserved.
+    QString addJoined(std::initializer_list<QStringView> parts);
     // A slice of `size` code units to be written later through `*out`, before the string
     // is handed to anyone.
     QString addUninitialized(qsizetype size, char16_t **out);

@@ -1,6 +1,7 @@
 #include "catalogue/xtream/xtreamcatalogueparser.h"
 
 #include "catalogue/logging.h"
+#include "catalogue/m3u/itemtextarena.h"
 #include "catalogue/xtream/xtreamurls.h"
 
 #include <simdjson.h>
@@ -61,13 +62,6 @@ std::optional<std::string_view> textForm(const Raw &raw, NumberText &buffer)
 QString toQString(std::string_view utf8)
 {
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
-std::optional<QString> textFormQ(const Raw &raw)
-{
-    NumberText buffer;
-    const auto text = textForm(raw, buffer);
-    return text ? std::optional<QString>(toQString(*text)) : std::nullopt;
 }
 
 // A server value as it came, for the extras that keep the raw form (rating, year, ...).
@@ -162,18 +156,6 @@ Raw *slotFor(Entry &e, std::string_view key, XtreamKind kind)
     }
 }
 
-QString concat(std::initializer_list<QStringView> parts)
-{
-    qsizetype size = 0;
-    for (QStringView p : parts)
-        size += p.size();
-    QString out;
-    out.reserve(size);
-    for (QStringView p : parts)
-        out.append(p);
-    return out;
-}
-
 // Texts shared by every item of one parse: built once, copied by reference count.
 struct ItemContext {
     ItemContext(XtreamKind kind, const XtreamAccount &account, const QString &profileId)
@@ -216,15 +198,6 @@ struct ItemContext {
     const QString kPlot = QStringLiteral("plot");
 };
 
-std::optional<QString> nonEmptyText(const Raw &raw)
-{
-    NumberText buffer;
-    const auto text = textForm(raw, buffer);
-    if (!text || text->empty())
-        return std::nullopt;
-    return toQString(*text);
-}
-
 const Raw &firstPresent(const Raw &a, const Raw &b, const Raw &c)
 {
     if (a.isValue()) return a;
@@ -232,26 +205,79 @@ const Raw &firstPresent(const Raw &a, const Raw &b, const Raw &c)
     return c;
 }
 
+// Where one parse puts its items' texts (see ItemTextArena). The items themselves stay
+// ordinary allocations here: measured, an ItemArena made this parse slower, because
+// the extra maps left alone on the heap were then returned to the system after every
+// catalogue and faulted in afresh by the next one.
+struct ItemMemory {
+    ItemMemory() : decoder(ItemTextArena::utf8Decoder()), texts(decoder) {}
+
+    QStringDecoder decoder;
+    ItemTextArena texts;
+};
+
+// A text field of the entry, decoded as QString::fromUtf8 would (a leading byte-order
+// mark dropped), into the parse's text blocks. Room must have been reserved.
+QString arenaText(ItemTextArena &texts, std::string_view utf8)
+{
+    if (utf8.starts_with("\xEF\xBB\xBF"))
+        utf8.remove_prefix(3);
+    return texts.addUtf8(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+}
+
+// A server value as it came, for the extras that keep the raw form (rating, year, ...).
+BoxValue arenaBoxValue(ItemTextArena &texts, const Raw &raw)
+{
+    return raw.kind == Raw::Text ? BoxValue(arenaText(texts, raw.text)) : toBoxValue(raw);
+}
+
+std::optional<std::string_view> nonEmpty(std::optional<std::string_view> text)
+{
+    return text && !text->empty() ? text : std::nullopt;
+}
+
+qsizetype roomFor(std::optional<std::string_view> text) { return text ? qsizetype(text->size()) + 1 : 0; }
+qsizetype roomFor(const Raw &raw) { return raw.kind == Raw::Text ? qsizetype(raw.text.size()) + 1 : 0; }
+
 // Builds one item; nullptr when the entry has no usable server id (such an entry
 // could never be played or opened).
-ContentItemPtr buildItem(const Entry &e, const ItemContext &ctx, const XtreamCategoryMap &cats)
+ContentItemPtr buildItem(const Entry &e, const ItemContext &ctx, const XtreamCategoryMap &cats,
+                         ItemMemory &memory)
 {
     NumberText idBuffer;
     const auto serverId = textForm(ctx.kind == XtreamKind::Series ? e.seriesId : e.streamId, idBuffer);
     if (!serverId || serverId->empty())
         return nullptr;
 
+    const bool live = ctx.kind == XtreamKind::Live;
+    const bool movie = ctx.kind == XtreamKind::Movie;
+    NumberText nameBuffer, logoBuffer, epgBuffer, extensionBuffer;
+    const auto name = textForm(e.name, nameBuffer);
+    const auto logo = nonEmpty(textForm(ctx.kind == XtreamKind::Series ? e.cover : e.streamIcon, logoBuffer));
+    const auto epgId = live ? nonEmpty(textForm(e.epgChannelId, epgBuffer)) : std::nullopt;
+    const auto extension = movie ? nonEmpty(textForm(e.containerExtension, extensionBuffer)) : std::nullopt;
+    const Raw &plot = firstPresent(e.plot, e.description, e.info);
+    const Raw &year = movie ? e.year : e.releaseDate;
+
+    // An upper bound of every text below; percent-encoding triples a byte at most.
+    const qsizetype idSize = qsizetype(serverId->size());
+    memory.texts.reserve(ctx.idPrefix.size() + 2 * (idSize + 1) + roomFor(name) + roomFor(logo) + roomFor(epgId)
+                         + ctx.urlPrefix.size() + 3 * idSize + 3 * roomFor(extension) + 5
+                         + (live ? 0 : roomFor(plot) + roomFor(e.rating) + roomFor(year)));
+
     auto item = std::make_shared<ContentItem>();
-    const QString originalId = toQString(*serverId);
-    item->id = concat({ctx.idPrefix, originalId});
-    if (const auto name = textFormQ(e.name))
-        item->name = *name;
+    const QString originalId = arenaText(memory.texts, *serverId);
+    item->id = memory.texts.addJoined({ctx.idPrefix, originalId});
+    if (name)
+        item->name = arenaText(memory.texts, *name);
 
     NumberText categoryBuffer;
     const QString *category = nullptr;
     if (const auto categoryId = textForm(e.categoryId, categoryBuffer))
         category = cats.find(*categoryId);
     item->group = category ? *category : ctx.defaultGroup;
+    if (logo)
+        item->logo = arenaText(memory.texts, *logo);
 
     ExtraMap &extra = item->extra;
     extra.reserve(9);
@@ -262,30 +288,27 @@ ContentItemPtr buildItem(const Entry &e, const ItemContext &ctx, const XtreamCat
     extra.insert(ctx.kProfile, ctx.profileId);
     extra.insert(ctx.kOriginal, originalId);
 
-    const QString encodedId = encodeXtreamComponent(originalId);
     switch (ctx.kind) {
     case XtreamKind::Live:
-        item->url = concat({ctx.urlPrefix, encodedId, ctx.ts});
-        item->logo = nonEmptyText(e.streamIcon);
-        item->epgId = nonEmptyText(e.epgChannelId);
+        item->url = memory.texts.addJoined({ctx.urlPrefix, encodeXtreamComponent(originalId), ctx.ts});
+        if (epgId)
+            item->epgId = arenaText(memory.texts, *epgId);
         extra.insert(ctx.kTvArchive, toBoxValue(e.tvArchive));
         extra.insert(ctx.kEpgId, item->epgId ? BoxValue(*item->epgId) : BoxValue());
         break;
-    case XtreamKind::Movie: {
-        const auto ext = nonEmptyText(e.containerExtension);
-        item->url = concat({ctx.urlPrefix, encodedId, u".", ext ? encodeXtreamComponent(*ext) : ctx.mp4});
-        item->logo = nonEmptyText(e.streamIcon);
-        extra.insert(ctx.kRating, toBoxValue(e.rating));
-        extra.insert(ctx.kYear, toBoxValue(e.year));
-        extra.insert(ctx.kPlot, toBoxValue(firstPresent(e.plot, e.description, e.info)));
+    case XtreamKind::Movie:
+        item->url = memory.texts.addJoined(
+            {ctx.urlPrefix, encodeXtreamComponent(originalId), u".",
+             extension ? encodeXtreamComponent(toQString(*extension)) : ctx.mp4});
+        extra.insert(ctx.kRating, arenaBoxValue(memory.texts, e.rating));
+        extra.insert(ctx.kYear, arenaBoxValue(memory.texts, year));
+        extra.insert(ctx.kPlot, arenaBoxValue(memory.texts, plot));
         break;
-    }
     case XtreamKind::Series:
         item->url = ctx.seriesUrl;
-        item->logo = nonEmptyText(e.cover);
-        extra.insert(ctx.kRating, toBoxValue(e.rating));
-        extra.insert(ctx.kPlot, toBoxValue(firstPresent(e.plot, e.description, e.info)));
-        extra.insert(ctx.kYear, toBoxValue(e.releaseDate));
+        extra.insert(ctx.kRating, arenaBoxValue(memory.texts, e.rating));
+        extra.insert(ctx.kPlot, arenaBoxValue(memory.texts, plot));
+        extra.insert(ctx.kYear, arenaBoxValue(memory.texts, year));
         break;
     }
     return item;
@@ -381,7 +404,7 @@ bool isRefusedAccount(dom::element root)
 
 Result<int> parseStreams(dom::parser &parser, QByteArrayView json, XtreamKind kind,
                          const XtreamCategoryMap &cats, const XtreamAccount &account,
-                         const QString &profileId, ContentList &out)
+                         const QString &profileId, ItemMemory &memory, ContentList &out)
 {
     const Result<dom::element> root = parseDocument(parser, json);
     if (!root)
@@ -405,7 +428,7 @@ Result<int> parseStreams(dom::parser &parser, QByteArrayView json, XtreamKind ki
             if (Raw *slot = slotFor(entry, field.key, kind))
                 *slot = readRaw(field.value);
         }
-        if (ContentItemPtr item = buildItem(entry, ctx, cats)) {
+        if (ContentItemPtr item = buildItem(entry, ctx, cats, memory)) {
             out.push_back(std::move(item));
             ++appended;
         }
@@ -463,7 +486,8 @@ Result<int> parseXtreamStreams(QByteArrayView json, XtreamKind kind, const Xtrea
                                ContentList &out)
 {
     dom::parser parser;
-    return parseStreams(parser, json, kind, cats, account, profileId, out);
+    ItemMemory memory;
+    return parseStreams(parser, json, kind, cats, account, profileId, memory, out);
 }
 
 Result<ContentList> parseXtreamCatalogue(const XtreamCatalogueInput &input)
@@ -477,6 +501,7 @@ Result<ContentList> parseXtreamCatalogue(const XtreamCatalogueInput &input)
                           {XtreamKind::Movie, input.vodJson, input.movieCats},
                           {XtreamKind::Series, input.seriesJson, input.seriesCats}};
     dom::parser parser;
+    ItemMemory memory;
     ContentList items;
     QStringList failures;
     int usable = 0;
@@ -486,7 +511,7 @@ Result<ContentList> parseXtreamCatalogue(const XtreamCatalogueInput &input)
             continue;
         }
         const Result<int> parsed = parseStreams(parser, *k.json, k.kind, k.cats, input.account,
-                                                input.profileId, items);
+                                                input.profileId, memory, items);
         if (parsed) {
             ++usable;
         } else {

@@ -195,6 +195,39 @@ TEST(XtreamParse, TextDecoding)
     ASSERT_EQ(repaired.size(), 2u);
     EXPECT_EQ(repaired[0]->name, QString::fromUtf8("Caf\uFFFD"));
     EXPECT_EQ(repaired[1]->name, "Ok");
+
+    // A byte-order mark is dropped at the start of a text only, as any UTF-8 decoding does.
+    QByteArray marked = "[{\"stream_id\":1,\"name\":\"\xEF\xBB\xBFTF1\",\"plot\":\"a\xEF\xBB\xBF\"}]";
+    const ContentList bom = parseOk(marked, XtreamKind::Movie);
+    ASSERT_EQ(bom.size(), 1u);
+    EXPECT_EQ(bom[0]->name, "TF1");
+    EXPECT_EQ(bom[0]->extra.text(u"plot"), QString::fromUtf8("a\uFEFF"));
+}
+
+// Ids and extensions that need percent-encoding grow in the URL; the texts of many items
+// share blocks of memory, and whatever survives the list stays intact.
+TEST(XtreamParse, EncodedUrlsAndTextsThatOutliveTheList)
+{
+    QByteArray json = "[";
+    for (int i = 0; i < 30'000; ++i) {
+        if (i)
+            json += ',';
+        json += "{\"stream_id\":\"é " + QByteArray::number(i) + "\",\"name\":\"Film " + QByteArray::number(i)
+                + "\",\"container_extension\":\"m k\",\"plot\":\"Plot " + QByteArray::number(i) + "\"}";
+    }
+    json += "]";
+    ContentList items = parseOk(json, XtreamKind::Movie);
+    ASSERT_EQ(items.size(), 30'000u);
+    const ContentItemPtr last = items.back();
+    const QString firstUrl = items.front()->url;
+    const BoxValue middlePlot = items[15'000]->extra.value(u"plot");
+    items.clear();
+    EXPECT_EQ(firstUrl, "http://panel.example/movie/user/pa%20ss/%C3%A9%200.m%20k");
+    EXPECT_EQ(last->url, "http://panel.example/movie/user/pa%20ss/%C3%A9%2029999.m%20k");
+    EXPECT_EQ(last->id, QString::fromUtf8("p1_é 29999"));
+    EXPECT_EQ(last->name, "Film 29999");
+    EXPECT_EQ(last->extra.text(u"original_id"), QString::fromUtf8("é 29999"));
+    EXPECT_EQ(middlePlot, BoxValue(QStringLiteral("Plot 15000")));
 }
 
 TEST(XtreamParse, NumbersBeyondAnyMachineTypeDoNotSinkTheList)
