@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::size_t kChunkBytes = kLargePageBytes;
 constexpr std::size_t kAlign = 16;
-constexpr std::ptrdiff_t kBias = std::ptrdiff_t(1) << 40;
+constexpr std::int64_t kBias = std::int64_t(1) << 40;
 
 // The allocator of an item's shared_ptr: the control block holds a copy, so the item
 // frees into the chunk it came from.
@@ -65,7 +65,8 @@ void *ItemArena::Chunk::allocate(std::size_t bytes)
 
 void ItemArena::Chunk::deallocate(void *p, std::size_t bytes)
 {
-    if (p < static_cast<void *>(this) || p >= static_cast<void *>(end)) {
+    const auto address = reinterpret_cast<std::uintptr_t>(p);
+    if (address < reinterpret_cast<std::uintptr_t>(this) || address >= reinterpret_cast<std::uintptr_t>(end)) {
         ::operator delete(p, (bytes + kAlign - 1) & ~(kAlign - 1));
         return;
     }
@@ -77,7 +78,7 @@ void ItemArena::Chunk::deallocate(void *p, std::size_t bytes)
 
 void ItemArena::Chunk::close()
 {
-    const std::ptrdiff_t drop = kBias - handedOut;
+    const std::int64_t drop = kBias - handedOut;
     if (refs.fetch_sub(drop, std::memory_order_acq_rel) == drop) {
         this->~Chunk();
         ::operator delete(static_cast<void *>(this), std::align_val_t(kChunkBytes));

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace kelm {
@@ -43,8 +44,8 @@ struct ItemArena::Chunk {
     // While the parse fills the chunk its items are counted plainly (`handedOut`) and
     // `refs` holds a large bias, so an item that dies early cannot free the chunk;
     // close() swaps the bias for the real count with one atomic operation.
-    std::atomic<std::ptrdiff_t> refs;
-    std::ptrdiff_t handedOut = 0;
+    std::atomic<std::int64_t> refs;
+    std::int64_t handedOut = 0;
     char *next = nullptr;
     char *end = nullptr;
 };
