@@ -1,14 +1,12 @@
 #include "catalogue/m3u/itemarena.h"
 
-#include "catalogue/m3u/largepages.h"
-
 #include <new>
 
 namespace kelm {
 
 namespace {
 
-constexpr std::size_t kChunkBytes = kLargePageBytes;
+constexpr std::size_t kChunkBytes = std::size_t(2) << 20;
 constexpr std::size_t kAlign = 16;
 constexpr std::int64_t kBias = std::int64_t(1) << 40;
 
@@ -43,8 +41,10 @@ constexpr std::size_t kItemRoom = sizeof(ContentItem) + 64;
 
 ItemArena::Chunk *ItemArena::Chunk::create()
 {
+    // Aligned to its size: measured with glibc, such chunks freed by one catalogue are
+    // mostly reused by the next instead of going back to the kernel and being faulted in
+    // again page by page (39 ms instead of 52 ms for a 100k-entry playlist).
     void *memory = ::operator new(kChunkBytes, std::align_val_t(kChunkBytes));
-    adviseLargePages(memory, kChunkBytes);
     auto *chunk = new (memory) Chunk;
     chunk->refs.store(kBias, std::memory_order_relaxed);
     chunk->next = static_cast<char *>(memory) + ((sizeof(Chunk) + kAlign - 1) & ~(kAlign - 1));

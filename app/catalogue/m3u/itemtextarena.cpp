@@ -1,7 +1,5 @@
 #include "catalogue/m3u/itemtextarena.h"
 
-#include "catalogue/m3u/largepages.h"
-
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -13,7 +11,7 @@ namespace kelm {
 
 namespace {
 
-constexpr qsizetype kBlockUnits = qsizetype(2 * kLargePageBytes / sizeof(char16_t));
+constexpr qsizetype kBlockUnits = qsizetype(2) << 20; // 4 MiB
 // Held by the arena while it fills a block: slices are counted plainly and swapped in at
 // close(), so a slice dropped early can never free the block under the arena.
 constexpr int kBias = 1 << 30;
@@ -43,7 +41,6 @@ void ItemTextArena::reserve(qsizetype units)
     auto [header, data] = QTypedArrayData<char16_t>::allocate(capacity);
     if (!header)
         throw std::bad_alloc();
-    adviseLargePages(data, size_t(capacity) * sizeof(char16_t));
     header->ref_.storeRelaxed(kBias);
     m_header = header;
     m_slices = 0;
