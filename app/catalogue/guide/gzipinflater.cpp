@@ -38,12 +38,17 @@ bool GzipInflater::feed(const char *data, qsizetype size)
 {
     if (m_stopped || !m_error.isEmpty())
         return false;
+    if (m_trailing)
+        return true;
     z_stream &z = m_stream->z;
     while (size > 0) {
         if (m_memberEnded) {
             // Another member follows only if it starts with the gzip magic; trailing bytes
-            // after the last member are ignored, as gunzip does with zero padding.
+            // after the last member are ignored, as gunzip does with zero padding. That holds
+            // for the rest of the stream, so a later piece that happens to start with 0x1F
+            // is padding too, not a member.
             if (uchar(data[0]) != 0x1F) {
+                m_trailing = true;
                 return true;
             }
             inflateReset(&z);

@@ -46,6 +46,7 @@ private:
     bool m_limitExceeded = false;
     bool m_stopped = false;
     bool m_memberEnded = false;
+    bool m_trailing = false; // bytes after the last member: ignored to the end of the stream
     bool m_sawInput = false;
 };
 

@@ -346,6 +346,22 @@ TEST(XmltvReader, BrokenGzip)
     EXPECT_TRUE(parseXmltv(corrupt).hasError());
 }
 
+TEST(XmltvReader, BytesAfterTheLastGzipMemberAreIgnoredWhereverThePiecesEnd)
+{
+    const QByteArray doc = tv(programme("c", "<title>a</title>").repeated(20));
+    // Padding after the member that holds 0x1F further on: once the stream went on with
+    // something that is not a member, a later piece starting with 0x1F is padding too.
+    const QByteArray gz = gzip(doc) + QByteArray("\x05pad\x1F\x00pad\x1F\x8B\x08", 12);
+    for (qsizetype piece : {qsizetype(1), qsizetype(3), qsizetype(7), gz.size()}) {
+        XmltvReader reader;
+        for (qsizetype i = 0; i < gz.size(); i += piece)
+            reader.feed(gz.constData() + i, std::min(piece, gz.size() - i));
+        const XmltvParseOutcome out = reader.finish();
+        EXPECT_FALSE(out.hasError()) << "pieces of " << piece << ": " << out.error.toStdString();
+        EXPECT_EQ(out.guide.programmeCount(), 20) << "pieces of " << piece;
+    }
+}
+
 TEST(XmltvReader, InflatingPastTheLimitStopsWithNoProgrammes)
 {
     const QByteArray doc = tv(programme("c", "<title>a</title>").repeated(2000));
