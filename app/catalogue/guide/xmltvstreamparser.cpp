@@ -230,6 +230,9 @@ struct XmltvStreamParser::Impl {
     Step doctype(const char *&p, const char *end);
     void addText(const char *s, const char *e, bool decodeRefs);
     void emitProgramme(Frame &f);
+    // Leaves the element at the current depth: ends its title or description capture and
+    // emits the programme it closes.
+    void closeElement();
     qsizetype channelSlot(const std::string &raw);
 };
 
@@ -322,6 +325,28 @@ XmltvStreamParser::Impl::Step XmltvStreamParser::Impl::text(const char *&p, cons
     return lt || final ? Step::Consumed : Step::NeedMore;
 }
 
+void XmltvStreamParser::Impl::closeElement()
+{
+    for (int i = 0; i < frameCount; ++i) {
+        Frame &f = frames[size_t(i)];
+        if (f.titleDepth == depth) {
+            f.titleDepth = 0;
+            --capturing;
+        }
+        if (f.descDepth == depth) {
+            f.descDepth = 0;
+            --capturing;
+        }
+    }
+    if (frameCount > 0 && frames[size_t(frameCount - 1)].depth == depth) {
+        emitProgramme(frames[size_t(frameCount - 1)]);
+        --frameCount;
+    }
+    --depth;
+    if (depth == 0)
+        rootClosed = true;
+}
+
 XmltvStreamParser::Impl::Step XmltvStreamParser::Impl::endTag(const char *&p, const char *end,
                                                               const char *docBase)
 {
@@ -344,24 +369,7 @@ XmltvStreamParser::Impl::Step XmltvStreamParser::Impl::endTag(const char *&p, co
              consumedBefore + (p - docBase));
         return Step::Failed;
     }
-    for (int i = 0; i < frameCount; ++i) {
-        Frame &f = frames[size_t(i)];
-        if (f.titleDepth == depth) {
-            f.titleDepth = 0;
-            --capturing;
-        }
-        if (f.descDepth == depth) {
-            f.descDepth = 0;
-            --capturing;
-        }
-    }
-    if (frameCount > 0 && frames[size_t(frameCount - 1)].depth == depth) {
-        emitProgramme(frames[size_t(frameCount - 1)]);
-        --frameCount;
-    }
-    --depth;
-    if (depth == 0)
-        rootClosed = true;
+    closeElement();
     p = gt + 1;
     return Step::Consumed;
 }
@@ -506,24 +514,7 @@ XmltvStreamParser::Impl::Step XmltvStreamParser::Impl::startTag(const char *&p, 
     p = q;
     if (selfClosing) {
         // Same bookkeeping as a matching end tag.
-        for (int i = 0; i < frameCount; ++i) {
-            Frame &f = frames[size_t(i)];
-            if (f.titleDepth == depth) {
-                f.titleDepth = 0;
-                --capturing;
-            }
-            if (f.descDepth == depth) {
-                f.descDepth = 0;
-                --capturing;
-            }
-        }
-        if (frameCount > 0 && frames[size_t(frameCount - 1)].depth == depth) {
-            emitProgramme(frames[size_t(frameCount - 1)]);
-            --frameCount;
-        }
-        --depth;
-        if (depth == 0)
-            rootClosed = true;
+        closeElement();
     }
     return Step::Consumed;
 }

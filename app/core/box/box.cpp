@@ -389,6 +389,24 @@ std::vector<std::pair<BoxKey, BoxValue>> Box::toMap() const
     return out;
 }
 
+BoxWrite Box::Private::postAppend(quint64 seq, QByteArray buffer, std::vector<QueuedFrame> frames,
+                                  const char *failureLog)
+{
+    auto promise = std::make_shared<QPromise<Result<void>>>();
+    promise->start();
+    BoxWrite future = promise->future();
+    writer->post(writerTag(), [file = file, completions = completions, seq, buffer = std::move(buffer),
+                               frames = std::move(frames), promise, failureLog]() mutable {
+        Result<void> result = guarded([&] { return file->append(buffer, frames); });
+        if (!result)
+            qCWarning(lcCore) << failureLog << result.errorMessage();
+        completions->push({seq, result.ok()});
+        promise->addResult(std::move(result));
+        promise->finish();
+    });
+    return future;
+}
+
 BoxWrite Box::put(const BoxKey &key, BoxValue value)
 {
     std::vector<std::pair<BoxKey, BoxValue>> entries;
@@ -448,19 +466,7 @@ BoxWrite Box::putAll(std::vector<std::pair<BoxKey, BoxValue>> entries)
     const quint64 seq = call.seq;
     d->pending.push_back(std::move(call));
 
-    auto promise = std::make_shared<QPromise<Result<void>>>();
-    promise->start();
-    BoxWrite future = promise->future();
-    d->writer->post(d->writerTag(), [file = d->file, completions = d->completions, seq, buffer = std::move(buffer),
-                                     frames = std::move(frames), promise]() mutable {
-        Result<void> result = guarded([&] { return file->append(buffer, frames); });
-        if (!result)
-            qCWarning(lcCore) << "❌ Box: écriture impossible:" << result.errorMessage();
-        completions->push({seq, result.ok()});
-        promise->addResult(std::move(result));
-        promise->finish();
-    });
-    return future;
+    return d->postAppend(seq, std::move(buffer), std::move(frames), "❌ Box: écriture impossible:");
 }
 
 std::pair<std::vector<qint64>, BoxWrite> Box::addAll(std::vector<BoxValue> values)
@@ -521,19 +527,7 @@ BoxWrite Box::remove(const BoxKey &key)
     d->pending.push_back(std::move(call));
 
     std::vector<QueuedFrame> frames{{key, *length, true}};
-    auto promise = std::make_shared<QPromise<Result<void>>>();
-    promise->start();
-    BoxWrite future = promise->future();
-    d->writer->post(d->writerTag(), [file = d->file, completions = d->completions, seq, buffer = std::move(buffer),
-                                     frames = std::move(frames), promise]() mutable {
-        Result<void> result = guarded([&] { return file->append(buffer, frames); });
-        if (!result)
-            qCWarning(lcCore) << "❌ Box: suppression impossible:" << result.errorMessage();
-        completions->push({seq, result.ok()});
-        promise->addResult(std::move(result));
-        promise->finish();
-    });
-    return future;
+    return d->postAppend(seq, std::move(buffer), std::move(frames), "❌ Box: suppression impossible:");
 }
 
 QFuture<Result<int>> Box::clear()

@@ -90,6 +90,9 @@ struct Box::Private {
     void insertSorted(Entry entry);
     void noteIntKey(const BoxKey &key);
 
+    // Queues one call's frames on the writer; the future answers when they are on disk.
+    BoxWrite postAppend(quint64 seq, QByteArray buffer, std::vector<QueuedFrame> frames, const char *failureLog);
+
     void drain();
     void rollback(PendingCall &call);
     void rollbackClear(PendingCall &call);
