@@ -28,8 +28,8 @@ struct MigrationTest : ::testing::Test {
         store.initialise(folder);
         ASSERT_TRUE(registerRecordAdapters(store).ok());
         channels = *store.open(BoxNames::channels);
-        touch("storage_profile_1234.hive");
-        touch("storage_profile_temp_99.hive");
+        touch("storage_profile_1234.kbox");
+        touch("storage_profile_temp_99.kbox");
         touch("settingsbox.keep");
         ASSERT_TRUE(QDir(folder).mkpath("storage_profile_dir/inner"));
         touch("storage_profile_dir/inner/file");

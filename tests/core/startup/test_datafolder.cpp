@@ -10,8 +10,8 @@ using namespace kelm;
 
 TEST(DataFolder, JoinsPathsInWindowsAndNativeForm)
 {
-    EXPECT_EQ(windowsJoin("C:\\Users\\a\\AppData\\Roaming\\kelm\\kelm_pro", "settingsbox.hive"),
-              "C:\\Users\\a\\AppData\\Roaming\\kelm\\kelm_pro\\settingsbox.hive");
+    EXPECT_EQ(windowsJoin("C:\\Users\\a\\AppData\\Roaming\\kelm\\kelm_pro", "settingsbox.kbox"),
+              "C:\\Users\\a\\AppData\\Roaming\\kelm\\kelm_pro\\settingsbox.kbox");
     EXPECT_EQ(windowsJoin("C:\\data\\", "x"), "C:\\data\\x");
     EXPECT_EQ(nativeJoin("/home/a/.local/share/kelm/kelm_pro/", "x"), "/home/a/.local/share/kelm/kelm_pro/x");
 }
