@@ -12,6 +12,7 @@
 #include "core/http/httpclient.h"
 #include "core/profiles/profileid.h"
 #include "core/settings/settingskeys.h"
+#include "core/settings/settingsnotifier.h"
 
 #include <QFileInfo>
 
@@ -68,10 +69,8 @@ void writeAccountKeys(const ContentList &items, const Profile &profile)
 
 QString storedText(StateContainer &container, const QString &key)
 {
-    if (Result<Box *> settings = container.boxStore() ? container.boxStore()->box(BoxNames::settings)
-                                                      : Result<Box *>(makeError({})))
-        return Settings::text(**settings, key);
-    return {};
+    Result<Box *> settings = settingsBox(container);
+    return settings ? Settings::text(**settings, key) : QString();
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 #include "catalogue/guide/boxguidesettings.h"
 #include "catalogue/logging.h"
 #include "core/box/boxstore.h"
-#include "core/boxnames.h"
 #include "core/clock.h"
 #include "core/startup/datafolder.h"
+#include "core/settings/settingsnotifier.h"
 
 namespace kelm {
 
@@ -15,10 +15,8 @@ Result<std::unique_ptr<EpgNotifier>> createEpgNotifier(StateContainer &container
     if (!folder)
         return folder.error();
     std::shared_ptr<GuideSettings> settings;
-    if (BoxStore *store = container.boxStore()) {
-        if (Result<Box *> box = store->box(BoxNames::settings))
-            settings = std::make_shared<BoxGuideSettings>(box.value());
-    }
+    if (Result<Box *> box = settingsBox(container))
+        settings = std::make_shared<BoxGuideSettings>(box.value());
     if (!settings) {
         qCWarning(lcCatalogue) << "⚠️ settingsBox indisponible: la date du cache EPG ne sera pas enregistrée";
         settings = std::make_shared<MemoryGuideSettings>();

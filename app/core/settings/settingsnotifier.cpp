@@ -104,11 +104,16 @@ Result<SettingsState> loadSettingsState(const Box &settingsBox)
     return s;
 }
 
-void putSetting(StateContainer &container, const QString &key, BoxValue value)
+Result<Box *> settingsBox(StateContainer &container)
 {
     if (!container.boxStore())
-        return;
-    if (Result<Box *> box = container.boxStore()->box(BoxNames::settings))
+        return makeError(QStringLiteral("Box not found: %1").arg(BoxNames::settings));
+    return container.boxStore()->box(BoxNames::settings);
+}
+
+void putSetting(StateContainer &container, const QString &key, BoxValue value)
+{
+    if (Result<Box *> box = settingsBox(container))
         (void)(*box)->put(key, std::move(value));
 }
 
@@ -143,9 +148,7 @@ void SettingsNotifier::setEpgOpacity(double opacity)
 
 const Provider<SettingsNotifier> settingsProvider{
     "settingsProvider", [](StateContainer &c) -> Result<std::unique_ptr<SettingsNotifier>> {
-        if (!c.boxStore())
-            return makeError(QStringLiteral("Box not found: settingsBox"));
-        Result<Box *> box = c.boxStore()->box(BoxNames::settings);
+        Result<Box *> box = settingsBox(c);
         if (!box)
             return box.error();
         Result<SettingsState> state = loadSettingsState(**box);

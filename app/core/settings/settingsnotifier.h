@@ -13,6 +13,9 @@ namespace kelm {
 // another kind than its field (say a float under stream_timeout) is an error.
 Result<SettingsState> loadSettingsState(const Box &settingsBox);
 
+// settingsBox of the container's box store, or the box store's error.
+Result<Box *> settingsBox(StateContainer &container);
+
 // A put into settingsBox that nobody waits for; a missing box is ignored.
 void putSetting(StateContainer &container, const QString &key, BoxValue value);
 

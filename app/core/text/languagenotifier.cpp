@@ -1,10 +1,10 @@
 #include "core/text/languagenotifier.h"
 
 #include "core/box/boxstore.h"
-#include "core/boxnames.h"
 #include "core/logging.h"
 #include "core/text/boxsettingsstorage.h"
 #include "core/text/translate.h"
+#include "core/settings/settingsnotifier.h"
 
 namespace kelm {
 
@@ -45,10 +45,8 @@ QString LanguageNotifier::translate(const QString &key, const QStringList &args)
 Result<std::unique_ptr<LanguageNotifier>> createLanguageNotifier(StateContainer &container)
 {
     std::shared_ptr<SettingsStorage> settings;
-    if (BoxStore *store = container.boxStore()) {
-        if (Result<Box *> box = store->box(BoxNames::settings))
-            settings = std::make_shared<BoxSettingsStorage>(box.value());
-    }
+    if (Result<Box *> box = settingsBox(container))
+        settings = std::make_shared<BoxSettingsStorage>(box.value());
     if (!settings)
         qCWarning(lcCore) << "⚠️ settingsBox indisponible: la langue ne sera pas enregistrée";
     auto notifier = std::make_unique<LanguageNotifier>(std::move(settings));

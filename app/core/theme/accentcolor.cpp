@@ -1,7 +1,6 @@
 #include "core/theme/accentcolor.h"
 
 #include "core/box/boxstore.h"
-#include "core/boxnames.h"
 #include "core/settings/settingskeys.h"
 #include "core/settings/settingsnotifier.h"
 
@@ -9,12 +8,10 @@ namespace kelm {
 
 QColor readAccentColor(StateContainer &container)
 {
-    if (BoxStore *store = container.boxStore()) {
-        if (Result<Box *> box = store->box(BoxNames::settings)) {
-            const BoxValue v = (*box)->get(SettingsKeys::accentColor);
-            if (v.isInt())
-                return QColor::fromRgba(QRgb(quint32(v.toInt())));
-        }
+    if (Result<Box *> box = settingsBox(container)) {
+        const BoxValue v = (*box)->get(SettingsKeys::accentColor);
+        if (v.isInt())
+            return QColor::fromRgba(QRgb(quint32(v.toInt())));
     }
     return QColor::fromRgba(defaultAccentArgb);
 }
