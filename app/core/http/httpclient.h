@@ -16,9 +16,8 @@ class QObject;
 
 namespace kelm {
 
-// Every HTTP client of the application comes from here: the platform client with
-// standard certificate validation and nothing else set. Callers set their own
-// time-outs and headers per request.
+// A plain platform client with standard certificate validation and nothing else set. New
+// code names an HttpProfile instead (httpprofile.h): its shared client and its options.
 QNetworkAccessManager *createAppHttpClient(QObject *parent = nullptr);
 
 struct HttpOptions {

@@ -1,12 +1,12 @@
 #include "core/http/qmlnetworkfactory.h"
 
-#include "core/http/httpclient.h"
+#include "core/http/httpprofile.h"
 
 namespace kelm {
 
 QNetworkAccessManager *AppNetworkAccessManagerFactory::create(QObject *parent)
 {
-    return createAppHttpClient(parent);
+    return createHttpClient(HttpProfile::Images, parent);
 }
 
 } // namespace kelm

@@ -4,7 +4,8 @@
 
 namespace kelm {
 
-// Makes the QML engine's clients (images) through the app's one HTTP client factory.
+// Makes the QML engine's clients (one per loader thread, owned by the engine) on the
+// Images profile.
 class AppNetworkAccessManagerFactory : public QQmlNetworkAccessManagerFactory {
 public:
     QNetworkAccessManager *create(QObject *parent) override;

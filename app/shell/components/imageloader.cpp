@@ -1,6 +1,6 @@
 #include "shell/components/imageloader.h"
 
-#include "core/http/httpclient.h"
+#include "core/http/httpprofile.h"
 #include "core/images/imagecache.h"
 #include "shell/components/imagediskcache.h"
 #include "shell/components/imagedecoder.h"
@@ -57,7 +57,7 @@ QString localPath(const QUrl &url)
 } // namespace
 
 ImageLoader::ImageLoader(QObject *parent)
-    : QObject(parent), m_client(createAppHttpClient(this)),
+    : QObject(parent), m_client(sharedHttpClient(HttpProfile::Images)),
       m_disk(std::make_shared<ImageDiskCache>(defaultDiskFolder(), defaultDiskBytes))
 {
 }
@@ -262,10 +262,7 @@ QCoro::Task<ImageLoader::Outcome> ImageLoader::fetch(QString source, int cacheWi
     const QUrl url = toUrl(source);
     const SourceKind kind = kindOf(url);
     const std::shared_ptr<ImageDiskCache> disk = m_disk;
-    HttpOptions options;
-    options.idleTimeout = std::chrono::seconds(10);
-    options.totalTimeout = std::chrono::seconds(30);
-    options.maxBodyBytes = 32ll << 20;
+    HttpOptions options = httpProfileOptions(HttpProfile::Images);
 
     if (kind == SourceKind::Unsupported) {
         outcome.error = QStringLiteral("adresse d'image non prise en charge");
@@ -290,7 +287,8 @@ QCoro::Task<ImageLoader::Outcome> ImageLoader::fetch(QString source, int cacheWi
         outcome.error = QStringLiteral("plus demandée");
         co_return outcome;
     }
-    Result<HttpResponse> response = co_await httpGet(m_client, url, options);
+    QCoro::Task<Result<HttpResponse>> request = httpGet(m_client, url, options);
+    Result<HttpResponse> response = co_await std::move(request);
     if (!self) {
         outcome.error = QStringLiteral("arrêt en cours");
         co_return outcome;
