@@ -1,5 +1,8 @@
 #include "catalogue/xtream/xtreamaccount.h"
 
+#include "core/records/contentitem.h"
+#include "core/settings/settingskeys.h"
+
 namespace kelm {
 
 QString normaliseXtreamHost(const QString &host)
@@ -18,6 +21,27 @@ QString normaliseXtreamHost(const QString &host)
 XtreamAccount makeXtreamAccount(const QString &host, const QString &user, const QString &pass)
 {
     return XtreamAccount{normaliseXtreamHost(host), user, pass};
+}
+
+Result<std::optional<XtreamAccount>> legacyXtreamAccount(const Box &settings)
+{
+    const std::optional<QString> host = Settings::optionalText(settings, SettingsKeys::xtreamHost);
+    if (!host || host->isEmpty())
+        return std::optional<XtreamAccount>();
+    const std::optional<QString> user = Settings::optionalText(settings, SettingsKeys::xtreamUser);
+    const std::optional<QString> pass = Settings::optionalText(settings, SettingsKeys::xtreamPass);
+    if (!user || !pass)
+        return makeError(QStringLiteral("Compte Xtream incomplet : %1 absent")
+                             .arg(!user ? SettingsKeys::xtreamUser : SettingsKeys::xtreamPass));
+    return std::optional<XtreamAccount>(makeXtreamAccount(*host, *user, *pass));
+}
+
+std::optional<XtreamAccount> itemXtreamAccount(const ContentItem &item)
+{
+    const QString host = item.extra.text(u"account_host");
+    if (host.isEmpty())
+        return std::nullopt;
+    return XtreamAccount{host, item.extra.text(u"account_user"), item.extra.text(u"account_pass")};
 }
 
 } // namespace kelm

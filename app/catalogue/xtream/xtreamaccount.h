@@ -1,8 +1,15 @@
 #pragma once
 
+#include "core/result.h"
+
 #include <QString>
 
+#include <optional>
+
 namespace kelm {
+
+class Box;
+class ContentItem;
 
 // The three things every Xtream request needs. `host` is always in normal form
 // (see normaliseXtreamHost); user and password are kept as the user typed them.
@@ -19,5 +26,14 @@ struct XtreamAccount {
 QString normaliseXtreamHost(const QString &host);
 
 XtreamAccount makeXtreamAccount(const QString &host, const QString &user, const QString &pass);
+
+// The single account the settings keep (xtream_host, xtream_user, xtream_pass, written
+// together when an account is activated), host in normal form. None when xtream_host is
+// missing or empty; an error when the host is set and the user name or password is missing.
+Result<std::optional<XtreamAccount>> legacyXtreamAccount(const Box &settings);
+
+// The account an Xtream item was loaded from: its extras account_host (already in normal
+// form), account_user and account_pass. None when the item carries no server.
+std::optional<XtreamAccount> itemXtreamAccount(const ContentItem &item);
 
 } // namespace kelm

@@ -2,17 +2,14 @@
 
 #include "catalogue/logging.h"
 #include "catalogue/xtream/xtreamurls.h"
-#include "core/http/httpclient.h"
+#include "core/http/httpprofile.h"
 
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
 #include <QTimer>
 
 #include <QCoroTimer>
 
 #include <simdjson.h>
-
-#include <memory>
 
 namespace kelm {
 
@@ -44,16 +41,12 @@ std::optional<QJsonValue> decodeJson(const QByteArray &text)
     return wrapped.array().first();
 }
 
-QCoro::Task<AttemptOutcome> attemptOnce(QString url, std::chrono::milliseconds idleTimeout)
+QCoro::Task<AttemptOutcome> attemptOnce(QString url, HttpOptions http)
 {
-    std::unique_ptr<QNetworkAccessManager> client(XtreamApi::createXtreamHttpClient());
-    HttpOptions http;
-    // Some panels serve only what looks like their Android app, and some send broken
-    // compressed bodies: ask for a plain body on a connection of its own.
-    http.headers = {{"User-Agent", "okhttp/4.9.1"}, {"Accept-Encoding", "identity"}, {"Connection", "close"}};
-    http.connectTimeout = std::chrono::seconds(45);
-    http.idleTimeout = idleTimeout;
-    const Result<HttpResponse> response = co_await httpGet(client.get(), QUrl(url), http);
+    // The shared client of the player API; "Connection: close" still gives every attempt a
+    // connection of its own.
+    QCoro::Task<Result<HttpResponse>> request = httpGet(HttpProfile::PlayerApi, QUrl(url), std::move(http));
+    const Result<HttpResponse> response = co_await std::move(request);
 
     AttemptOutcome out;
     if (!response) {
@@ -106,7 +99,8 @@ QCoro::Task<std::optional<QJsonValue>> getJson(QString url, int attempts, Xtream
     for (int i = 0; i < attempts; ++i) {
         AttemptOutcome outcome;
         try {
-            outcome = co_await attemptOnce(url, options.idleTimeout);
+            QCoro::Task<AttemptOutcome> attempt = attemptOnce(url, options.http);
+            outcome = co_await std::move(attempt);
         } catch (const std::exception &e) {
             outcome.reason = QString::fromUtf8(e.what());
         }
@@ -116,14 +110,41 @@ QCoro::Task<std::optional<QJsonValue>> getJson(QString url, int attempts, Xtream
                                        << outcome.reason << "):" << redactUrl(url);
         if (outcome.next == Attempt::RetryAfterPause) {
             const auto pause = options.retryUnit * (i + 1);
-            if (options.wait)
-                co_await options.wait(pause);
-            else
-                co_await sleepFor(pause);
+            QCoro::Task<void> waiting = options.wait ? options.wait(pause) : sleepFor(pause);
+            co_await std::move(waiting);
         }
     }
     qCWarning(lcCatalogue).noquote() << "❌ Xtream: abandon après" << attempts << "essais:" << redactUrl(url);
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QJsonObject>> seriesInfoAt(QString url, XtreamApiOptions options)
+{
+    QCoro::Task<std::optional<QJsonValue>> request = getJson(std::move(url), 4, std::move(options));
+    const std::optional<QJsonValue> value = co_await std::move(request);
+    if (!value || !value->isObject())
+        co_return std::nullopt;
+    co_return value->toObject();
+}
+
+QCoro::Task<QJsonArray> epgTableAt(QString url, XtreamApiOptions options)
+{
+    QCoro::Task<std::optional<QJsonValue>> request = getJson(std::move(url), 3, std::move(options));
+    const std::optional<QJsonValue> value = co_await std::move(request);
+    if (!value || !value->isObject())
+        co_return QJsonArray();
+    const QJsonValue listings = value->toObject().value(QLatin1String("epg_listings"));
+    co_return listings.isArray() ? listings.toArray() : QJsonArray();
+}
+
+QCoro::Task<std::optional<QJsonObject>> noSeriesInfo()
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<QJsonArray> noEpgTable()
+{
+    co_return QJsonArray();
 }
 
 } // namespace
@@ -133,9 +154,19 @@ XtreamApi::XtreamApi(std::optional<XtreamAccount> account, XtreamApiOptions opti
 {
 }
 
-QNetworkAccessManager *XtreamApi::createXtreamHttpClient(QObject *parent)
+Result<XtreamApi> XtreamApi::fromSettings(const Box &settings, XtreamApiOptions options)
 {
-    return createAppHttpClient(parent);
+    Result<std::optional<XtreamAccount>> account = legacyXtreamAccount(settings);
+    if (!account)
+        return account.error();
+    return XtreamApi(std::move(account.value()), std::move(options));
+}
+
+Result<XtreamApi> XtreamApi::forItem(const ContentItem &item, const Box &settings, XtreamApiOptions options)
+{
+    if (std::optional<XtreamAccount> own = itemXtreamAccount(item))
+        return XtreamApi(std::move(own), std::move(options));
+    return fromSettings(settings, std::move(options));
 }
 
 QCoro::Task<std::optional<QJsonValue>> XtreamApi::xtreamGetJson(QString url, int attempts) const
@@ -146,26 +177,15 @@ QCoro::Task<std::optional<QJsonValue>> XtreamApi::xtreamGetJson(QString url, int
 QCoro::Task<std::optional<QJsonObject>> XtreamApi::fetchSeriesInfo(QString seriesId) const
 {
     if (!m_account)
-        return []() -> QCoro::Task<std::optional<QJsonObject>> { co_return std::nullopt; }();
-    return [](QString url, XtreamApiOptions options) -> QCoro::Task<std::optional<QJsonObject>> {
-        const std::optional<QJsonValue> value = co_await getJson(url, 4, options);
-        if (!value || !value->isObject())
-            co_return std::nullopt;
-        co_return value->toObject();
-    }(xtreamSeriesInfoUrl(*m_account, seriesId), m_options);
+        return noSeriesInfo();
+    return seriesInfoAt(xtreamSeriesInfoUrl(*m_account, seriesId), m_options);
 }
 
 QCoro::Task<QJsonArray> XtreamApi::fetchEpgTable(QString streamId) const
 {
     if (!m_account)
-        return []() -> QCoro::Task<QJsonArray> { co_return QJsonArray(); }();
-    return [](QString url, XtreamApiOptions options) -> QCoro::Task<QJsonArray> {
-        const std::optional<QJsonValue> value = co_await getJson(url, 3, options);
-        if (!value || !value->isObject())
-            co_return QJsonArray();
-        const QJsonValue listings = value->toObject().value(QLatin1String("epg_listings"));
-        co_return listings.isArray() ? listings.toArray() : QJsonArray();
-    }(xtreamEpgTableUrl(*m_account, streamId), m_options);
+        return noEpgTable();
+    return epgTableAt(xtreamEpgTableUrl(*m_account, streamId), m_options);
 }
 
 } // namespace kelm

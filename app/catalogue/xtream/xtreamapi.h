@@ -1,6 +1,8 @@
 #pragma once
 
 #include "catalogue/xtream/xtreamaccount.h"
+#include "core/http/httpprofile.h"
+#include "core/result.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -13,15 +15,14 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
-class QObject;
-
 namespace kelm {
 
+class Box;
+class ContentItem;
+
 struct XtreamApiOptions {
-    // No byte for this long ends an attempt. It bounds connecting, and also a server that
-    // accepts the request and then never answers, which would otherwise hang the caller.
-    std::chrono::milliseconds idleTimeout{std::chrono::seconds(45)};
+    // The player API profile; tests shorten its idle time-out.
+    HttpOptions http = httpProfileOptions(HttpProfile::PlayerApi);
     // After a network failure the i-th attempt (from 0) waits (i + 1) units.
     std::chrono::milliseconds retryUnit{std::chrono::seconds(1)};
     // How a retry pause is spent; tests record it instead of sleeping.
@@ -36,13 +37,21 @@ public:
     // No account (the settings hold none) means no request at all.
     explicit XtreamApi(std::optional<XtreamAccount> account, XtreamApiOptions options = {});
 
-    // A platform client that validates certificates as usual; the caller owns it.
-    static QNetworkAccessManager *createXtreamHttpClient(QObject *parent = nullptr);
+    // The account kept in the settings (legacyXtreamAccount); its error when the settings
+    // hold a host without a user name or password.
+    static Result<XtreamApi> fromSettings(const Box &settings, XtreamApiOptions options = {});
+    // For requests about one item: the account the item was loaded from, so a channel of one
+    // account is never asked of another account's server; the settings' account for items
+    // that carry none.
+    static Result<XtreamApi> forItem(const ContentItem &item, const Box &settings,
+                                     XtreamApiOptions options = {});
+
+    const std::optional<XtreamAccount> &account() const { return m_account; }
 
     // The decoded JSON of a GET, after up to `attempts` tries; none when all failed.
     QCoro::Task<std::optional<QJsonValue>> xtreamGetJson(QString url, int attempts = 3) const;
 
-    // get_series_info for the settings account (4 tries); none unless the reply is an object.
+    // get_series_info for the account (4 tries); none unless the reply is an object.
     QCoro::Task<std::optional<QJsonObject>> fetchSeriesInfo(QString seriesId) const;
 
     // The "epg_listings" list of get_simple_data_table (3 tries); empty on any failure.

@@ -3,10 +3,8 @@
 #include "catalogue/logging.h"
 #include "catalogue/xtream/xtreamcatalogueparser.h"
 #include "catalogue/xtream/xtreamurls.h"
-#include "core/http/httpclient.h"
+#include "core/http/httpprofile.h"
 
-#include <QNetworkAccessManager>
-#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -53,15 +51,10 @@ std::optional<QByteArray> streamsOrNone(Result<QByteArray> &reply, const char *k
 
 } // namespace
 
-QCoro::Task<Result<QByteArray>> xtreamGetText(QNetworkAccessManager *client, QString url,
-                                              XtreamLoadOptions options)
+QCoro::Task<Result<QByteArray>> xtreamGetText(QString url, HttpOptions http)
 {
-    HttpOptions http;
-    http.headers = {{"User-Agent", "ZUZI Dederari Doz"}, {"Accept", "*/*"}};
-    http.connectTimeout = options.connectTimeout;
-    http.idleTimeout = options.receiveTimeout;
-    http.maxBodyBytes = options.maxReplyBytes;
-    Result<HttpResponse> response = co_await httpGet(client, QUrl(url), http);
+    QCoro::Task<Result<HttpResponse>> request = httpGet(HttpProfile::Catalogue, QUrl(url), std::move(http));
+    Result<HttpResponse> response = co_await std::move(request);
     if (!response)
         co_return response.error();
     if (!response->isSuccess())
@@ -69,45 +62,39 @@ QCoro::Task<Result<QByteArray>> xtreamGetText(QNetworkAccessManager *client, QSt
     co_return std::move(response->body);
 }
 
-QCoro::Task<Result<ContentList>> loadXtreamCatalogue(QNetworkAccessManager *client, XtreamAccount account,
-                                                     QString profileId, XtreamLoadOptions options)
+QCoro::Task<Result<ContentList>> loadXtreamCatalogue(XtreamAccount account, QString profileId, HttpOptions http)
 {
-    QPointer<QNetworkAccessManager> guard(client);
-    const auto interrupted = [] { return makeError(QStringLiteral("Chargement Xtream interrompu")); };
-    if (!guard)
-        co_return interrupted();
-
     XtreamCatalogueInput input;
     input.account = account;
     input.profileId = profileId;
 
     {
         // Tasks start at once, so the three requests run side by side.
-        auto live = xtreamGetText(client, xtreamApiUrl(account, QStringLiteral("get_live_categories")), options);
-        auto vod = xtreamGetText(client, xtreamApiUrl(account, QStringLiteral("get_vod_categories")), options);
-        auto series = xtreamGetText(client, xtreamApiUrl(account, QStringLiteral("get_series_categories")), options);
-        fillCategories(co_await live, input.liveCats, "live");
-        fillCategories(co_await vod, input.movieCats, "films");
-        fillCategories(co_await series, input.seriesCats, "séries");
+        auto live = xtreamGetText(xtreamApiUrl(account, QStringLiteral("get_live_categories")), http);
+        auto vod = xtreamGetText(xtreamApiUrl(account, QStringLiteral("get_vod_categories")), http);
+        auto series = xtreamGetText(xtreamApiUrl(account, QStringLiteral("get_series_categories")), http);
+        const Result<QByteArray> liveReply = co_await std::move(live);
+        const Result<QByteArray> vodReply = co_await std::move(vod);
+        const Result<QByteArray> seriesReply = co_await std::move(series);
+        fillCategories(liveReply, input.liveCats, "live");
+        fillCategories(vodReply, input.movieCats, "films");
+        fillCategories(seriesReply, input.seriesCats, "séries");
     }
-    if (!guard)
-        co_return interrupted();
 
     {
-        auto live = xtreamGetText(client, xtreamApiUrl(account, QStringLiteral("get_live_streams")), options);
-        auto vod = xtreamGetText(client, xtreamApiUrl(account, QStringLiteral("get_vod_streams")), options);
-        auto series = xtreamGetText(client, xtreamApiUrl(account, QStringLiteral("get_series")), options);
-        Result<QByteArray> liveReply = co_await live;
-        Result<QByteArray> vodReply = co_await vod;
-        Result<QByteArray> seriesReply = co_await series;
+        auto live = xtreamGetText(xtreamApiUrl(account, QStringLiteral("get_live_streams")), http);
+        auto vod = xtreamGetText(xtreamApiUrl(account, QStringLiteral("get_vod_streams")), http);
+        auto series = xtreamGetText(xtreamApiUrl(account, QStringLiteral("get_series")), http);
+        Result<QByteArray> liveReply = co_await std::move(live);
+        Result<QByteArray> vodReply = co_await std::move(vod);
+        Result<QByteArray> seriesReply = co_await std::move(series);
         input.liveJson = streamsOrNone(liveReply, "live");
         input.vodJson = streamsOrNone(vodReply, "films");
         input.seriesJson = streamsOrNone(seriesReply, "séries");
     }
-    if (!guard)
-        co_return interrupted();
 
-    ParsedCatalogue parsed = co_await QtConcurrent::run(parseOffThread, std::move(input));
+    QFuture<ParsedCatalogue> parsing = QtConcurrent::run(parseOffThread, std::move(input));
+    ParsedCatalogue parsed = co_await parsing;
     if (!parsed->ok()) {
         qCWarning(lcCatalogue).noquote() << "❌ Xtream:" << parsed->errorMessage();
         co_return parsed->error();

@@ -254,7 +254,8 @@ ContentItemPtr buildItem(const Entry &e, const ItemContext &ctx, const XtreamCat
     NumberText nameBuffer, logoBuffer, epgBuffer, extensionBuffer;
     const auto name = textForm(e.name, nameBuffer);
     const auto logo = nonEmpty(textForm(ctx.kind == XtreamKind::Series ? e.cover : e.streamIcon, logoBuffer));
-    const auto epgId = live ? nonEmpty(textForm(e.epgChannelId, epgBuffer)) : std::nullopt;
+    // An empty epg_channel_id is an id of "": only an absent (or null) one gives none.
+    const auto epgId = live ? textForm(e.epgChannelId, epgBuffer) : std::nullopt;
     const auto extension = movie ? nonEmpty(textForm(e.containerExtension, extensionBuffer)) : std::nullopt;
     const Raw &plot = firstPresent(e.plot, e.description, e.info);
     const Raw &year = movie ? e.year : e.releaseDate;

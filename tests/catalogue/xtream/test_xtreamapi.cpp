@@ -1,11 +1,15 @@
 #include "catalogue/xtream/xtreamapi.h"
 #include "catalogue/xtream/xtreamurls.h"
+#include "core/box/boxstore.h"
+#include "core/records/contentitem.h"
+#include "core/settings/settingskeys.h"
 
 #include "support/fakextreamserver.h"
 #include "support/waitfor.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +34,7 @@ protected:
     XtreamApi api(std::optional<XtreamAccount> account)
     {
         XtreamApiOptions options;
-        options.idleTimeout = 500ms;
+        options.http.idleTimeout = 500ms;
         options.wait = [this](std::chrono::milliseconds pause) -> QCoro::Task<void> {
             pauses.push_back(pause);
             co_return;
@@ -217,4 +221,107 @@ TEST_F(XtreamApiTest, CredentialsWithUrlCharacters)
     const std::optional<QJsonObject> info = runTask(api().fetchSeriesInfo(QStringLiteral("30000")));
     ASSERT_TRUE(info.has_value());
     EXPECT_TRUE(info->contains("episodes"));
+}
+
+namespace {
+
+// A settingsBox of its own, holding the keys given (a missing optional leaves the key out).
+struct SettingsFixture {
+    SettingsFixture(std::optional<QString> host, std::optional<QString> user, std::optional<QString> pass)
+    {
+        store.initialise(dir.path());
+        box = *store.open(QStringLiteral("settingsBox"));
+        if (host)
+            (void)box->put(SettingsKeys::xtreamHost, *host);
+        if (user)
+            (void)box->put(SettingsKeys::xtreamUser, *user);
+        if (pass)
+            (void)box->put(SettingsKeys::xtreamPass, *pass);
+    }
+    QTemporaryDir dir;
+    BoxStore store;
+    Box *box = nullptr;
+};
+
+} // namespace
+
+TEST(LegacyXtreamAccount, ReadsTheSettingsAccountInNormalForm)
+{
+    using Text = std::optional<QString>;
+    const Text none;
+    struct Case {
+        const char *name;
+        Text host, user, pass;
+        // Expected: an account, none (empty optional and no error), or an error.
+        std::optional<XtreamAccount> account;
+        bool error;
+    };
+    const Case cases[] = {
+        {"nothing stored", none, none, none, std::nullopt, false},
+        {"empty host", QString(), Text("u"), Text("p"), std::nullopt, false},
+        {"empty host without user", QString(), none, none, std::nullopt, false},
+        {"bare host with a slash", Text("panel.tv:8080/"), Text("u"), Text("p"),
+         XtreamAccount{"http://panel.tv:8080", "u", "p"}, false},
+        {"https kept", Text("https://panel.tv"), Text("u"), Text("p"), XtreamAccount{"https://panel.tv", "u", "p"}, false},
+        {"only one slash removed", Text("http://panel.tv//"), Text("u"), Text("p"),
+         XtreamAccount{"http://panel.tv/", "u", "p"}, false},
+        {"credentials verbatim", Text("h"), Text(" jo&an "), Text("p@ss/#"), XtreamAccount{"http://h", " jo&an ", "p@ss/#"}, false},
+        {"empty credentials are set", Text("h"), QString(), QString(), XtreamAccount{"http://h", "", ""}, false},
+        {"host without user", Text("h"), none, Text("p"), std::nullopt, true},
+        {"host without password", Text("h"), Text("u"), none, std::nullopt, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsFixture settings(c.host, c.user, c.pass);
+        const Result<std::optional<XtreamAccount>> account = legacyXtreamAccount(*settings.box);
+        ASSERT_EQ(account.ok(), !c.error);
+        if (account.ok())
+            EXPECT_EQ(*account, c.account);
+    }
+}
+
+TEST(XtreamApiAccount, TheItemsOwnAccountWinsOverTheSettings)
+{
+    FakeXtreamServer settingsServer(QStringLiteral("first"), QStringLiteral("one"));
+    FakeXtreamServer itemServer(QStringLiteral("second"), QStringLiteral("two"));
+    const auto itemOf = [](std::optional<XtreamAccount> account) {
+        ContentItemPtr item = makeContentItem(QStringLiteral("p_30000"), QStringLiteral("Série"),
+                                              QStringLiteral("G"), QStringLiteral("SERIES_CONTAINER"));
+        if (account) {
+            item->extra.insert(QStringLiteral("account_host"), account->host);
+            item->extra.insert(QStringLiteral("account_user"), account->user);
+            item->extra.insert(QStringLiteral("account_pass"), account->pass);
+        }
+        return item;
+    };
+    const XtreamAccount second{itemServer.host(), itemServer.user(), itemServer.pass()};
+    const SettingsFixture settings(settingsServer.host() + "/", settingsServer.user(), settingsServer.pass());
+
+    // A series of the second account is asked of the second server only.
+    Result<XtreamApi> api = XtreamApi::forItem(*itemOf(second), *settings.box);
+    ASSERT_TRUE(api.ok());
+    EXPECT_TRUE(runTask(api->fetchSeriesInfo(QStringLiteral("30000"))).has_value());
+    EXPECT_EQ(itemServer.apiCount(QStringLiteral("get_series_info")), 1);
+    EXPECT_EQ(settingsServer.apiCount(QString()), 0);
+
+    // An item that carries no server (an M3U channel) falls back to the settings' account,
+    // in normal form.
+    api = XtreamApi::forItem(*itemOf(std::nullopt), *settings.box);
+    ASSERT_TRUE(api.ok());
+    EXPECT_EQ(api->account()->host, settingsServer.host());
+    EXPECT_EQ(runTask(api->fetchEpgTable(QStringLiteral("10000"))).size(), 6);
+    EXPECT_EQ(settingsServer.apiCount(QStringLiteral("get_simple_data_table")), 1);
+
+    // Settings without an account and an item without one: nothing is asked of anybody.
+    const SettingsFixture empty(std::nullopt, std::nullopt, std::nullopt);
+    api = XtreamApi::forItem(*itemOf(std::nullopt), *empty.box);
+    ASSERT_TRUE(api.ok());
+    EXPECT_FALSE(runTask(api->fetchSeriesInfo(QStringLiteral("30000"))).has_value());
+    EXPECT_EQ(settingsServer.apiCount(QString()) + itemServer.apiCount(QString()), 2);
+
+    // A host stored without its password is the settings' error, unless the item has its own.
+    const SettingsFixture broken(settingsServer.host(), settingsServer.user(), std::nullopt);
+    EXPECT_FALSE(XtreamApi::fromSettings(*broken.box).ok());
+    EXPECT_FALSE(XtreamApi::forItem(*itemOf(std::nullopt), *broken.box).ok());
+    EXPECT_TRUE(XtreamApi::forItem(*itemOf(second), *broken.box).ok());
 }

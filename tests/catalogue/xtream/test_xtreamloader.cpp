@@ -1,16 +1,14 @@
 #include "catalogue/xtream/xtreamcatalogueloader.h"
 #include "catalogue/xtream/xtreamurls.h"
-#include "core/http/httpclient.h"
+#include "core/http/httpprofile.h"
 
 #include "support/fakextreamserver.h"
 #include "support/waitfor.h"
 
-#include <QNetworkAccessManager>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
 
-#include <memory>
 
 using namespace kelm;
 using namespace kelm::test;
@@ -43,9 +41,9 @@ struct Loaded {
     }
 };
 
-Loaded load(QNetworkAccessManager *client, const XtreamAccount &account, XtreamLoadOptions options = {})
+Loaded load(const XtreamAccount &account, HttpOptions options = httpProfileOptions(HttpProfile::Catalogue))
 {
-    return Loaded{runTask(loadXtreamCatalogue(client, account, QStringLiteral("p1"), options), 20s)};
+    return Loaded{runTask(loadXtreamCatalogue(account, QStringLiteral("p1"), options), 20s)};
 }
 
 // A port on which nothing listens.
@@ -61,14 +59,13 @@ quint16 closedPort()
 class XtreamLoader : public ::testing::Test {
 protected:
     FakeXtreamServer server;
-    std::unique_ptr<QNetworkAccessManager> client{createAppHttpClient()};
 };
 
 } // namespace
 
 TEST_F(XtreamLoader, LoadsARecordedPanelInKindOrderWithPlayableUrls)
 {
-    const Loaded loaded = load(client.get(), accountOf(server));
+    const Loaded loaded = load(accountOf(server));
     ASSERT_TRUE(loaded.items.ok()) << loaded.items.errorMessage().toStdString();
     const ContentList &items = *loaded.items;
     ASSERT_EQ(items.size(), 30u);
@@ -83,7 +80,7 @@ TEST_F(XtreamLoader, LoadsARecordedPanelInKindOrderWithPlayableUrls)
 
     // The URLs the items carry are accepted by the panel.
     for (const ContentItemPtr &item : {items[0], items[10]}) {
-        const Result<HttpResponse> stream = runTask(httpGet(client.get(), QUrl(item->url)));
+        const Result<HttpResponse> stream = runTask(httpGet(HttpProfile::Streams, QUrl(item->url)));
         ASSERT_TRUE(stream.ok());
         EXPECT_EQ(stream->status, 200) << item->url.toStdString();
     }
@@ -94,9 +91,9 @@ TEST_F(XtreamLoader, CategoriesFirstThenStreamsEachThreeAtOnceWithTheCatalogueHe
     // The live categories never come: if the requests went one by one, the other two would
     // wait for that request's time-out.
     server.answer(QStringLiteral("get_live_categories"), ScriptedResponse::hang());
-    XtreamLoadOptions options;
-    options.receiveTimeout = 1500ms;
-    auto task = loadXtreamCatalogue(client.get(), accountOf(server), QStringLiteral("p1"), options);
+    HttpOptions options = httpProfileOptions(HttpProfile::Catalogue);
+    options.idleTimeout = 1500ms;
+    auto task = loadXtreamCatalogue(accountOf(server), QStringLiteral("p1"), options);
     ASSERT_TRUE(server.http().waitForRequests(3, 1s, QStringLiteral("/player_api.php")));
     const Loaded loaded{runTask(std::move(task), 20s)};
     ASSERT_TRUE(loaded.items.ok());
@@ -124,7 +121,7 @@ TEST_F(XtreamLoader, IdsAsNumbersOrTextsGiveTheSameCatalogue)
     QStringList reference;
     for (auto style : {FakeXtreamServer::IdStyle::Numbers, FakeXtreamServer::IdStyle::Texts}) {
         server.setIdStyle(style);
-        const Loaded loaded = load(client.get(), accountOf(server));
+        const Loaded loaded = load(accountOf(server));
         ASSERT_TRUE(loaded.items.ok());
         QStringList shape;
         for (const ContentItemPtr &item : *loaded.items)
@@ -141,7 +138,7 @@ TEST_F(XtreamLoader, IdsAsNumbersOrTextsGiveTheSameCatalogue)
 TEST_F(XtreamLoader, NullEpgChannelIdsGiveNoGuideId)
 {
     server.setNullEpgChannelIds(true);
-    const Loaded loaded = load(client.get(), accountOf(server));
+    const Loaded loaded = load(accountOf(server));
     ASSERT_TRUE(loaded.items.ok());
     ASSERT_EQ(loaded.count(QStringLiteral("live")), 10);
     for (const ContentItemPtr &item : *loaded.items)
@@ -153,7 +150,7 @@ TEST_F(XtreamLoader, FailedCategoriesOnlyCostTheGroupNames)
     server.answer(QStringLiteral("get_live_categories"), FakeXtreamServer::htmlPage(200));
     server.answer(QStringLiteral("get_vod_categories"), FakeXtreamServer::htmlPage(404, "Not Found"));
     server.answer(QStringLiteral("get_series_categories"), ScriptedResponse::json("[]"));
-    const Loaded loaded = load(client.get(), accountOf(server));
+    const Loaded loaded = load(accountOf(server));
     ASSERT_TRUE(loaded.items.ok());
     ASSERT_EQ(loaded.items->size(), 30u);
     EXPECT_EQ(loaded.items->at(0)->group, "TV");
@@ -176,7 +173,7 @@ TEST_F(XtreamLoader, OneBrokenStreamListLeavesTheOthers)
     for (const auto &c : cases) {
         server.resetAnswers();
         server.answer(QStringLiteral("get_series"), c.reply);
-        const Loaded loaded = load(client.get(), accountOf(server));
+        const Loaded loaded = load(accountOf(server));
         ASSERT_TRUE(loaded.items.ok()) << c.name;
         EXPECT_EQ(loaded.count(QStringLiteral("live")), 10) << c.name;
         EXPECT_EQ(loaded.count(QStringLiteral("movie")), 10) << c.name;
@@ -188,9 +185,9 @@ TEST_F(XtreamLoader, AStalledListTimesOutAndTheRestLoads)
 {
     server.answer(QStringLiteral("get_vod_streams"),
                   ScriptedResponse::json(FakeXtreamServer::recorded("iptvnator_minimal_get_vod_streams.json")).stallAfter(200));
-    XtreamLoadOptions options;
-    options.receiveTimeout = 500ms;
-    const Loaded loaded = load(client.get(), accountOf(server), options);
+    HttpOptions options = httpProfileOptions(HttpProfile::Catalogue);
+    options.idleTimeout = 500ms;
+    const Loaded loaded = load(accountOf(server), options);
     ASSERT_TRUE(loaded.items.ok());
     EXPECT_EQ(loaded.count(QStringLiteral("live")), 10);
     EXPECT_EQ(loaded.count(QStringLiteral("movie")), 0);
@@ -199,36 +196,36 @@ TEST_F(XtreamLoader, AStalledListTimesOutAndTheRestLoads)
 
 TEST_F(XtreamLoader, ALoadWithNoUsableStreamListFails)
 {
-    XtreamLoadOptions options;
-    options.receiveTimeout = 500ms;
+    HttpOptions options = httpProfileOptions(HttpProfile::Catalogue);
+    options.idleTimeout = 500ms;
 
     server.answerAll(FakeXtreamServer::htmlPage(502, "Bad Gateway"));
-    Loaded loaded = load(client.get(), accountOf(server), options);
+    Loaded loaded = load(accountOf(server), options);
     EXPECT_FALSE(loaded.items.ok());
 
     server.answerAll(FakeXtreamServer::htmlPage(200, "Maintenance"));
-    loaded = load(client.get(), accountOf(server), options);
+    loaded = load(accountOf(server), options);
     EXPECT_FALSE(loaded.items.ok());
 
     server.answerAll(ScriptedResponse::hang());
-    loaded = load(client.get(), accountOf(server), options);
+    loaded = load(accountOf(server), options);
     EXPECT_FALSE(loaded.items.ok());
 
     server.resetAnswers();
     const XtreamAccount wrong{server.host(), server.user(), QStringLiteral("not-the-password")};
-    loaded = load(client.get(), wrong, options);
+    loaded = load(wrong, options);
     ASSERT_FALSE(loaded.items.ok());
     EXPECT_TRUE(loaded.items.errorMessage().contains(u"Identifiants refusés")) << loaded.items.errorMessage().toStdString();
     EXPECT_FALSE(loaded.items.errorMessage().contains(wrong.pass));
 
     server.setRefusalStatus(403);
-    loaded = load(client.get(), wrong, options);
+    loaded = load(wrong, options);
     ASSERT_FALSE(loaded.items.ok());
     EXPECT_FALSE(loaded.items.errorMessage().contains(wrong.pass)) << loaded.items.errorMessage().toStdString();
 
     const XtreamAccount down{QStringLiteral("http://127.0.0.1:%1").arg(closedPort()), QStringLiteral("u"),
                              QStringLiteral("secret-pass")};
-    loaded = load(client.get(), down, options);
+    loaded = load(down, options);
     ASSERT_FALSE(loaded.items.ok());
     EXPECT_FALSE(loaded.items.errorMessage().contains(down.pass)) << loaded.items.errorMessage().toStdString();
 }
@@ -236,14 +233,14 @@ TEST_F(XtreamLoader, ALoadWithNoUsableStreamListFails)
 TEST_F(XtreamLoader, CredentialsWithUrlCharactersReachThePanelIntact)
 {
     server.setCredentials(QStringLiteral("jo&an+na"), QStringLiteral("p@ss/w#rd é?x=1&action=get_series"));
-    const Loaded loaded = load(client.get(), accountOf(server));
+    const Loaded loaded = load(accountOf(server));
     ASSERT_TRUE(loaded.items.ok()) << loaded.items.errorMessage().toStdString();
     ASSERT_EQ(loaded.items->size(), 30u);
     EXPECT_EQ(loaded.items->front()->extra.text(u"account_pass"), server.pass());
     for (const RecordedRequest &r : server.apiRequests())
         EXPECT_FALSE(QString::fromUtf8(r.target).contains(u"w#rd")) << r.target.toStdString();
 
-    const Result<HttpResponse> stream = runTask(httpGet(client.get(), QUrl(loaded.items->front()->url)));
+    const Result<HttpResponse> stream = runTask(httpGet(HttpProfile::Streams, QUrl(loaded.items->front()->url)));
     ASSERT_TRUE(stream.ok());
     EXPECT_EQ(stream->status, 200) << loaded.items->front()->url.toStdString();
 }

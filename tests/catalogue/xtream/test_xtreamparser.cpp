@@ -130,9 +130,14 @@ TEST(XtreamParse, MissingAndEmptyFieldsFallBack)
     for (const ContentItemPtr &item : live) {
         EXPECT_EQ(item->group, "TV") << item->name.toStdString();
         EXPECT_FALSE(item->logo.has_value()) << item->name.toStdString();
-        EXPECT_FALSE(item->epgId.has_value()) << item->name.toStdString();
-        EXPECT_TRUE(item->extra.value(u"epgId").isNull());
     }
+    // Only an absent or null epg_channel_id gives no guide id; "" is an id of "".
+    EXPECT_FALSE(live[0]->epgId.has_value());
+    EXPECT_TRUE(live[0]->extra.value(u"epgId").isNull());
+    EXPECT_EQ(live[1]->epgId, std::optional<QString>(QString()));
+    EXPECT_EQ(live[1]->extra.value(u"epgId"), BoxValue(QString()));
+    EXPECT_FALSE(live[2]->epgId.has_value());
+    EXPECT_TRUE(live[2]->extra.value(u"epgId").isNull());
 
     const ContentList films = parseOk(R"([
         {"stream_id":5,"name":"F","category_id":"2","stream_icon":""},

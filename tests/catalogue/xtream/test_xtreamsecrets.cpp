@@ -1,13 +1,12 @@
 #include "catalogue/xtream/xtreamapi.h"
 #include "catalogue/xtream/xtreamcatalogueloader.h"
 #include "catalogue/xtream/xtreamurls.h"
-#include "core/http/httpclient.h"
+#include "core/http/httpprofile.h"
 
 #include "support/fakextreamserver.h"
 #include "support/waitfor.h"
 
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
 
@@ -56,7 +55,6 @@ TEST(XtreamSecrets, FailingRequestsNeverLogThePassword)
     const QString password = QStringLiteral("Zq9/hunter2&Zq9");
     const QString encoded = encodeXtreamComponent(password);
     FakeXtreamServer server(QStringLiteral("demo"), password);
-    std::unique_ptr<QNetworkAccessManager> client(createAppHttpClient());
     const XtreamAccount account{server.host(), server.user(), password};
 
     LogCapture log;
@@ -66,14 +64,14 @@ TEST(XtreamSecrets, FailingRequestsNeverLogThePassword)
     server.answer(QStringLiteral("get_live_streams"), FakeXtreamServer::htmlPage(502, "Bad Gateway"));
     server.answer(QStringLiteral("get_vod_streams"), FakeXtreamServer::htmlPage(200));
     server.answer(QStringLiteral("get_series"), ScriptedResponse::json("[]").resetAfter(0));
-    XtreamLoadOptions options;
-    options.receiveTimeout = 300ms;
-    const Result<ContentList> items = runTask(loadXtreamCatalogue(client.get(), account, QStringLiteral("p"), options));
+    HttpOptions options = httpProfileOptions(HttpProfile::Catalogue);
+    options.idleTimeout = 300ms;
+    const Result<ContentList> items = runTask(loadXtreamCatalogue(account, QStringLiteral("p"), options));
     ASSERT_FALSE(items.ok());
 
     // Retrying client: every attempt fails.
     XtreamApiOptions apiOptions;
-    apiOptions.idleTimeout = 300ms;
+    apiOptions.http.idleTimeout = 300ms;
     apiOptions.retryUnit = 1ms;
     server.answer(QStringLiteral("get_series_info"), QList{ScriptedResponse::withStatus(500), ScriptedResponse::hang()});
     EXPECT_FALSE(runTask(XtreamApi(account, apiOptions).fetchSeriesInfo(QStringLiteral("1"))).has_value());
