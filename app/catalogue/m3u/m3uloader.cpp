@@ -2,11 +2,10 @@
 
 #include "catalogue/logging.h"
 #include "catalogue/m3u/m3uparser.h"
-#include "core/http/httpclient.h"
+#include "core/http/httpprofile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -104,10 +103,6 @@ bool looksLikeMarkup(const QByteArray &body)
     return i < body.size() && body[i] == '<';
 }
 
-struct ClientDeleter {
-    void operator()(QNetworkAccessManager *client) const { client->deleteLater(); }
-};
-
 } // namespace
 
 QString shownPlaylistAddress(const QString &address)
@@ -133,12 +128,9 @@ QCoro::Task<Result<ContentList>> fetchM3u(QString address, QString accountKey, M
         co_return makeError(QStringLiteral("Adresse de playlist invalide: %1").arg(shown));
 
     qCInfo(lcCatalogue).noquote() << "📥 Téléchargement M3U: " + shown;
-    // One client per download, released on every path out of this function.
-    const std::unique_ptr<QNetworkAccessManager, ClientDeleter> client(createAppHttpClient());
-    HttpOptions http;
-    http.idleTimeout = options.idleTimeout;
+    HttpOptions http = std::move(options.http);
     http.maxBodyBytes = options.maxBytes;
-    QCoro::Task<Result<HttpResponse>> download = httpGet(client.get(), url, http);
+    QCoro::Task<Result<HttpResponse>> download = httpGet(HttpProfile::Playlist, url, std::move(http));
     Result<HttpResponse> response = co_await std::move(download);
     if (!response)
         co_return makeError(maskUserInfoPassword(response.errorMessage(), url));

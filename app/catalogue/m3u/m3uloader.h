@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/http/httpprofile.h"
 #include "core/records/contentitem.h"
 #include "core/result.h"
 
@@ -8,8 +9,6 @@
 
 #include <QCoroTask>
 
-#include <chrono>
-
 namespace kelm {
 
 // Getting a playlist's items from text, an address or a file. Every function gives the
@@ -17,13 +16,11 @@ namespace kelm {
 // content list holder decides what to publish and store.
 
 struct M3uLoadOptions {
-    // A download ends when no byte arrives for this long.
-    std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};
-    // A larger playlist is refused instead of exhausting memory (a parsed entry takes
-    // about three times its bytes); the biggest provider lists are a few tens of MB.
-    qint64 maxBytes = qint64(256) * 1024 * 1024;
+    // Downloads: the Playlist profile (platform headers, idle time-out, size bound).
+    HttpOptions http = httpProfileOptions(HttpProfile::Playlist);
+    // A larger playlist file or download is refused instead of exhausting memory.
+    qint64 maxBytes = http.maxBodyBytes;
 };
-using M3uFetchOptions = M3uLoadOptions;
 
 // Parses on a worker thread; the UI thread only waits. A failure is logged as
 // "Erreur parsing M3U: ..." and returned.
@@ -37,7 +34,6 @@ QCoro::Task<Result<ContentList>> fetchM3u(QString address, QString accountKey,
 // Reads a local file as UTF-8 and parses it; a file without a single entry is an error.
 QCoro::Task<Result<ContentList>> readM3uFile(QString path, QString accountKey,
                                              M3uLoadOptions options = {});
-
 
 // The address as it may appear in logs and error texts.
 QString shownPlaylistAddress(const QString &address);

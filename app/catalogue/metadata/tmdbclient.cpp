@@ -3,9 +3,8 @@
 #include "catalogue/logging.h"
 #include "catalogue/metadata/tmdbcache.h"
 #include "catalogue/metadata/tmdbsearchreply.h"
-#include "core/http/httpclient.h"
+#include "core/http/httpprofile.h"
 
-#include <QNetworkAccessManager>
 #include <QPointer>
 
 #include <atomic>
@@ -41,15 +40,14 @@ void reportNotConfiguredOnce()
 {
     static std::atomic_bool reported{false};
     if (!reported.exchange(true))
-        qCInfo(lcCatalogue) << "ℹ️ TMDB désactivé : aucune URL d'API ou clé configurée "
-                               "(KELM_TMDB_API_BASE / KELM_TMDB_API_KEY)";
+        qCInfo(lcCatalogue) << "ℹ️ TMDB désactivé : URL d'API, URL d'images ou clé manquante "
+                               "(KELM_TMDB_API_BASE / KELM_TMDB_IMAGE_BASE / KELM_TMDB_API_KEY)";
 }
 
 } // namespace
 
 TmdbClient::TmdbClient(TmdbSettings settings, std::shared_ptr<TmdbCache> cache, QObject *parent)
-    : QObject(parent), m_settings(std::move(settings)), m_cache(std::move(cache)),
-      m_http(createAppHttpClient(this))
+    : QObject(parent), m_settings(std::move(settings)), m_cache(std::move(cache))
 {
     m_settings.apiBase = withoutTrailingSlashes(m_settings.apiBase);
     m_settings.imageBase = withoutTrailingSlashes(m_settings.imageBase);
@@ -95,13 +93,15 @@ QCoro::Task<std::optional<TmdbResult>> TmdbClient::lookupTmdb(QString text)
     qCDebug(lcCatalogue).noquote() << QStringLiteral("🌐 TMDB Appel : ")
                                           + searchUrlForLog(m_settings, terms);
 
-    HttpOptions options;
-    options.idleTimeout = m_settings.timeout;
-    options.totalTimeout = m_settings.timeout;
-    options.maxBodyBytes = 8 * 1024 * 1024; // a search reply is a few kilobytes
+    HttpOptions options = httpProfileOptions(HttpProfile::Metadata);
+    if (m_settings.timeout) {
+        options.idleTimeout = *m_settings.timeout;
+        options.totalTimeout = *m_settings.timeout;
+    }
 
     QPointer<TmdbClient> self(this);
-    Result<HttpResponse> reply = co_await httpGet(m_http, url, options);
+    QCoro::Task<Result<HttpResponse>> request = httpGet(HttpProfile::Metadata, url, std::move(options));
+    Result<HttpResponse> reply = co_await std::move(request);
     if (!self)
         co_return std::nullopt; // the client went while the request ran
     if (!reply) {

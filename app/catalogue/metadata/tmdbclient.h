@@ -13,8 +13,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace kelm {
 
 class TmdbCache;
@@ -41,7 +39,6 @@ public:
 private:
     TmdbSettings m_settings;
     std::shared_ptr<TmdbCache> m_cache;
-    QNetworkAccessManager *m_http;
     QDeadlineTimer m_pausedUntil; // expired unless the service failed lately
 };
 

@@ -114,11 +114,13 @@ Result<std::optional<TmdbResult>> parseTmdbSearchReply(const QByteArray &body,
     const Json &r = *chosen;
     TmdbResult result;
     result.name = textMember(r, "title").value_or(textMember(r, "name").value_or(callerText));
-    // An empty overview is as useless to the details screens as a missing one.
+    // Only a missing overview gets the placeholder; an empty or blank one is kept as "" and
+    // left to the screens, which show their own text for it.
     const std::optional<QString> overview = textMember(r, "overview");
-    result.overview = overview && !overview->trimmed().isEmpty()
-                          ? *overview
-                          : QStringLiteral("Pas de description disponible.");
+    if (!overview)
+        result.overview = QStringLiteral("Pas de description disponible.");
+    else if (!overview->trimmed().isEmpty())
+        result.overview = *overview;
     result.cover = imageUrl(imageBase, textMember(r, "poster_path"));
     result.backdrop = imageUrl(imageBase, textMember(r, "backdrop_path"));
     result.rating = ratingText(r);

@@ -122,7 +122,7 @@ TEST(M3uFetch, AServerThatStopsSendingEndsTheDownload)
     LoopbackHttpServer server;
     server.on(QStringLiteral("/get.php"), ScriptedResponse::text(kPlaylist).stallAfter(10));
     M3uLoadOptions options;
-    options.idleTimeout = 300ms;
+    options.http.idleTimeout = 300ms;
 
     QElapsedTimer timer;
     timer.start();

@@ -183,10 +183,15 @@ TEST_F(TmdbLookup, UnreachableServiceIsLeftAloneForAWhile)
 
 TEST_F(TmdbLookup, NothingIsAskedWithoutConfigurationOrTitle)
 {
-    TmdbSettings noKey = settings();
-    noKey.apiKey.clear();
-    TmdbClient unconfigured(noKey, cache);
-    EXPECT_EQ(lookup(unconfigured, u"The.Matrix.1999.mkv"_s), std::nullopt);
+    server.addResults(u"The Matrix"_s, "[" + FakeTmdbServer::film(u"Matrix"_s, u"1999-03-31"_s, u"/m.jpg"_s) + "]");
+    // Each of the three settings is needed; without the image base covers would be bare paths.
+    for (QString TmdbSettings::*missing : {&TmdbSettings::apiBase, &TmdbSettings::imageBase, &TmdbSettings::apiKey}) {
+        TmdbSettings partial = settings();
+        (partial.*missing).clear();
+        EXPECT_FALSE(partial.isConfigured());
+        TmdbClient unconfigured(partial, cache);
+        EXPECT_EQ(lookup(unconfigured, u"The.Matrix.1999.mkv"_s), std::nullopt);
+    }
 
     TmdbClient client(settings(), cache);
     for (const char *tooShort : {"2012.mkv", "X.2001.mkv", "", "S01E01.mkv"})

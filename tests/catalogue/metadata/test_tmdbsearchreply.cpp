@@ -50,10 +50,29 @@ TEST(TmdbSearchReply, FallsBackToCallerTextAndEmptyFields)
     const auto r = parse(R"({"results":[{"media_type":"movie","overview":"","vote_average":7.0}]})");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->name, u"caller text.mkv");
-    EXPECT_EQ(r->overview, u"Pas de description disponible.");
+    EXPECT_EQ(r->overview, u"");
     EXPECT_EQ(r->cover, std::nullopt);
     EXPECT_EQ(r->rating, u"7.0") << "a decimal rating keeps its form";
     EXPECT_EQ(r->year, u"");
+}
+
+TEST(TmdbSearchReply, OnlyAMissingOverviewGetsThePlaceholder)
+{
+    const struct {
+        const char *member;
+        const char16_t *overview;
+    } cases[] = {
+        {R"("overview":"Un plan.",)", u"Un plan."},
+        {R"("overview":"",)", u""},
+        {R"("overview":"  \n ",)", u""},
+        {R"("overview":null,)", u"Pas de description disponible."},
+        {"", u"Pas de description disponible."},
+    };
+    for (const auto &c : cases) {
+        const auto r = parse(QByteArray(R"({"results":[{"media_type":"movie",)") + c.member + R"("title":"T"}]})");
+        ASSERT_TRUE(r) << c.member;
+        EXPECT_EQ(r->overview, QString::fromUtf16(c.overview)) << c.member;
+    }
 }
 
 TEST(TmdbSearchReply, ChoosesFilmOrSeriesWithPosterFirstAndNeverPeople)
