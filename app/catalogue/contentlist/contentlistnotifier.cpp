@@ -1,22 +1,20 @@
 #include "catalogue/contentlist/contentlistnotifier.h"
 
-#include "catalogue/local/localmediascan.h"
 #include "catalogue/logging.h"
-#include "catalogue/m3u/m3uloader.h"
-#include "catalogue/metadata/tmdbclient.h"
 #include "catalogue/metadata/apptmdbclient.h"
+#include "catalogue/metadata/tmdbclient.h"
+#include "catalogue/sources/localfoldersource.h"
+#include "catalogue/sources/m3usource.h"
 #include "catalogue/xtream/xtreamaccount.h"
-#include "catalogue/xtream/xtreamcatalogueloader.h"
 #include "core/box/boxstore.h"
 #include "core/boxnames.h"
-#include "core/http/httpclient.h"
 #include "core/profiles/profileid.h"
 #include "core/settings/settingskeys.h"
 #include "core/settings/settingsnotifier.h"
 
-#include <QFileInfo>
-
 #include <QCoroFuture>
+
+#include <optional>
 
 namespace kelm {
 
@@ -57,14 +55,27 @@ ContentList itemsOf(const Box &box)
     return items;
 }
 
-void writeAccountKeys(const ContentList &items, const Profile &profile)
+// New copies of the items with the account keys. The items themselves may be records of an
+// account's cache box, which must keep the form the source gave them, so the keys never go
+// into them: items from the cache and from a fresh fetch then carry the same account keys.
+ContentList withAccountKeys(const ContentList &items, const Profile &profile)
 {
     const QString host = profile.host.isEmpty() ? QString() : normaliseXtreamHost(profile.host);
+    ContentList out;
+    out.reserve(items.size());
     for (const ContentItemPtr &item : items) {
-        item->extra.insert(QStringLiteral("account_host"), host);
-        item->extra.insert(QStringLiteral("account_user"), profile.username);
-        item->extra.insert(QStringLiteral("account_pass"), profile.password);
+        ContentItemPtr copy = item->detachedCopy();
+        copy->extra.insert(QStringLiteral("account_host"), host);
+        copy->extra.insert(QStringLiteral("account_user"), profile.username);
+        copy->extra.insert(QStringLiteral("account_pass"), profile.password);
+        out.push_back(std::move(copy));
     }
+    return out;
+}
+
+Error abandoned()
+{
+    return makeError(QStringLiteral("Chargement abandonné"));
 }
 
 QString storedText(StateContainer &container, const QString &key)
@@ -75,21 +86,39 @@ QString storedText(StateContainer &container, const QString &key)
 
 } // namespace
 
-ContentListNotifier::ContentListNotifier(StateContainer &container, ContentSourceOptions options)
+ContentListNotifier::ContentListNotifier(StateContainer &container, SourceContext sources)
     : StateHolder<ContentListState>(ContentListState::loading()), m_container(container),
-      m_options(options), m_xtreamClient(createAppHttpClient(this))
+      m_sources(std::move(sources))
 {
-    m_tmdb = createAppTmdbClient(container.boxStore(), this);
+    if (!m_sources.tmdb)
+        m_sources.tmdb = createAppTmdbClient(container.boxStore(), this);
 }
 
 ContentListNotifier::~ContentListNotifier() = default;
+
+void ContentListNotifier::publishList(std::shared_ptr<const ContentList> items)
+{
+    m_lastPublished = items;
+    publish(ContentListState::data(std::move(items)));
+}
+
+Error ContentListNotifier::settleFailedLoad(quint64 generation, const Error &error)
+{
+    if (isSuperseded(generation))
+        return supersededLoadError();
+    if (m_lastPublished)
+        publish(ContentListState::data(m_lastPublished));
+    else
+        publish(ContentListState::failure(error.message));
+    return error;
+}
 
 bool ContentListNotifier::publishCachedChannels()
 {
     Result<Box *> channels = channelsBox(m_container);
     ContentList items = channels ? itemsOf(**channels) : ContentList{};
     const bool any = !items.empty();
-    publish(ContentListState::data(std::move(items)));
+    publishList(std::make_shared<const ContentList>(std::move(items)));
     return any;
 }
 
@@ -101,13 +130,17 @@ QCoro::Task<Result<void>> ContentListNotifier::loadM3uFromUrl(QString address)
 
     ContentList items;
     if (address.startsWith(QLatin1String("http"))) {
-        QCoro::Task<Result<ContentList>> fetch = fetchM3u(address, address);
+        M3uLoadOptions options;
+        options.http = m_sources.playlistHttp;
+        options.maxBytes = m_sources.playlistHttp.maxBodyBytes;
+        const std::unique_ptr<M3uSource> source = M3uSource::fromUrl(address, address, options);
+        QCoro::Task<Result<ContentList>> fetch = source->loadItems();
         Result<ContentList> fetched = co_await std::move(fetch);
         if (!self)
-            co_return makeError(QStringLiteral("Chargement abandonné"));
+            co_return abandoned();
         if (!fetched) {
             qCWarning(lcCatalogue).noquote() << "❌ Echec M3U:" << fetched.errorMessage();
-            co_return fetched.error();
+            co_return settleFailedLoad(generation, fetched.error());
         }
         items = std::move(fetched.value());
     }
@@ -130,32 +163,46 @@ QCoro::Task<Result<void>> ContentListNotifier::loadSelectedProfiles(std::vector<
     for (const ProfilePtr &profile : profiles)
         loads.push_back(loadOneProfile(profile, force));
 
+    // loadOneProfile gives new items of no box: they are the merged list's own copies.
     ContentList merged;
+    std::optional<Error> failure;
     for (auto &load : loads) {
         Result<ContentList> result = co_await std::move(load);
         if (!self)
-            co_return makeError(QStringLiteral("Chargement abandonné"));
-        if (!result)
-            co_return result.error();
-        for (const ContentItemPtr &item : *result)
-            merged.push_back(item->detachedCopy());
+            co_return abandoned();
+        if (!result) {
+            if (!failure)
+                failure = result.error();
+            continue;
+        }
+        for (ContentItemPtr &item : *result)
+            merged.push_back(std::move(item));
     }
+    if (failure)
+        co_return settleFailedLoad(generation, *failure);
+    if (isSuperseded(generation))
+        co_return supersededLoadError();
 
     const QString localPath = storedText(m_container, SettingsKeys::localMediaPath);
     if (!localPath.isEmpty()) {
         qCInfo(lcCatalogue).noquote() << "📂 Scan Local Global : " + localPath;
-        QCoro::Task<ContentList> scan = scanLocalFolder(localPath);
-        ContentList local = co_await std::move(scan);
+        const LocalFolderSource local(localPath, m_sources.tmdb);
+        QCoro::Task<Result<ContentList>> scan = local.loadItems();
+        Result<ContentList> scanned = co_await std::move(scan);
         if (!self)
-            co_return makeError(QStringLiteral("Chargement abandonné"));
-        for (ContentItemPtr &item : local)
-            merged.push_back(std::move(item));
+            co_return abandoned();
+        if (!scanned) {
+            qCWarning(lcCatalogue).noquote() << "❌ Erreur Local: " + scanned.errorMessage();
+        } else {
+            for (ContentItemPtr &item : *scanned)
+                merged.push_back(std::move(item));
+        }
     }
 
     const qsizetype count = merged.size();
     QCoro::Task<Result<void>> replace = replaceChannels(std::move(merged), generation);
     Result<void> stored = co_await std::move(replace);
-    if (stored && self && generation == m_generation)
+    if (stored)
         qCInfo(lcCatalogue).noquote() << QStringLiteral("✅ TERMINÉ : %1 chaînes.").arg(count);
     co_return stored;
 }
@@ -163,27 +210,25 @@ QCoro::Task<Result<void>> ContentListNotifier::loadSelectedProfiles(std::vector<
 QCoro::Task<Result<void>> ContentListNotifier::replaceChannels(ContentList items, quint64 generation)
 {
     // A newer load has started meanwhile: it alone writes and publishes.
-    if (generation != m_generation)
-        co_return Result<void>();
+    if (isSuperseded(generation))
+        co_return supersededLoadError();
 
     Result<Box *> channels = channelsBox(m_container);
     if (!channels)
-        co_return channels.error();
-    // Both writes are queued at once, in order, so no other load can slip between them.
+        co_return settleFailedLoad(generation, channels.error());
+    // Both writes are queued at once, in order, and the box serves the new list from now on:
+    // it is published in the same step, so no other load can come between what channelsBox
+    // holds and what readers see. A failed file write does not undo the published list.
     QFuture<Result<int>> cleared = (*channels)->clear();
     auto [keys, added] = (*channels)->addAll(asBoxValues(items));
-    QPointer<ContentListNotifier> self(this);
+    publishList(std::make_shared<const ContentList>(std::move(items)));
 
     const Result<int> clearResult = co_await cleared;
     const Result<void> addResult = co_await added;
-    if (!self)
-        co_return makeError(QStringLiteral("Chargement abandonné"));
     if (!clearResult)
         co_return clearResult.error();
     if (!addResult)
         co_return addResult.error();
-    if (generation == m_generation)
-        publish(ContentListState::data(std::move(items)));
     co_return Result<void>();
 }
 
@@ -200,14 +245,14 @@ QCoro::Task<Result<ContentList>> ContentListNotifier::loadOneProfile(ProfilePtr 
         if (!cache)
             co_return cache.error();
         if ((*cache)->length() > 0)
-            co_return itemsOf(**cache);
+            co_return withAccountKeys(itemsOf(**cache), *profile);
     }
 
     ContentList result;
-    QCoro::Task<Result<ContentList>> fetch = fetchProfileSource(profile);
+    QCoro::Task<Result<ContentList>> fetch = fetchProfileItems(profile);
     Result<ContentList> fetched = co_await std::move(fetch);
     if (!self)
-        co_return makeError(QStringLiteral("Chargement abandonné"));
+        co_return abandoned();
     if (!fetched) {
         qCWarning(lcCatalogue).noquote()
             << QStringLiteral("Erreur chargement %1: %2").arg(profile->name, fetched.errorMessage());
@@ -219,7 +264,7 @@ QCoro::Task<Result<ContentList>> ContentListNotifier::loadOneProfile(ProfilePtr 
             auto [keys, written] = (*cache)->addAll(asBoxValues(result));
             const Result<void> stored = co_await written;
             if (!self)
-                co_return makeError(QStringLiteral("Chargement abandonné"));
+                co_return abandoned();
             if (!stored)
                 qCWarning(lcCatalogue).noquote()
                     << QStringLiteral("Erreur chargement %1: %2").arg(profile->name, stored.errorMessage());
@@ -228,69 +273,12 @@ QCoro::Task<Result<ContentList>> ContentListNotifier::loadOneProfile(ProfilePtr 
                 << QStringLiteral("Erreur chargement %1: %2").arg(profile->name, cache.errorMessage());
         }
     }
-    writeAccountKeys(result, *profile);
-    co_return result;
-}
-
-QCoro::Task<Result<ContentList>> ContentListNotifier::fetchProfileSource(ProfilePtr profile)
-{
-    if (!profile->host.isEmpty()) {
-        QCoro::Task<Result<ContentList>> load =
-            loadXtreamCatalogue(profile->host, profile->username, profile->password, profile->id);
-        co_return co_await std::move(load);
-    }
-    const QString source = profile->m3uUrl.value_or(QString());
-    if (source.isEmpty())
-        co_return ContentList{};
-    if (source.startsWith(QLatin1String("http"))) {
-        QCoro::Task<Result<ContentList>> fetch = fetchM3u(source, profile->id);
-        co_return co_await std::move(fetch);
-    }
-    if (QFileInfo(source).isDir()) {
-        QCoro::Task<ContentList> scan = scanLocalFolder(source, profile->id);
-        co_return co_await std::move(scan);
-    }
-    QCoro::Task<Result<ContentList>> read = readM3uFile(source, profile->id);
-    co_return co_await std::move(read);
+    co_return withAccountKeys(result, *profile);
 }
 
 QCoro::Task<Result<ContentList>> ContentListNotifier::fetchProfileItems(ProfilePtr profile)
 {
-    QCoro::Task<Result<ContentList>> fetch = fetchProfileSource(std::move(profile));
-    co_return co_await std::move(fetch);
-}
-
-QCoro::Task<Result<ContentList>> ContentListNotifier::loadXtreamCatalogue(QString host, QString user,
-                                                                          QString pass, QString profileId)
-{
-    XtreamLoadOptions options;
-    options.receiveTimeout = m_options.xtreamReceiveTimeout;
-    // The task is made first and awaited after: g++ 12 mishandles temporaries that live
-    // inside a co_await expression.
-    const XtreamAccount account = makeXtreamAccount(host, user, pass);
-    QCoro::Task<Result<ContentList>> load =
-        kelm::loadXtreamCatalogue(m_xtreamClient, account, profileId, options);
-    co_return co_await std::move(load);
-}
-
-QCoro::Task<Result<ContentList>> ContentListNotifier::fetchM3u(QString address, QString accountKey)
-{
-    M3uFetchOptions options;
-    options.idleTimeout = m_options.m3uIdleTimeout;
-    QCoro::Task<Result<ContentList>> fetch = kelm::fetchM3u(address, accountKey, options);
-    co_return co_await std::move(fetch);
-}
-
-QCoro::Task<Result<ContentList>> ContentListNotifier::readM3uFile(QString path, QString accountKey)
-{
-    QCoro::Task<Result<ContentList>> read = kelm::readM3uFile(path, accountKey);
-    co_return co_await std::move(read);
-}
-
-QCoro::Task<ContentList> ContentListNotifier::scanLocalFolder(QString folder, QString accountKey)
-{
-    QCoro::Task<ContentList> scan = kelm::scanLocalFolder(folder, m_tmdb, accountKey);
-    co_return co_await std::move(scan);
+    return kelm::fetchProfileItems(*profile, m_sources);
 }
 
 const Provider<ContentListNotifier> contentListProvider{

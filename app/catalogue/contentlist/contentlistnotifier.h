@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/contentlist/contentliststate.h"
+#include "catalogue/sources/cataloguesource.h"
 #include "core/records/profile.h"
 #include "core/result.h"
 #include "core/state/statecontainer.h"
@@ -10,24 +11,20 @@
 
 #include <QCoroTask>
 
-#include <chrono>
+#include <memory>
 #include <vector>
-
-class QNetworkAccessManager;
 
 namespace kelm {
 
 class TmdbClient;
 
-// Time limits of the loaders; the defaults are the product's, tests shorten them.
-struct ContentSourceOptions {
-    std::chrono::milliseconds xtreamReceiveTimeout{std::chrono::seconds(120)};
-    std::chrono::milliseconds m3uIdleTimeout{std::chrono::seconds(60)};
-};
-
-// Holds the merged catalogue of the chosen accounts and offers the loaders that fill it.
-// Loads that overlap never mix: only the newest publishing load writes channelsBox and
-// publishes, an older one that finishes later is dropped.
+// Holds the merged catalogue of the chosen accounts and offers the loads that fill it.
+//
+// Publishing loads may overlap (a playlist reload pressed while accounts load): the newest
+// one alone writes channelsBox and publishes. An older one that ends later reports that it
+// was superseded (isSupersededLoad) instead of success. When the newest load fails, the state
+// goes back to the last published list, or to the error when nothing was ever published: it
+// never stays loading.
 class ContentListNotifier : public StateHolder<ContentListState> {
     Q_OBJECT
     QML_ELEMENT
@@ -37,7 +34,9 @@ class ContentListNotifier : public StateHolder<ContentListState> {
     Q_PROPERTY(QString error READ errorText NOTIFY changed)
 
 public:
-    ContentListNotifier(StateContainer &container, ContentSourceOptions options = {});
+    // `sources` carries the request options of the loads (tests shorten time-outs); its
+    // metadata client, when unset, is the application's own.
+    explicit ContentListNotifier(StateContainer &container, SourceContext sources = {});
     ~ContentListNotifier() override;
 
     bool isLoading() const { return value().isLoading(); }
@@ -50,26 +49,27 @@ public:
     // Publishes channelsBox as it is; true when it held a record.
     bool publishCachedChannels();
 
-    // Per-account loading; none of these touches the state.
+    // Per-account loading; neither touches the state.
+    // The account's items with its account keys (account_host, account_user, account_pass),
+    // from its cache box unless `force`, else fetched and stored there (without those keys).
     QCoro::Task<Result<ContentList>> loadOneProfile(ProfilePtr profile, bool force);
-    QCoro::Task<Result<ContentList>> fetchProfileSource(ProfilePtr profile);
+    // The account's items straight from its source: no box, no account keys.
     QCoro::Task<Result<ContentList>> fetchProfileItems(ProfilePtr profile);
 
-    // The sources.
-    QCoro::Task<Result<ContentList>> loadXtreamCatalogue(QString host, QString user, QString pass,
-                                                         QString profileId);
-    QCoro::Task<Result<ContentList>> fetchM3u(QString address, QString accountKey);
-    QCoro::Task<Result<ContentList>> readM3uFile(QString path, QString accountKey);
-    QCoro::Task<ContentList> scanLocalFolder(QString folder, QString accountKey = {});
+    const SourceContext &sources() const { return m_sources; }
 
 private:
     QCoro::Task<Result<void>> replaceChannels(ContentList items, quint64 generation);
+    void publishList(std::shared_ptr<const ContentList> items);
+    // Ends a load that failed: the newest one restores the last published list (or shows the
+    // error); an older one only says it was superseded.
+    Error settleFailedLoad(quint64 generation, const Error &error);
+    bool isSuperseded(quint64 generation) const { return generation != m_generation; }
 
     StateContainer &m_container;
-    ContentSourceOptions m_options;
-    QNetworkAccessManager *m_xtreamClient;
-    QPointer<TmdbClient> m_tmdb;
+    SourceContext m_sources;
     quint64 m_generation = 0;
+    std::shared_ptr<const ContentList> m_lastPublished; // null until something was published
 };
 
 extern const Provider<ContentListNotifier> contentListProvider;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/contentitem.h"
+#include "core/result.h"
 
 #include <QString>
 
@@ -21,6 +22,10 @@ struct ContentListState {
     {
         return {Phase::Data, std::make_shared<const ContentList>(std::move(list)), {}};
     }
+    static ContentListState data(std::shared_ptr<const ContentList> list)
+    {
+        return {Phase::Data, list ? std::move(list) : std::make_shared<const ContentList>(), {}};
+    }
     static ContentListState failure(QString message) { return {Phase::Error, {}, std::move(message)}; }
 
     bool isLoading() const { return phase == Phase::Loading; }
@@ -32,5 +37,17 @@ struct ContentListState {
         return hasData() && items ? *items : empty;
     }
 };
+
+// The error a publishing load ends with when a newer load took its place: it neither
+// published nor wrote channelsBox, and it did not fail either.
+inline Error supersededLoadError()
+{
+    return makeError(QStringLiteral("Chargement remplacé par un chargement plus récent"));
+}
+
+inline bool isSupersededLoad(const Error &error)
+{
+    return error.message == supersededLoadError().message;
+}
 
 } // namespace kelm

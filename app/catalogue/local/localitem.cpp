@@ -1,6 +1,6 @@
 #include "catalogue/local/localitem.h"
 
-#include "catalogue/local/localcategories.h"
+#include "catalogue/local/localgroups.h"
 
 #include <QUuid>
 

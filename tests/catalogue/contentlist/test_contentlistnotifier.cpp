@@ -50,10 +50,10 @@ struct ContentListTest : ::testing::Test {
 
     std::unique_ptr<ContentListNotifier> makeNotifier()
     {
-        ContentSourceOptions options;
-        options.m3uIdleTimeout = 2s;
-        options.xtreamReceiveTimeout = 2s;
-        return std::make_unique<ContentListNotifier>(container, options);
+        SourceContext sources;
+        sources.playlistHttp.idleTimeout = 2s;
+        sources.catalogueHttp.idleTimeout = 2s;
+        return std::make_unique<ContentListNotifier>(container, sources);
     }
 
     QStringList storedNames() const
@@ -62,6 +62,14 @@ struct ContentListTest : ::testing::Test {
         for (const BoxValue &v : channels->values())
             names << std::dynamic_pointer_cast<ContentItem>(*v.as<BoxValue::RecordPtr>())->name;
         return names;
+    }
+
+    static ContentList itemsIn(const Box &box)
+    {
+        ContentList out;
+        for (const BoxValue &v : box.values())
+            out.push_back(std::dynamic_pointer_cast<ContentItem>(*v.as<BoxValue::RecordPtr>()));
+        return out;
     }
 
     static QStringList names(const ContentList &items)
@@ -162,18 +170,29 @@ TEST_F(ContentListTest, AFailingAccountContributesNothingAndKeepsItsCache)
     EXPECT_EQ(badCache->length(), 1);
 }
 
-TEST_F(ContentListTest, PlaylistReloadFailureLeavesStateLoadingAndChannelsAsTheyWere)
+TEST_F(ContentListTest, AFailedPlaylistReloadNeverLeavesTheListLoading)
 {
     channels->add(makeContentItem(QStringLiteral("1"), QStringLiteral("Kept"), QStringLiteral("G"),
                                   QStringLiteral("http://x/1.ts")));
     http.on("/missing.m3u", ScriptedResponse::text("<html>Not found</html>", 404));
     http.on("/empty.m3u", ScriptedResponse::text("#EXTM3U\n"));
-    auto notifier = makeNotifier();
 
+    // Nothing published yet: the failure shows as the list's error.
+    auto fresh = makeNotifier();
+    const Result<void> first = runTask(fresh->loadM3uFromUrl(http.url("/missing.m3u")));
+    ASSERT_FALSE(first.ok());
+    EXPECT_EQ(fresh->value().phase, ContentListState::Phase::Error);
+    EXPECT_EQ(fresh->value().error, first.errorMessage());
+
+    // With a published list, each failure goes back to it; channelsBox stays as it was.
+    auto notifier = makeNotifier();
+    ASSERT_TRUE(notifier->publishCachedChannels());
     for (const char *path : {"/missing.m3u", "/empty.m3u"}) {
         const Result<void> r = runTask(notifier->loadM3uFromUrl(http.url(path)));
         EXPECT_FALSE(r.ok()) << path;
-        EXPECT_TRUE(notifier->value().isLoading()) << path;
+        EXPECT_FALSE(isSupersededLoad(r.error())) << path;
+        EXPECT_TRUE(notifier->value().hasData()) << path;
+        EXPECT_EQ(names(notifier->value().list()), QStringList{"Kept"}) << path;
         EXPECT_EQ(storedNames(), QStringList{"Kept"}) << path;
     }
 
@@ -193,11 +212,97 @@ TEST_F(ContentListTest, OverlappingLoadsNeverMixAndTheNewestWins)
     auto slow = notifier->loadM3uFromUrl(http.url("/slow.m3u"));
     auto fast = notifier->loadM3uFromUrl(http.url("/fast.m3u"));
     ASSERT_TRUE(runTask(std::move(fast)).ok());
-    ASSERT_TRUE(runTask(std::move(slow)).ok());
+    const Result<void> older = runTask(std::move(slow));
+    ASSERT_FALSE(older.ok()) << "a superseded load is no success";
+    EXPECT_TRUE(isSupersededLoad(older.error()));
     spinFor(100ms);
 
     EXPECT_EQ(names(notifier->value().list()), QStringList({"Fast 0", "Fast 1", "Fast 2"}));
     EXPECT_EQ(storedNames(), QStringList({"Fast 0", "Fast 1", "Fast 2"}));
+}
+
+// An account load overlapped by a newer playlist reload that fails: the account load says it
+// was superseded, the reload reports its failure, and the list goes back to what was
+// published before both (or to the reload's error when nothing was) instead of loading.
+TEST_F(ContentListTest, ANewerFailingLoadRestoresTheLastListAndTheOlderReportsSuperseded)
+{
+    http.on("/account.m3u", ScriptedResponse::text(playlist("Account", 4)).delayed(400ms));
+    http.on("/broken.m3u", ScriptedResponse::text("oops", 500));
+    auto account = std::make_shared<Profile>(std::nullopt, "Compte", "", "", "", http.url("/account.m3u"));
+    channels->add(makeContentItem(QStringLiteral("1"), QStringLiteral("Cached"), QStringLiteral("G"),
+                                  QStringLiteral("http://x/1.ts")));
+
+    for (const bool publishedBefore : {false, true}) {
+        SCOPED_TRACE(publishedBefore ? "a list was published" : "nothing published yet");
+        auto notifier = makeNotifier();
+        if (publishedBefore)
+            ASSERT_TRUE(notifier->publishCachedChannels());
+
+        auto profileLoad = notifier->loadSelectedProfiles({account}, true);
+        const Result<void> reload = runTask(notifier->loadM3uFromUrl(http.url("/broken.m3u")));
+        ASSERT_FALSE(reload.ok());
+        EXPECT_FALSE(isSupersededLoad(reload.error()));
+        // Settled at once, while the account load still runs.
+        EXPECT_FALSE(notifier->isLoading());
+        if (publishedBefore) {
+            EXPECT_EQ(names(notifier->value().list()), QStringList{"Cached"});
+        } else {
+            EXPECT_EQ(notifier->value().phase, ContentListState::Phase::Error);
+            EXPECT_EQ(notifier->value().error, reload.errorMessage());
+        }
+
+        const Result<void> older = runTask(std::move(profileLoad));
+        ASSERT_FALSE(older.ok());
+        EXPECT_TRUE(isSupersededLoad(older.error()));
+        EXPECT_FALSE(notifier->isLoading());
+        EXPECT_EQ(notifier->value().phase,
+                  publishedBefore ? ContentListState::Phase::Data : ContentListState::Phase::Error);
+        EXPECT_EQ(storedNames(), QStringList{"Cached"}) << "channelsBox untouched";
+    }
+}
+
+// The account keys go on copies: the cache box keeps the records as the source made them,
+// and a later cache hit gives items with the very same account keys as the fresh fetch.
+TEST_F(ContentListTest, CachedAndFetchedItemsCarryTheSameAccountKeysAndTheBoxNone)
+{
+    http.on("/list.m3u", ScriptedResponse::text(playlist("M3U", 2)));
+    auto account = std::make_shared<Profile>(std::nullopt, "Liste", "", "bob", "pw", http.url("/list.m3u"));
+    const auto accountKeys = [](const ContentItem &item) {
+        QStringList keys;
+        for (const char *key : {"account_host", "account_user", "account_pass"}) {
+            const BoxValue *value = item.extra.find(QString::fromLatin1(key));
+            keys << (value ? QStringLiteral("%1=%2").arg(QLatin1String(key), value->toText()) : QString());
+        }
+        return keys;
+    };
+    const QStringList expected{"account_host=", "account_user=bob", "account_pass=pw"};
+    const auto recordsOfCache = [&] {
+        return itemsIn(**store.open(BoxNames::profileCachePrefix + account->id));
+    };
+
+    auto notifier = makeNotifier();
+    const Result<ContentList> fetched = runTask(notifier->loadOneProfile(account, true));
+    ASSERT_TRUE(fetched.ok());
+    ASSERT_EQ(fetched->size(), 2u);
+    for (const ContentItemPtr &item : *fetched)
+        EXPECT_EQ(accountKeys(*item), expected);
+    ASSERT_EQ(recordsOfCache().size(), 2u);
+    for (const ContentItemPtr &record : recordsOfCache())
+        EXPECT_EQ(accountKeys(*record), QStringList(3)) << "the cache records stay as fetched";
+
+    // A later activation reads the cache (no request) and gets the same keys.
+    const int requests = http.requestCount("/list.m3u");
+    auto later = makeNotifier();
+    const Result<ContentList> cached = runTask(later->loadOneProfile(account, false));
+    ASSERT_TRUE(cached.ok());
+    EXPECT_EQ(http.requestCount("/list.m3u"), requests);
+    ASSERT_EQ(cached->size(), 2u);
+    for (size_t i = 0; i < cached->size(); ++i) {
+        EXPECT_EQ((*cached)[i]->id, (*fetched)[i]->id);
+        EXPECT_EQ((*cached)[i]->extra, (*fetched)[i]->extra);
+    }
+    for (const ContentItemPtr &record : recordsOfCache())
+        EXPECT_EQ(accountKeys(*record), QStringList(3)) << "a cache hit leaves the records alone";
 }
 
 TEST_F(ContentListTest, AProfileIdThatIsNotAUuidNeverNamesABox)

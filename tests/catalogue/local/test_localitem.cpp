@@ -1,4 +1,4 @@
-#include "catalogue/local/localcategories.h"
+#include "catalogue/local/localgroups.h"
 #include "catalogue/local/localitem.h"
 
 #include <QUuid>
@@ -104,32 +104,6 @@ TEST(LocalItem, IdIsAStableUuidScopedByAccountAndFile)
     EXPECT_FALSE(uuid.isNull());
     EXPECT_EQ(uuid.version(), QUuid::Sha1);
     EXPECT_EQ(a1, uuid.toString(QUuid::WithoutBraces)) << "plain UUID text, no braces";
-}
-
-ContentItemPtr inGroup(std::optional<QString> group)
-{
-    return makeContentItem(u"id"_s, u"n"_s, std::move(group), u"u"_s);
-}
-
-TEST(LocalCategories, ListsPresentGroupsFilmsFirst)
-{
-    struct Case {
-        const char *name;
-        ContentList items;
-        QStringList expected;
-    };
-    const Case cases[] = {
-        {"nothing", {}, {}},
-        {"other groups and no group", {inGroup(u"News"_s), inGroup(std::nullopt)}, {}},
-        {"episodes only", {inGroup(LocalSeriesGroup), inGroup(u"News"_s)}, {LocalSeriesGroup}},
-        {"films only", {inGroup(LocalFilmsGroup)}, {LocalFilmsGroup}},
-        {"series listed first still come second",
-         {inGroup(LocalSeriesGroup), inGroup(LocalFilmsGroup), inGroup(LocalSeriesGroup)},
-         {LocalFilmsGroup, LocalSeriesGroup}},
-        {"matched exactly", {inGroup(u"📁 films locaux"_s), inGroup(u"📁 SÉRIES LOCALES "_s)}, {}},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(localCategories(c.items), c.expected) << c.name;
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "catalogue/local/localcategories.h"
+#include "catalogue/views/localcategories.h"
 #include "catalogue/local/localmediafiles.h"
 #include "catalogue/local/localmediascan.h"
 #include "catalogue/metadata/tmdbclient.h"

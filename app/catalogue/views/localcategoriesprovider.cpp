@@ -1,7 +1,7 @@
-#include "catalogue/local/localcategoriesprovider.h"
+#include "catalogue/views/localcategoriesprovider.h"
 
 #include "catalogue/contentlist/contentlistnotifier.h"
-#include "catalogue/local/localcategories.h"
+#include "catalogue/views/localcategories.h"
 
 namespace kelm {
 

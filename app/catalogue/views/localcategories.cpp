@@ -1,4 +1,4 @@
-#include "catalogue/local/localcategories.h"
+#include "catalogue/views/localcategories.h"
 
 namespace kelm {
 

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "core/records/contentitem.h"
-
-#include <QStringList>
+#include <QString>
 
 namespace kelm {
 
@@ -10,8 +8,5 @@ namespace kelm {
 // literally.
 inline const QString LocalFilmsGroup = QStringLiteral("📁 FILMS LOCAUX");
 inline const QString LocalSeriesGroup = QStringLiteral("📁 SÉRIES LOCALES");
-
-// The local pseudo-groups present in `items`, films first.
-QStringList localCategories(const ContentList &items);
 
 } // namespace kelm
