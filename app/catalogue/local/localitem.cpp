@@ -2,6 +2,7 @@
 
 #include "catalogue/local/localgroups.h"
 
+#include <QUrl>
 #include <QUuid>
 
 namespace kelm {
@@ -21,9 +22,13 @@ QString localFileUrl(const QString &path)
 {
     QString normalised = path;
     normalised.replace(u'\\', u'/');
-    // A POSIX path brings its own leading slash.
-    return normalised.startsWith(u'/') ? QStringLiteral("file://") + normalised
-                                       : QStringLiteral("file:///") + normalised;
+    // A drive path (C:/...) becomes /C:/... as a URL path; a POSIX path brings its own slash,
+    // and //server/share names the server as the URL's host, as on Windows.
+    if (!normalised.startsWith(u'/'))
+        normalised.prepend(u'/');
+    // Percent-encoded, so names with "%", "#", "?" or spaces stay one valid URL the media
+    // engine can open.
+    return QUrl::fromLocalFile(normalised).toString(QUrl::FullyEncoded);
 }
 
 QString localItemId(const QString &accountKey, const QString &url)

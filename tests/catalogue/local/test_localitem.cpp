@@ -1,6 +1,7 @@
 #include "catalogue/local/localgroups.h"
 #include "catalogue/local/localitem.h"
 
+#include <QUrl>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -52,19 +53,50 @@ INSTANTIATE_TEST_SUITE_P(
     RealWorldFiles, LocalItemFromFile,
     ::testing::Values(
         FileCase{"/media/Show.S01E02.mkv", "Show.S01E02.mkv", "file:///media/Show.S01E02.mkv", "1", "2", "Show"},
-        FileCase{"/media/Show s1x3.avi", "Show s1x3.avi", "file:///media/Show s1x3.avi", "1", "3", "Show"},
+        FileCase{"/media/Show s1x3.avi", "Show s1x3.avi", "file:///media/Show%20s1x3.avi", "1", "3", "Show"},
         FileCase{"/m/Show - S02E10 - Title.mp4", "Show - S02E10 - Title.mp4",
-                 "file:///m/Show - S02E10 - Title.mp4", "2", "10", "Show"},
+                 "file:///m/Show%20-%20S02E10%20-%20Title.mp4", "2", "10", "Show"},
         FileCase{"/m/The_Wire.Season 3 Ep 07.ts", "The_Wire.Season 3 Ep 07.ts",
-                 "file:///m/The_Wire.Season 3 Ep 07.ts", "3", "7", "The Wire"},
-        FileCase{"/m/Lost.S1 E04.MKV", "Lost.S1 E04.MKV", "file:///m/Lost.S1 E04.MKV", "1", "4", "Lost"},
+                 "file:///m/The_Wire.Season%203%20Ep%2007.ts", "3", "7", "The Wire"},
+        FileCase{"/m/Lost.S1 E04.MKV", "Lost.S1 E04.MKV", "file:///m/Lost.S1%20E04.MKV", "1", "4", "Lost"},
         // No name before the tag: the episode joins the unknown series.
         FileCase{"/m/S03E01.mkv", "S03E01.mkv", "file:///m/S03E01.mkv", "3", "1", std::nullopt},
         FileCase{"/m/Film.2019.1080p.MP4", "Film.2019.1080p.MP4", "file:///m/Film.2019.1080p.MP4", "", "", std::nullopt},
         // Only the last path segment is the file name, dots in folders or not.
         FileCase{"/srv/v1.2/Films.S/Alien.mkv", "Alien.mkv", "file:///srv/v1.2/Films.S/Alien.mkv", "", "", std::nullopt},
         FileCase{"C:\\Vidéos\\Séries.HD\\My.Show.S10E07.ts", "My.Show.S10E07.ts",
-                 "file:///C:/Vidéos/Séries.HD/My.Show.S10E07.ts", "10", "7", "My Show"}));
+                 "file:///C:/Vid%C3%A9os/S%C3%A9ries.HD/My.Show.S10E07.ts", "10", "7", "My Show"}));
+
+TEST(LocalItem, FileUrlsArePercentEncodedLikeQUrlAndStayOpenable)
+{
+    struct Case {
+        const char *path;
+        const char *url;
+    };
+    const Case cases[] = {
+        {"/m/100% Pure #1.mp4", "file:///m/100%25%20Pure%20%231.mp4"},
+        {"/m/Who?.S01E01.mkv", "file:///m/Who%3F.S01E01.mkv"},
+        {"/m/Plain.mkv", "file:///m/Plain.mkv"},
+        {"C:\\Films\\50% off #2.mkv", "file:///C:/Films/50%25%20off%20%232.mkv"},
+        {"\\\\nas\\films\\a b.mkv", "file://nas/films/a%20b.mkv"},
+    };
+    for (const Case &c : cases) {
+        const QString path = QString::fromUtf8(c.path);
+        SCOPED_TRACE(c.path);
+        const ContentItemPtr item = buildLocalItem(path, std::nullopt, u"acc"_s);
+        EXPECT_EQ(item->url, QString::fromUtf8(c.url));
+        const QUrl url(item->url, QUrl::StrictMode);
+        ASSERT_TRUE(url.isValid());
+        EXPECT_TRUE(url.isLocalFile());
+        if (path.startsWith(u'/')) {
+            // On a POSIX path the form is exactly Qt's, and it leads back to the file.
+            EXPECT_EQ(item->url, QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+            EXPECT_EQ(url.toLocalFile(), path);
+        }
+        // The stable id follows the encoded URL.
+        EXPECT_EQ(item->id, localItemId(u"acc"_s, item->url));
+    }
+}
 
 TEST(LocalItem, FilmTakesNameCoverAndDetailsFromMetadata)
 {
