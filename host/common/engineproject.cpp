@@ -37,8 +37,8 @@ EngineProjectView::EngineProjectView(const EngineProject &project)
     m_raw.entryPoint = project.entryPoint.empty() ? nullptr : project.entryPoint.c_str();
     m_raw.argumentCount = int(m_arguments.size());
     m_raw.arguments = m_arguments.data();
-    m_raw.renderLoop = project.renderLoop;
-    m_raw.graphicsApi = project.graphicsApi;
+    m_raw.preferences[0] = project.preferences[0];
+    m_raw.preferences[1] = project.preferences[1];
 }
 
 } // namespace kelm::host

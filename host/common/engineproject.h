@@ -15,8 +15,7 @@ struct EngineProject {
     NativeString modulePath;
     std::string entryPoint; // empty: the module's default entry
     std::vector<std::string> arguments;
-    int renderLoop = 0;
-    int graphicsApi = 0;
+    int preferences[2] = {0, 0}; // the engine's defaults
 };
 
 // The module's file name on this platform.

@@ -39,8 +39,8 @@ typedef struct KelmEngineProject {
     const char *entryPoint;           /* NULL or "" for the module's default entry */
     int argumentCount;
     const char *const *arguments;     /* UTF-8, in order, without the program path */
-    int renderLoop;                   /* 0: the engine's default; 1: on the UI thread; 2: threaded */
-    int graphicsApi;                  /* 0: the engine's default; 1: OpenGL; 2: software */
+    int preferences[2];               /* engine-specific; 0 keeps the engine's defaults (the Qt
+                                         engine has none) */
 } KelmEngineProject;
 
 typedef struct KelmEngineController KelmEngineController;

@@ -73,6 +73,6 @@ TEST(HostPaths, TheProjectViewHandsEverythingOverInOrder)
     ASSERT_EQ(raw->argumentCount, 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(raw->arguments[i], project.arguments[size_t(i)]);
-    EXPECT_EQ(raw->renderLoop, 0);
-    EXPECT_EQ(raw->graphicsApi, 0);
+    EXPECT_EQ(raw->preferences[0], 0);
+    EXPECT_EQ(raw->preferences[1], 0);
 }

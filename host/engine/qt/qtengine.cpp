@@ -38,17 +38,6 @@ QString fromNativePath(const KelmPathChar *path)
 #endif
 }
 
-void applyPreferences(const KelmEngineProject &project)
-{
-    // The environment wins: a developer's QSG_RENDER_LOOP stays in force.
-    if (project.renderLoop != 0 && qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP"))
-        qputenv("QSG_RENDER_LOOP", project.renderLoop == 1 ? "basic" : "threaded");
-    if (project.graphicsApi == 1)
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    else if (project.graphicsApi == 2)
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-}
-
 } // namespace
 
 struct KelmEngineView {
@@ -148,7 +137,6 @@ KelmEngineController *kelmEngineCreateController(int width, int height, const Ke
 
     auto controller = std::make_unique<KelmEngineController>();
     if (!QCoreApplication::instance()) {
-        applyPreferences(*project);
         // The application sees the whole command line, so the toolkit's own options keep
         // working; the module gets the same list, unfiltered, through its entry.
         const kelm::host::NativeString program = kelm::host::executablePath();
