@@ -1,5 +1,10 @@
 // The UI engine on Qt: the controller owns the application object, loads the application
 // module and runs its entry; the module's first top-level Qt Quick window is the view.
+//
+// Built for the Linux host, whose loop is kelmEngineRun. Under the Windows host, which runs its
+// own message loop around an engine view it adopts as a child, this engine would still have to
+// start the module from that loop's first turn, embed the module's window in the host's window
+// and keep the application alive until the module's entry has returned.
 
 #define KELM_ENGINE_BUILDING
 #include "engine/kelmengine.h"

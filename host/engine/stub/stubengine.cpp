@@ -1,6 +1,6 @@
-// A stand-in engine for host tests on Windows. It draws nothing: its view is a plain child
-// window, a "frame" is a posted message, and every call the host makes is written, one line
-// each, to the file named by KELM_STUB_LOG. Read at each controller creation:
+// A stand-in engine for host tests on Windows. Its view is a plain child window that paints
+// itself one colour, a "frame" is a posted message, and every call the host makes is written,
+// one line each, to the file named by KELM_STUB_LOG. Read at each controller creation:
 //   KELM_STUB_FAIL=controller|engine|view   creation fails, or yields no engine or no view
 //   KELM_STUB_DPI=<n>                       the DPI of every monitor (else the system's)
 //   KELM_STUB_CLAIM=<n>[,<n>...]            top-level messages the engine handles itself
@@ -135,6 +135,16 @@ LRESULT CALLBACK viewProcedure(HWND window, UINT message, WPARAM wparam, LPARAM 
     if (message == frameMessage) {
         if (auto *controller = reinterpret_cast<KelmEngineController *>(GetWindowLongPtrW(window, GWLP_USERDATA)))
             controller->drawFrame();
+        return 0;
+    }
+    if (message == WM_PAINT) {
+        // Enough to see on a screenshot where the view lies in the main window.
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        HBRUSH brush = CreateSolidBrush(RGB(0x1E, 0x90, 0xFF));
+        FillRect(dc, &paint.rcPaint, brush);
+        DeleteObject(brush);
+        EndPaint(window, &paint);
         return 0;
     }
     return DefWindowProcW(window, message, wparam, lparam);
