@@ -100,7 +100,10 @@ KELM_ENGINE_API unsigned int kelmEngineMonitorDpi(void *monitor);
 KELM_ENGINE_API void kelmEngineResyncOutputStreams(void);
 
 /* For hosts that own no message loop of their own: runs the module's entry on the calling
- * thread (the engine's event loop runs inside it) and returns the process exit code. */
+ * thread (the engine's event loop runs inside it) and returns the process exit code.
+ * On POSIX systems, termination signals (SIGTERM, SIGINT, SIGHUP) are held from the
+ * controller's creation until that loop first runs, so a module that handles them in its loop
+ * also gets those sent while it starts. */
 KELM_ENGINE_API int kelmEngineRun(KelmEngine *engine);
 
 #ifdef __cplusplus

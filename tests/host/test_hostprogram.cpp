@@ -3,10 +3,12 @@
 #include "hostinfo.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -140,4 +142,31 @@ TEST(LinuxHost, RunsTheAppThroughTheEngineInterface)
     EXPECT_EQ(program.exitCode(), 0);
     // The data folder is named after the company and the product of the one version source.
     EXPECT_TRUE(QDir(home.path() + "/.local/share/" KELM_COMPANY_NAME "/" KELM_PRODUCT_NAME).exists());
+}
+
+// A termination request while the app starts (its boxes opening, its screens loading) waits for
+// the event loop, from where the app ends as after any quit: exit code 0, boxes closed.
+TEST(LinuxHost, TerminatedWhileStartingEndsCleanly)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString dataFolder = home.path() + "/.local/share/" KELM_COMPANY_NAME "/" KELM_PRODUCT_NAME;
+    QProcess program;
+    QProcessEnvironment env = programEnvironment(home.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.start(programPath(), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // The data folder is made first thing by the start-up; the loop runs much later.
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFileInfo::exists(dataFolder) && timer.elapsed() < 20000 && program.state() == QProcess::Running)
+        QThread::msleep(2);
+    ASSERT_TRUE(QFileInfo::exists(dataFolder));
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(QDir(dataFolder).entryList({"*.lock"}, QDir::Files).isEmpty())
+        << QDir(dataFolder).entryList(QDir::Files).join(", ").toStdString();
 }

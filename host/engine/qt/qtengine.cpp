@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTimer>
 #include <QtGui/private/qfontdatabase_p.h>
 
 #include <cstdio>
@@ -28,6 +29,10 @@
 
 #if defined(KELM_ENGINE_FONTCONFIG)
 #include <fontconfig/fontconfig.h>
+#endif
+
+#if defined(Q_OS_UNIX)
+#include <csignal>
 #endif
 
 namespace {
@@ -42,6 +47,40 @@ QString fromNativePath(const KelmPathChar *path)
     return QFile::decodeName(path);
 #endif
 }
+
+// Termination requests (SIGTERM, SIGINT, SIGHUP) that arrive while the module starts wait
+// until its event loop runs: the module ends cleanly from there (its boxes closed) instead of
+// dying halfway through opening them.
+class TerminationHold {
+public:
+    void hold()
+    {
+#if defined(Q_OS_UNIX)
+        if (m_holding)
+            return;
+        sigset_t termination;
+        sigemptyset(&termination);
+        for (int signal : {SIGTERM, SIGINT, SIGHUP})
+            sigaddset(&termination, signal);
+        m_holding = pthread_sigmask(SIG_BLOCK, &termination, &m_previous) == 0;
+#endif
+    }
+
+    void release()
+    {
+#if defined(Q_OS_UNIX)
+        if (m_holding)
+            pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+        m_holding = false;
+#endif
+    }
+
+private:
+#if defined(Q_OS_UNIX)
+    bool m_holding = false;
+    sigset_t m_previous;
+#endif
+};
 
 } // namespace
 
@@ -77,6 +116,7 @@ struct KelmEngine {
     void *frameUserData = nullptr;
     std::vector<std::unique_ptr<KelmPluginRegistrar>> registrars;
     std::unique_ptr<ViewWatcher> watcher;
+    TerminationHold *terminationHold = nullptr; // the controller's
 
     void adoptView(QQuickWindow *window)
     {
@@ -120,6 +160,7 @@ bool ViewWatcher::eventFilter(QObject *object, QEvent *event)
 }
 
 struct KelmEngineController {
+    TerminationHold terminationHold;
     // QGuiApplication keeps references to argc and argv for its whole life.
     std::vector<QByteArray> applicationArguments;
     std::vector<char *> argv;
@@ -141,6 +182,7 @@ KelmEngineController *kelmEngineCreateController(int width, int height, const Ke
     }
 
     auto controller = std::make_unique<KelmEngineController>();
+    controller->terminationHold.hold();
     if (!QCoreApplication::instance()) {
         // The application sees the whole command line, so the toolkit's own options keep
         // working; the module gets the same list, unfiltered, through its entry.
@@ -173,17 +215,22 @@ KelmEngineController *kelmEngineCreateController(int width, int height, const Ke
     if (!engine->entry) {
         std::fprintf(stderr, "kelm_pro: cannot load the application module: %s\n",
                      qPrintable(engine->module.errorString()));
+        controller->terminationHold.release();
         return nullptr;
     }
     for (int i = 0; i < project->argumentCount; ++i)
         engine->arguments.emplace_back(project->arguments[i] ? project->arguments[i] : "");
     engine->watcher = std::make_unique<ViewWatcher>(engine.get());
+    engine->terminationHold = &controller->terminationHold;
     controller->engine = std::move(engine);
     return controller.release();
 }
 
 void kelmEngineDestroyController(KelmEngineController *controller)
 {
+    if (!controller)
+        return;
+    controller->terminationHold.release();
     delete controller;
 }
 
@@ -284,7 +331,12 @@ int kelmEngineRun(KelmEngine *engine)
     argv.reserve(engine->arguments.size());
     for (const QByteArray &argument : engine->arguments)
         argv.push_back(argument.constData());
-    return engine->entry(int(argv.size()), argv.data());
+    // The first turn of the module's event loop comes after its own handlers are in place.
+    TerminationHold *hold = engine->terminationHold;
+    QTimer::singleShot(0, engine->watcher.get(), [hold] { hold->release(); });
+    const int exitCode = engine->entry(int(argv.size()), argv.data());
+    hold->release();
+    return exitCode;
 }
 
 } // extern "C"
