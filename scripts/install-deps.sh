@@ -6,7 +6,9 @@ set -euo pipefail
 BUILD=(g++ cmake ninja-build pkg-config ccache make qt6-base-dev qt6-base-private-dev
        qt6-declarative-dev qt6-declarative-private-dev libqt6opengl6-dev libmpv-dev zlib1g-dev libexpat1-dev
        libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libsimdjson-dev qcoro-qt6-dev
-       libsqlite3-dev)
+       libsqlite3-dev libfontconfig-dev
+       # the Windows host, cross-built (not the mingw-w64 metapackage: it adds the i686 half)
+       g++-mingw-w64-x86-64-posix)
 RUN=(libmpv2 qt6-qpa-plugins qml6-module-qtquick qml6-module-qtquick-window
      qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
      qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qtqml
@@ -14,7 +16,8 @@ RUN=(libmpv2 qt6-qpa-plugins qml6-module-qtquick qml6-module-qtquick-window
      qml6-module-qtquick-shapes libgl1-mesa-dri libegl-mesa0 libglx-mesa0
      fonts-inter fonts-noto-cjk fonts-dejavu-core fonts-material-design-icons-iconfont
      fonts-noto-color-emoji ffmpeg)
-TEST=(xvfb xauth imagemagick x11-utils xdotool)
+TEST=(xvfb xauth imagemagick x11-utils xdotool
+      wine wine64) # the Windows host's tests
 
 missing=()
 for p in "${BUILD[@]}" "${RUN[@]}" "${TEST[@]}"; do

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/box/filelockplatform.h"
 #include "core/result.h"
 
 #include <QString>
@@ -13,19 +14,19 @@ class FileLock {
 public:
     FileLock() = default;
     ~FileLock() { release(); }
-    FileLock(FileLock &&other) noexcept : m_handle(other.m_handle) { other.m_handle = -1; }
+    FileLock(FileLock &&other) noexcept : m_handle(other.m_handle) { other.m_handle = filelock::invalidHandle; }
     FileLock &operator=(FileLock &&other) noexcept;
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
 
     // Creates or empties the file (owner-only) and takes the lock without waiting.
     static Result<FileLock> acquire(const QString &path);
-    bool isHeld() const { return m_handle >= 0; }
+    bool isHeld() const { return m_handle != filelock::invalidHandle; }
     void release();
 
 private:
-    explicit FileLock(int handle) : m_handle(handle) {}
-    int m_handle = -1;
+    explicit FileLock(filelock::Handle handle) : m_handle(handle) {}
+    filelock::Handle m_handle = filelock::invalidHandle;
 };
 
 } // namespace kelm
