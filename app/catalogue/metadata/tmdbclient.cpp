@@ -101,7 +101,8 @@ QCoro::Task<std::optional<TmdbResult>> TmdbClient::lookupTmdb(QString text)
     options.maxBodyBytes = 8 * 1024 * 1024; // a search reply is a few kilobytes
 
     QPointer<TmdbClient> self(this);
-    Result<HttpResponse> reply = co_await httpGet(m_http, url, options);
+    QCoro::Task<Result<HttpResponse>> request = httpGet(m_http, url, options);
+    Result<HttpResponse> reply = co_await std::move(request);
     if (!self)
         co_return std::nullopt; // the client went while the request ran
     if (!reply) {

@@ -53,7 +53,8 @@ QCoro::Task<AttemptOutcome> attemptOnce(QString url, std::chrono::milliseconds i
     http.headers = {{"User-Agent", "okhttp/4.9.1"}, {"Accept-Encoding", "identity"}, {"Connection", "close"}};
     http.connectTimeout = std::chrono::seconds(45);
     http.idleTimeout = idleTimeout;
-    const Result<HttpResponse> response = co_await httpGet(client.get(), QUrl(url), http);
+    QCoro::Task<Result<HttpResponse>> request = httpGet(client.get(), QUrl(url), http);
+    const Result<HttpResponse> response = co_await std::move(request);
 
     AttemptOutcome out;
     if (!response) {
@@ -106,7 +107,8 @@ QCoro::Task<std::optional<QJsonValue>> getJson(QString url, int attempts, Xtream
     for (int i = 0; i < attempts; ++i) {
         AttemptOutcome outcome;
         try {
-            outcome = co_await attemptOnce(url, options.idleTimeout);
+            QCoro::Task<AttemptOutcome> attempt = attemptOnce(url, options.idleTimeout);
+            outcome = co_await std::move(attempt);
         } catch (const std::exception &e) {
             outcome.reason = QString::fromUtf8(e.what());
         }
@@ -116,10 +118,8 @@ QCoro::Task<std::optional<QJsonValue>> getJson(QString url, int attempts, Xtream
                                        << outcome.reason << "):" << redactUrl(url);
         if (outcome.next == Attempt::RetryAfterPause) {
             const auto pause = options.retryUnit * (i + 1);
-            if (options.wait)
-                co_await options.wait(pause);
-            else
-                co_await sleepFor(pause);
+            QCoro::Task<void> waiting = options.wait ? options.wait(pause) : sleepFor(pause);
+            co_await std::move(waiting);
         }
     }
     qCWarning(lcCatalogue).noquote() << "❌ Xtream: abandon après" << attempts << "essais:" << redactUrl(url);
@@ -148,7 +148,8 @@ QCoro::Task<std::optional<QJsonObject>> XtreamApi::fetchSeriesInfo(QString serie
     if (!m_account)
         return []() -> QCoro::Task<std::optional<QJsonObject>> { co_return std::nullopt; }();
     return [](QString url, XtreamApiOptions options) -> QCoro::Task<std::optional<QJsonObject>> {
-        const std::optional<QJsonValue> value = co_await getJson(url, 4, options);
+        QCoro::Task<std::optional<QJsonValue>> request = getJson(url, 4, options);
+        const std::optional<QJsonValue> value = co_await std::move(request);
         if (!value || !value->isObject())
             co_return std::nullopt;
         co_return value->toObject();
@@ -160,7 +161,8 @@ QCoro::Task<QJsonArray> XtreamApi::fetchEpgTable(QString streamId) const
     if (!m_account)
         return []() -> QCoro::Task<QJsonArray> { co_return QJsonArray(); }();
     return [](QString url, XtreamApiOptions options) -> QCoro::Task<QJsonArray> {
-        const std::optional<QJsonValue> value = co_await getJson(url, 3, options);
+        QCoro::Task<std::optional<QJsonValue>> request = getJson(url, 3, options);
+        const std::optional<QJsonValue> value = co_await std::move(request);
         if (!value || !value->isObject())
             co_return QJsonArray();
         const QJsonValue listings = value->toObject().value(QLatin1String("epg_listings"));

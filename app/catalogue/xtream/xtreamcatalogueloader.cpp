@@ -61,7 +61,8 @@ QCoro::Task<Result<QByteArray>> xtreamGetText(QNetworkAccessManager *client, QSt
     http.connectTimeout = options.connectTimeout;
     http.idleTimeout = options.receiveTimeout;
     http.maxBodyBytes = options.maxReplyBytes;
-    Result<HttpResponse> response = co_await httpGet(client, QUrl(url), http);
+    QCoro::Task<Result<HttpResponse>> request = httpGet(client, QUrl(url), http);
+    Result<HttpResponse> response = co_await std::move(request);
     if (!response)
         co_return response.error();
     if (!response->isSuccess())
@@ -107,7 +108,8 @@ QCoro::Task<Result<ContentList>> loadXtreamCatalogue(QNetworkAccessManager *clie
     if (!guard)
         co_return interrupted();
 
-    ParsedCatalogue parsed = co_await QtConcurrent::run(parseOffThread, std::move(input));
+    QFuture<ParsedCatalogue> parsing = QtConcurrent::run(parseOffThread, std::move(input));
+    ParsedCatalogue parsed = co_await parsing;
     if (!parsed->ok()) {
         qCWarning(lcCatalogue).noquote() << "❌ Xtream:" << parsed->errorMessage();
         co_return parsed->error();
