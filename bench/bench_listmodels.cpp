@@ -75,7 +75,7 @@ void BM_ResetTo100kSnapshot(benchmark::State &state)
 }
 BENCHMARK(BM_ResetTo100kSnapshot)->Unit(benchmark::kMicrosecond);
 
-// The first local change after a new snapshot also builds the id -> row index.
+// The first favourite toggled after a new snapshot: the rows are searched for the one id.
 void BM_FirstFavouriteToggleAfterReset(benchmark::State &state)
 {
     ContentItemModel model;
@@ -85,13 +85,33 @@ void BM_FirstFavouriteToggleAfterReset(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         model.setItems(nullptr);
+        model.setFavoriteIds(favorites); // on an empty model: no index built here
         model.setItems(catalogueA());
-        model.setFavoriteIds(favorites);
         state.ResumeTiming();
         model.setFavoriteIds(toggled);
     }
 }
 BENCHMARK(BM_FirstFavouriteToggleAfterReset)->Unit(benchmark::kMillisecond);
+
+// A whole new favourites list after a new snapshot (a restored backup): builds the id ->
+// row index once.
+void BM_NewFavouritesListAfterReset(benchmark::State &state)
+{
+    ContentItemModel model;
+    const QStringList before = favoriteIds(QStringLiteral("a"));
+    QStringList after;
+    for (int i = 0; i < kFavorites; ++i)
+        after << QStringLiteral("a-") + QString::number(i * 191 + 7);
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.setItems(nullptr);
+        model.setFavoriteIds(before);
+        model.setItems(catalogueA());
+        state.ResumeTiming();
+        model.setFavoriteIds(after);
+    }
+}
+BENCHMARK(BM_NewFavouritesListAfterReset)->Unit(benchmark::kMillisecond);
 
 // One favourite toggled on a shown catalogue: one row told, among 100k.
 void BM_FavouriteToggle(benchmark::State &state)

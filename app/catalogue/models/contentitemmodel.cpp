@@ -15,6 +15,8 @@ const ContentList &emptyList()
 
 // Beyond this many separate runs a reset costs the views less than the signals.
 constexpr int maxRuns = 64;
+// Up to this many changed ids are looked for row by row rather than through the index.
+constexpr qsizetype maxScannedIds = 8;
 
 // The runs of longer[begin, end) whose removal leaves shorter[sBegin, sEnd); none when the
 // shorter range is no subsequence of the longer one or when it takes too many runs.
@@ -253,11 +255,22 @@ void ContentItemModel::emitRowsChanged(const QSet<QString> &ids, int role)
 {
     if (ids.isEmpty() || m_rows->empty())
         return;
-    buildIndex();
     std::vector<int> rows;
-    for (const QString &id : ids) {
-        for (int row = m_firstRow.value(id, 0) - 1; row >= 0; row = m_nextSameId[size_t(row)])
-            rows.push_back(row);
+    if (!m_indexValid && ids.size() <= maxScannedIds) {
+        // A few ids (a favourite toggled, a tile selected): comparing them with every row
+        // costs far less than hashing every id for the index.
+        const QList<QString> wanted(ids.cbegin(), ids.cend());
+        const ContentList &list = *m_rows;
+        for (size_t row = 0; row < list.size(); ++row) {
+            if (list[row] && wanted.contains(list[row]->id))
+                rows.push_back(int(row));
+        }
+    } else {
+        buildIndex();
+        for (const QString &id : ids) {
+            for (int row = m_firstRow.value(id, 0) - 1; row >= 0; row = m_nextSameId[size_t(row)])
+                rows.push_back(row);
+        }
     }
     if (rows.empty())
         return;

@@ -23,7 +23,7 @@ namespace kelm {
 // model, except where it differs from the current one by a local change: items removed or
 // inserted (hiding channels) or replaced in place keep the other rows, and with them the
 // view's scroll position and delegates. Favourites, selection and progress change only the
-// rows whose answer changed, found through an id -> row index.
+// rows whose answer changed.
 class ContentItemModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -135,8 +135,8 @@ private:
     QSet<QString> m_favorites;
     QSet<QString> m_selected;
     QHash<QString, qreal> m_progress;
-    // id -> rows, built on the first lookup after a structural change rather than on every
-    // reset: the first row of each id, then a chain through the rows holding the same id.
+    // id -> rows, built when a change names many ids (or a row is looked up) rather than on
+    // every reset: the first row of each id, then a chain through the rows holding the same id.
     mutable QHash<QString, int> m_firstRow;
     mutable std::vector<int> m_nextSameId;
     mutable bool m_indexValid = false;

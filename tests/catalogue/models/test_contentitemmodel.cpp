@@ -185,6 +185,14 @@ TEST(ContentItemModel, AFavouriteChangeTouchesOnlyTheRowsWhoseAnswerFlipped)
     model.setFavoriteIds({"1", "3", "not-shown"});
     EXPECT_EQ(seen.changed.count(), 0);
     EXPECT_EQ(seen.resets.count(), 0);
+
+    // Many ids at once (a restored list) go through the id index: every row flips here,
+    // the second "3" included, as one range.
+    model.setFavoriteIds({"0", "2", "4", "5", "6", "7", "8", "9"});
+    ASSERT_EQ(seen.changed.count(), 1);
+    EXPECT_EQ(seen.changed.at(0).at(0).toModelIndex().row(), 0);
+    EXPECT_EQ(seen.changed.at(0).at(1).toModelIndex().row(), 10);
+    EXPECT_FALSE(model.data(model.index(10), ContentItemModel::FavoriteRole).toBool());
 }
 
 TEST(ContentItemModel, SelectionAndProgressChangeTheirOwnRoleOnly)
