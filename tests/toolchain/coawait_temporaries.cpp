@@ -7,8 +7,11 @@
 // Each case runs in a child process, since AddressSanitizer ends the process at the first
 // fault.
 //
-//   coawait_temporaries            runs every case and prints the table; fails when a
-//                                  form that scripts/check-source-rules.py allows is unsafe
+//   coawait_temporaries            runs every case, each in a child process, and prints the
+//                                  table; fails when a form that scripts/check-source-rules.py
+//                                  allows is unsafe
+//   coawait_temporaries --allowed  runs the allowed forms one after the other in this process
+//                                  (what the test run does: one process, cheap)
 //   coawait_temporaries <case>     runs one case
 //
 // The forms marked "banned" are what the source rule forbids; their results are printed so
@@ -319,9 +322,17 @@ const Case kCases[] = {
     {"co_await run(function, temporary)", Form::Banned, &runWithFunctionPointer},
 };
 
+void resetCounts()
+{
+    g_live = 0;
+    g_made = 0;
+    g_destroyedTwice = 0;
+}
+
 // Runs one case in this process; 0 when clean.
 int runCase(QCoreApplication &app, const Case &c)
 {
+    resetCounts();
     bool done = false;
     {
         QCoro::Task<int> task = c.run();
@@ -385,6 +396,21 @@ int runAll(QCoreApplication &app)
     return 0;
 }
 
+// The allowed forms in this process: a sanitizer fault ends it after the name of the case.
+int runAllowed(QCoreApplication &app)
+{
+    int unsafe = 0;
+    for (const Case &c : kCases) {
+        if (c.form != Form::Allowed)
+            continue;
+        std::printf("%-52s ", c.name);
+        std::fflush(stdout);
+        if (runCase(app, c) != 0)
+            ++unsafe;
+    }
+    return unsafe ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -392,6 +418,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc < 2)
         return runAll(app);
+    if (qstrcmp(argv[1], "--allowed") == 0)
+        return runAllowed(app);
     bool ok = false;
     const size_t index = QString::fromLocal8Bit(argv[1]).toUInt(&ok);
     if (!ok || index >= std::size(kCases)) {
