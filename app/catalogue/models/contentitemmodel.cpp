@@ -201,52 +201,39 @@ bool ContentItemModel::applyLocalChange(const Snapshot &nextSnapshot)
     steps.reserve(runs->size());
     for (const auto &[begin, end] : *runs)
         steps.push_back({begin, end});
-    if (removal)
-        removeRuns(steps, nextSnapshot);
-    else
-        insertRuns(steps, nextSnapshot);
+    stepThroughRuns(steps, nextSnapshot, removal);
     return true;
 }
 
-void ContentItemModel::removeRuns(const std::vector<Run> &runs, const Snapshot &next)
+void ContentItemModel::stepThroughRuns(const std::vector<Run> &runs, const Snapshot &next, bool removal)
 {
-    // Front to back: each step removes one run (given in old rows) from what the views see.
+    // Front to back, one run a step: removed runs are given in old rows, inserted ones in
+    // new rows. After each step the views see the new list up to the run and the old one,
+    // shifted, after it.
     const Snapshot previous = m_snapshot;
     m_transition = Transition{previous.get(), 0, 0, int(previous->size())};
     m_snapshot = next;
     m_rows = next.get();
     m_indexValid = false;
-    int removed = 0;
-    for (const Run &run : runs) {
-        const int first = run.begin - removed;
-        const int length = run.end - run.begin;
-        beginRemoveRows({}, first, first + length - 1);
-        removed += length;
-        m_transition->boundary = first;
-        m_transition->shift = removed;
-        m_transition->count -= length;
-        endRemoveRows();
-    }
-    m_transition.reset();
-}
-
-void ContentItemModel::insertRuns(const std::vector<Run> &runs, const Snapshot &next)
-{
-    // Front to back: each step inserts one run (given in new rows).
-    const Snapshot previous = m_snapshot;
-    m_transition = Transition{previous.get(), 0, 0, int(previous->size())};
-    m_snapshot = next;
-    m_rows = next.get();
-    m_indexValid = false;
-    int inserted = 0;
+    int moved = 0;
     for (const Run &run : runs) {
         const int length = run.end - run.begin;
-        beginInsertRows({}, run.begin, run.end - 1);
-        inserted += length;
-        m_transition->boundary = run.end;
-        m_transition->shift = -inserted;
-        m_transition->count += length;
-        endInsertRows();
+        if (removal) {
+            const int first = run.begin - moved;
+            beginRemoveRows({}, first, first + length - 1);
+            moved += length;
+            m_transition->boundary = first;
+            m_transition->shift = moved;
+            m_transition->count -= length;
+            endRemoveRows();
+        } else {
+            beginInsertRows({}, run.begin, run.end - 1);
+            moved += length;
+            m_transition->boundary = run.end;
+            m_transition->shift = -moved;
+            m_transition->count += length;
+            endInsertRows();
+        }
     }
     m_transition.reset();
 }

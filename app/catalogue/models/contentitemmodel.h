@@ -21,9 +21,10 @@ namespace kelm {
 //
 // A snapshot is an immutable list that a holder published. A new snapshot resets the
 // model, except where it differs from the current one by a local change: items removed or
-// inserted (hiding channels) or replaced in place keep the other rows, and with them the
-// view's scroll position and delegates. Favourites, selection and progress change only the
-// rows whose answer changed.
+// inserted (hiding channels), or replaced by copies with the same ids in the same places (a
+// reload of the same catalogue), reach the views as row ranges, so that they keep their
+// scroll position and delegates. Favourites, selection and progress change only the rows
+// whose answer changed.
 class ContentItemModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -112,8 +113,7 @@ private:
     // Tells the views which rows of the old list became the new one; false when the change
     // is no local one (the caller then resets).
     bool applyLocalChange(const Snapshot &next);
-    void removeRuns(const std::vector<Run> &runs, const Snapshot &next);
-    void insertRuns(const std::vector<Run> &runs, const Snapshot &next);
+    void stepThroughRuns(const std::vector<Run> &runs, const Snapshot &next, bool removal);
     const ContentItem *rowItem(int row) const;
     void emitRowsChanged(const QSet<QString> &ids, int role);
     void updatePosterStyle();
