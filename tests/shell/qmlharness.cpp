@@ -1,17 +1,21 @@
 #include "qmlharness.h"
 
+#include "core/theme/appfonts.h"
 #include "support/waitfor.h"
 
 #include <QQmlComponent>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+Q_IMPORT_QML_PLUGIN(Kelm_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Kelm_ShellPlugin)
 
 namespace kelm::test {
 
 QmlHarness::QmlHarness() : m_engine(std::make_unique<QQmlEngine>()), m_window(std::make_unique<QQuickWindow>())
 {
+    // As the start-up does before any screen.
+    registerAppFonts();
     // Qt 6.4 does not look in the resources of static QML modules by itself.
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     m_window->resize(800, 600);

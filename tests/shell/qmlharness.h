@@ -10,7 +10,7 @@
 
 namespace kelm::test {
 
-// A real window (offscreen) with one QML scene importing Kelm.Shell, so that tests can
+// A real window (offscreen) with one QML scene importing Kelm.Shell (and Kelm.Core), so that tests can
 // hover, click and press keys the way a user does.
 class QmlHarness {
 public:

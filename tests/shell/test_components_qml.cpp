@@ -107,11 +107,12 @@ TEST(SectionCard, TakesTheFullWidthAndGrowsWithItsContent)
 
 class PosterCardTest : public ::testing::Test {
 protected:
+    // `item`: the card's item properties, e.g. `itemId: "m1"; name: "Heat"; logo: ""`.
     void load(const char *item, bool selected = false)
     {
         const QByteArray body = QByteArray(R"qml(
             PosterCard { objectName: "card"; x: 100; y: 100; height: 195
-                         item: )qml") + item + "; selected: " + (selected ? "true" : "false") + R"qml(
+                         )qml") + item + "; selected: " + (selected ? "true" : "false") + R"qml(
                          onTapped: scene.taps++; onLongPressed: scene.longPresses++
                          onHoverReported: (url) => scene.report(url) })qml";
         ASSERT_TRUE(h.load(scene(body.constData()))) << h.error().toStdString();
@@ -130,7 +131,7 @@ protected:
 
 TEST_F(PosterCardTest, HoverEnlargesAboutTheBottomAndReportsTheImage)
 {
-    load(R"({ "id": "m1", "name": "Heat", "logo": "http://127.0.0.1:1/heat.jpg" })");
+    load(R"(itemId: "m1"; name: "Heat"; logo: "http://127.0.0.1:1/heat.jpg")");
     EXPECT_EQ(card->width(), 130);
     EXPECT_EQ(card->scale(), 1.0);
     EXPECT_FALSE(play->isVisible());
@@ -149,7 +150,7 @@ TEST_F(PosterCardTest, HoverEnlargesAboutTheBottomAndReportsTheImage)
 
 TEST_F(PosterCardTest, LeavingReportsNoneEvenWithoutALogo)
 {
-    load(R"({ "id": "m2", "name": "Sans affiche" })");
+    load(R"(itemId: "m2"; name: "Sans affiche"; logo: "")");
     h.hover(card);
     h.moveTo({5, 5});
     EXPECT_EQ(reports(), (QStringList{"<none>", "<none>"}));
@@ -162,7 +163,7 @@ TEST_F(PosterCardTest, LeavingReportsNoneEvenWithoutALogo)
 
 TEST_F(PosterCardTest, ASelectedCardKeepsItsAmberBorderWhetherHoveredOrNot)
 {
-    load(R"({ "id": "m3", "name": "Ronin", "logo": "" })", true);
+    load(R"(itemId: "m3"; name: "Ronin"; logo: "")", true);
     auto amber = [&] {
         return grouped(border, "border", "width").toInt() == 2
                && grouped(border, "border", "color").value<QColor>() == QColor("#FFC107");
@@ -180,7 +181,7 @@ TEST_F(PosterCardTest, ASelectedCardKeepsItsAmberBorderWhetherHoveredOrNot)
 
 TEST_F(PosterCardTest, TapAndLongPressRunTheirActions)
 {
-    load(R"({ "id": "m4", "name": "Alien" })");
+    load(R"(itemId: "m4"; name: "Alien"; logo: "")");
     h.click(card);
     EXPECT_EQ(h.root()->property("taps").toInt(), 1);
     h.pressAndHold(card);

@@ -1,3 +1,4 @@
+#include "core/theme/appfonts.h"
 #include "shell/components/icons.h"
 #include "shell/components/icontable.h"
 
@@ -10,8 +11,9 @@ using namespace kelm;
 
 TEST(Icons, EveryCodePointTheScreensUseHasAGlyphInTheLoadedFont)
 {
-    const QString family = Icons::loadFont();
-    ASSERT_FALSE(family.isEmpty()) << "the icon font is not installed";
+    const QString family = registerAppFonts().iconFamily;
+    ASSERT_FALSE(family.isEmpty()) << "the icon font is not in the resources";
+    EXPECT_EQ(Icons::fontFamily(), family);
     QFont font(family);
     font.setPixelSize(24);
     const QRawFont raw = QRawFont::fromFont(font);

@@ -294,9 +294,10 @@ TEST_F(ImageLoading, TilesDecodePostersAt300AndChannelLogosAt150)
         import QtQuick
         import Kelm.Shell
         Row {
-            ContentTile { objectName: "poster"; width: 150; height: 225; item: ({ id: "p", name: "P", logo: "%1" }) }
+            ContentTile { objectName: "poster"; width: 150; height: 225
+                          itemId: "p"; name: "P"; logo: "%1"; favorite: false; selected: false }
             ContentTile { objectName: "channel"; width: 180; height: 120; posterStyle: false
-                          item: ({ id: "c", name: "C", logo: "%2" }) }
+                          itemId: "c"; name: "C"; logo: "%2"; favorite: false; selected: false }
         })qml")
                            .arg(server->url("/poster.png"), server->url("/logo.png"))
                            .toUtf8()))

@@ -110,7 +110,8 @@ QCoro::Task<> EpgNotifier::updateEpg(QStringList urls)
         co_return;
     }
     QPointer<EpgNotifier> self(this);
-    const bool cacheLoaded = co_await loadEpgCache();
+    QCoro::Task<bool> cacheLoading = loadEpgCache();
+    const bool cacheLoaded = co_await std::move(cacheLoading);
     if (!self)
         co_return;
 
@@ -181,7 +182,8 @@ QCoro::Task<bool> EpgNotifier::downloadXmltv(QString url, GuideMap *combined)
     options.idleTimeout = m_idleTimeout;
 
     QNetworkAccessManager *client = createAppHttpClient();
-    Result<HttpResponse> response = co_await httpGet(client, QUrl(url), options);
+    QCoro::Task<Result<HttpResponse>> request = httpGet(client, QUrl(url), options);
+    Result<HttpResponse> response = co_await std::move(request);
     client->deleteLater(); // done with it; open connections close on their own
     if (!response) {
         qCWarning(lcCatalogue).noquote() << QStringLiteral("❌ Echec EPG (%1): %2").arg(shownUrl, response.errorMessage());

@@ -18,14 +18,17 @@ QCoro::Task<ContentList> scanLocalFolder(QString folder, QPointer<TmdbClient> tm
 
     // A function pointer, not a capturing lambda: g++ 12 corrupts the coroutine frame when a
     // lambda that captures a parameter is a temporary of the co_await expression.
-    const LocalMediaListing listing = co_await QtConcurrent::run(&listLocalMediaFiles, folder);
+    QFuture<LocalMediaListing> listingRun = QtConcurrent::run(&listLocalMediaFiles, folder);
+    const LocalMediaListing listing = co_await listingRun;
 
     ContentList items;
     items.reserve(listing.files.size());
     for (const QString &path : listing.files) {
         std::optional<TmdbResult> metadata;
-        if (tmdb)
-            metadata = co_await tmdb->lookupTmdb(localFileName(path));
+        if (tmdb) {
+            QCoro::Task<std::optional<TmdbResult>> lookup = tmdb->lookupTmdb(localFileName(path));
+            metadata = co_await std::move(lookup);
+        }
         items.push_back(buildLocalItem(path, metadata, idScope));
     }
     qCDebug(lcCatalogue).noquote()

@@ -6,7 +6,7 @@ import Kelm.Core
 // while focused and presses on Enter as well as on Space.
 Button {
     id: control
-    property color fillColor: "#2196F3"
+    property color fillColor: Theme.blue
     property color textColor: "white"
     property int iconCode: 0
 
@@ -44,7 +44,7 @@ Button {
     background: Rectangle {
         implicitHeight: 48
         radius: 8
-        color: !control.enabled ? "#3A3A3A" : control.down ? Qt.darker(control.fillColor, 1.25) : control.fillColor
+        color: !control.enabled ? Theme.disabled : control.down ? Qt.darker(control.fillColor, 1.25) : control.fillColor
         border.width: control.activeFocus ? 2 : 0
         border.color: "white"
     }

@@ -13,7 +13,7 @@ FocusScope {
     property Item next: null
     // Reached with Right when the cursor is at the end of the text (the picker button).
     property Item rightNeighbour: null
-    property color accent: "#2196F3"
+    property color accent: Theme.blue
 
     implicitWidth: 300
     implicitHeight: column.implicitHeight
@@ -25,7 +25,7 @@ FocusScope {
         Text {
             id: labelText
             width: parent.width
-            color: input.activeFocus ? root.accent : "#BDBDBD"
+            color: input.activeFocus ? root.accent : Theme.textLabel
             font.family: Theme.fontFamily
             font.pixelSize: 13
             horizontalAlignment: Text.AlignLeft
@@ -51,9 +51,9 @@ FocusScope {
             background: Rectangle {
                 implicitHeight: 44
                 radius: 8
-                color: "#262626"
+                color: Theme.field
                 border.width: input.activeFocus ? 2 : 1
-                border.color: input.activeFocus ? root.accent : "#3C3C3C"
+                border.color: input.activeFocus ? root.accent : Theme.outlineStrong
             }
         }
     }

@@ -7,7 +7,7 @@ Item {
     id: tile
     property string label
     property int iconCode: 0
-    property color modeColor: "#2196F3"
+    property color modeColor: Theme.blue
     property bool current: false
     signal chosen()
 
@@ -18,9 +18,9 @@ Item {
         objectName: "tileFrame"
         anchors.fill: parent
         radius: 12
-        color: tile.current ? Qt.rgba(tile.modeColor.r, tile.modeColor.g, tile.modeColor.b, 0.22) : "#242424"
+        color: tile.current ? Qt.rgba(tile.modeColor.r, tile.modeColor.g, tile.modeColor.b, 0.22) : Theme.surfaceHigh
         border.width: tile.activeFocus ? 3 : tile.current ? 2 : 1
-        border.color: tile.activeFocus ? "white" : tile.current ? tile.modeColor : "#3C3C3C"
+        border.color: tile.activeFocus ? "white" : tile.current ? tile.modeColor : Theme.outlineStrong
     }
     Column {
         anchors.centerIn: parent
@@ -30,12 +30,12 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             code: tile.iconCode
             size: 28
-            color: tile.current ? tile.modeColor : "#8A8A8A"
+            color: tile.current ? tile.modeColor : Theme.textMuted
         }
         Text {
             width: parent.width
             text: tile.label
-            color: tile.current ? "white" : "#8A8A8A"
+            color: tile.current ? "white" : Theme.textMuted
             font.family: Theme.fontFamily
             font.pixelSize: 12
             font.bold: true

@@ -15,7 +15,7 @@ Dialog {
     padding: 28
     topPadding: 24
 
-    readonly property var modeColors: ["#2196F3", "#9C27B0", "#FF9800"] // server, M3U, local
+    readonly property var modeColors: [Theme.blue, Theme.purple, Theme.orange] // server, M3U, local
     readonly property color modeColor: modeColors[form.mode]
     readonly property alias form: form
 
@@ -41,10 +41,10 @@ Dialog {
 
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.7) }
     background: Rectangle {
-        color: "#161616"
+        color: Theme.card
         radius: 18
         border.width: 1
-        border.color: "#2E2E2E"
+        border.color: Theme.outline
     }
 
     header: Text {
@@ -211,9 +211,9 @@ Dialog {
                         implicitWidth: 44
                         implicitHeight: 44
                         radius: 8
-                        color: "#262626"
+                        color: Theme.field
                         border.width: pickerButton.activeFocus ? 2 : 1
-                        border.color: pickerButton.activeFocus ? "white" : "#3C3C3C"
+                        border.color: pickerButton.activeFocus ? "white" : Theme.outlineStrong
                     }
                     onClicked: form.mode === AddAccountController.LocalFolder ? form.pickAccountFolder()
                                                                               : form.pickAccountM3uFile()
@@ -242,7 +242,7 @@ Dialog {
                 Layout.fillWidth: true
                 visible: form.mode === AddAccountController.LocalFolder
                 text: Texts.tr("android_local_note")
-                color: "#9E9E9E"
+                color: Theme.textSecondary
                 font.family: Theme.fontFamily
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
@@ -263,8 +263,8 @@ Dialog {
                 id: cancelButton
                 objectName: "cancelButton"
                 text: Texts.tr("cancel")
-                fillColor: "#2A2A2A"
-                textColor: "#E0E0E0"
+                fillColor: Theme.cardRaised
+                textColor: Theme.textSoft
                 onClicked: form.cancel()
                 KeyNavigation.right: addButton
                 KeyNavigation.up: dialog.lastFieldOfMode()

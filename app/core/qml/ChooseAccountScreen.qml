@@ -11,7 +11,7 @@ Page {
     background: Rectangle { color: "black" }
 
     readonly property bool wide: width >= 600
-    readonly property color blue: "#2196F3"
+    readonly property color blue: Theme.blue
 
     ChooseAccountController {
         id: controller
@@ -94,12 +94,12 @@ Page {
                         anchors.horizontalCenter: parent.horizontalCenter
                         code: 0xF03E // no_accounts
                         size: 96
-                        color: "#616161"
+                        color: Theme.textFaint
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: Texts.tr("no_result")
-                        color: "#9E9E9E"
+                        color: Theme.textSecondary
                         font.family: Theme.fontFamily
                         font.pixelSize: 18
                         horizontalAlignment: Text.AlignHCenter
@@ -300,12 +300,12 @@ Page {
                 font.pixelSize: 13
                 horizontalAlignment: Text.AlignHCenter
             }
-            background: Rectangle { color: "#424242"; radius: 4 }
+            background: Rectangle { color: Theme.chip; radius: 4 }
         }
         contentItem: AccountIcon {
             code: 0xE8AC // power_settings_new
             size: 30
-            color: "#F44336"
+            color: Theme.red
         }
         background: Rectangle {
             implicitWidth: 48
@@ -335,7 +335,7 @@ Page {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         height: messageText.implicitHeight + 28
-        color: "#D32F2F"
+        color: Theme.redDark
         Text {
             id: messageText
             anchors.fill: parent

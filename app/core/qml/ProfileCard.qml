@@ -17,8 +17,8 @@ Item {
     signal longPressed()
     signal deleteRequested()
 
-    readonly property color blue: "#2196F3"
-    readonly property color orange: "#FF9800"
+    readonly property color blue: Theme.blue
+    readonly property color orange: Theme.orange
     readonly property bool active: current || area.containsMouse
 
     scale: active ? 1.05 : 1.0
@@ -30,7 +30,7 @@ Item {
         objectName: "cardFrame"
         anchors.fill: parent
         radius: 16
-        color: card.selected ? Qt.rgba(0.13, 0.59, 0.95, 0.22) : "#1E1E1E"
+        color: card.selected ? Qt.rgba(0.13, 0.59, 0.95, 0.22) : Theme.surface
         border.width: card.selected ? 3 : card.current ? 2 : 1
         border.color: card.selected ? card.blue : card.current ? "white" : Qt.rgba(1, 1, 1, 0.08)
     }
@@ -84,7 +84,7 @@ Item {
             objectName: "cardKind"
             width: parent.width
             text: card.kindLabel
-            color: "#9E9E9E"
+            color: Theme.textSecondary
             font.family: Theme.fontFamily
             font.pixelSize: 11
             font.letterSpacing: 1
@@ -109,12 +109,12 @@ Item {
         width: 30
         height: 30
         radius: 15
-        color: deleteArea.containsMouse ? "#C62828" : Qt.rgba(0, 0, 0, 0.55)
+        color: deleteArea.containsMouse ? Theme.redDeep : Qt.rgba(0, 0, 0, 0.55)
         AccountIcon {
             anchors.centerIn: parent
             code: 0xE872 // delete
             size: 18
-            color: deleteArea.containsMouse ? "white" : "#EF9A9A"
+            color: deleteArea.containsMouse ? "white" : Theme.redLight
         }
         MouseArea {
             id: deleteArea

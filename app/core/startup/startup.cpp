@@ -11,6 +11,7 @@
 #include "core/startup/popoutarguments.h"
 #include "core/startup/quitsignals.h"
 #include "core/state/statecontainer.h"
+#include "core/theme/appfonts.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -67,6 +68,7 @@ int runPopout(const QStringList &arguments, const StartupHooks &hooks)
 int runApplication(const QStringList &arguments, const StartupHooks &hooks)
 {
     ImageCache::instance().setLimits(imageCacheMaxImages, imageCacheMaxBytes);
+    registerAppFonts();
 
     if (popoutIndex(arguments))
         return runPopout(arguments, hooks);

@@ -33,6 +33,35 @@ DarkTheme buildDarkTheme(const QColor &accent)
     t.progress = accent;
     t.scrollbarThumb = withAlpha(accent, qRound(255 * 0.5));
     t.fontFamily = QStringLiteral("Inter");
+    t.iconFontFamily = QStringLiteral("Material Icons");
+
+    t.panel = QColor::fromRgba(0xFF0D0D0D);
+    t.surfaceDim = QColor::fromRgba(0xFF121212);
+    t.card = QColor::fromRgba(0xFF161616);
+    t.imageWell = QColor::fromRgba(0xFF1A1A1A);
+    t.surfaceHigh = QColor::fromRgba(0xFF242424);
+    t.field = QColor::fromRgba(0xFF262626);
+    t.cardRaised = QColor::fromRgba(0xFF2A2A2A);
+    t.outline = QColor::fromRgba(0xFF2E2E2E);
+    t.disabled = QColor::fromRgba(0xFF3A3A3A);
+    t.outlineStrong = QColor::fromRgba(0xFF3C3C3C);
+    t.chip = QColor::fromRgba(0xFF424242);
+    t.textFaint = QColor::fromRgba(0xFF616161);
+    t.textMuted = QColor::fromRgba(0xFF8A8A8A);
+    t.textSecondary = QColor::fromRgba(0xFF9E9E9E);
+    t.textLabel = QColor::fromRgba(0xFFBDBDBD);
+    t.textSoft = QColor::fromRgba(0xFFE0E0E0);
+    t.textDim = QColor::fromRgba(0xB3FFFFFF);
+    t.hairline = QColor::fromRgba(0x1FFFFFFF);
+    t.blue = QColor::fromRgba(0xFF2196F3);
+    t.purple = QColor::fromRgba(0xFF9C27B0);
+    t.orange = QColor::fromRgba(0xFFFF9800);
+    t.red = QColor::fromRgba(0xFFF44336);
+    t.redDark = QColor::fromRgba(0xFFD32F2F);
+    t.redDeep = QColor::fromRgba(0xFFC62828);
+    t.redLight = QColor::fromRgba(0xFFEF9A9A);
+    t.amber = QColor::fromRgba(0xFFFFC107);
+    t.blueAccent = QColor::fromRgba(0xFF448AFF);
     return t;
 }
 

@@ -29,6 +29,39 @@ struct DarkTheme {
     int scrollbarThickness = 6;
     int scrollbarRadius = 10;
     QString fontFamily;
+    QString iconFontFamily;
+
+    // The fixed palette of the screens, the same whatever the accent.
+    // Surfaces, darkest first (background is black, surface #1E1E1E).
+    QColor panel;          // preview panels
+    QColor surfaceDim;     // tile frames
+    QColor card;           // cards, dialogs, tile captions at rest
+    QColor imageWell;      // behind a tile's missing image
+    QColor surfaceHigh;    // account mode tiles at rest
+    QColor field;          // text fields, picker buttons
+    QColor cardRaised;     // tile captions while active, secondary buttons
+    QColor outline;        // dialog borders
+    QColor disabled;       // disabled buttons
+    QColor outlineStrong;  // field and mode-tile borders
+    QColor chip;           // small dark labels
+    // Texts on dark surfaces, faintest first.
+    QColor textFaint;
+    QColor textMuted;
+    QColor textSecondary;
+    QColor textLabel;
+    QColor textSoft;
+    QColor textDim;        // white at 70 %: tile captions at rest
+    QColor hairline;       // white at 12 %: tile borders at rest
+    // Colours that carry a meaning (not the accent).
+    QColor blue;           // servers, choices of the account screens
+    QColor purple;         // M3U accounts
+    QColor orange;         // local folders
+    QColor red;            // errors
+    QColor redDark;        // quit, error bars
+    QColor redDeep;        // a delete button under the pointer
+    QColor redLight;       // a delete icon at rest
+    QColor amber;          // favourites, selected posters
+    QColor blueAccent;     // selected tiles, the loading square
 };
 
 DarkTheme buildDarkTheme(const QColor &accent);

@@ -33,6 +33,35 @@ class ThemeController : public QObject {
     Q_PROPERTY(int scrollbarThickness READ scrollbarThickness CONSTANT)
     Q_PROPERTY(int scrollbarRadius READ scrollbarRadius CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+    Q_PROPERTY(QString iconFontFamily READ iconFontFamily CONSTANT)
+    // The fixed palette (see DarkTheme).
+    Q_PROPERTY(QColor panel READ panel CONSTANT)
+    Q_PROPERTY(QColor surfaceDim READ surfaceDim CONSTANT)
+    Q_PROPERTY(QColor card READ card CONSTANT)
+    Q_PROPERTY(QColor imageWell READ imageWell CONSTANT)
+    Q_PROPERTY(QColor surfaceHigh READ surfaceHigh CONSTANT)
+    Q_PROPERTY(QColor field READ field CONSTANT)
+    Q_PROPERTY(QColor cardRaised READ cardRaised CONSTANT)
+    Q_PROPERTY(QColor outline READ outline CONSTANT)
+    Q_PROPERTY(QColor disabled READ disabled CONSTANT)
+    Q_PROPERTY(QColor outlineStrong READ outlineStrong CONSTANT)
+    Q_PROPERTY(QColor chip READ chip CONSTANT)
+    Q_PROPERTY(QColor textFaint READ textFaint CONSTANT)
+    Q_PROPERTY(QColor textMuted READ textMuted CONSTANT)
+    Q_PROPERTY(QColor textSecondary READ textSecondary CONSTANT)
+    Q_PROPERTY(QColor textLabel READ textLabel CONSTANT)
+    Q_PROPERTY(QColor textSoft READ textSoft CONSTANT)
+    Q_PROPERTY(QColor textDim READ textDim CONSTANT)
+    Q_PROPERTY(QColor hairline READ hairline CONSTANT)
+    Q_PROPERTY(QColor blue READ blue CONSTANT)
+    Q_PROPERTY(QColor purple READ purple CONSTANT)
+    Q_PROPERTY(QColor orange READ orange CONSTANT)
+    Q_PROPERTY(QColor red READ red CONSTANT)
+    Q_PROPERTY(QColor redDark READ redDark CONSTANT)
+    Q_PROPERTY(QColor redDeep READ redDeep CONSTANT)
+    Q_PROPERTY(QColor redLight READ redLight CONSTANT)
+    Q_PROPERTY(QColor amber READ amber CONSTANT)
+    Q_PROPERTY(QColor blueAccent READ blueAccent CONSTANT)
 
 public:
     explicit ThemeController(StateContainer *container, QObject *parent = nullptr);
@@ -51,6 +80,34 @@ public:
     int scrollbarThickness() const { return m_theme.scrollbarThickness; }
     int scrollbarRadius() const { return m_theme.scrollbarRadius; }
     QString fontFamily() const { return m_theme.fontFamily; }
+    QString iconFontFamily() const { return m_theme.iconFontFamily; }
+    QColor panel() const { return m_theme.panel; }
+    QColor surfaceDim() const { return m_theme.surfaceDim; }
+    QColor card() const { return m_theme.card; }
+    QColor imageWell() const { return m_theme.imageWell; }
+    QColor surfaceHigh() const { return m_theme.surfaceHigh; }
+    QColor field() const { return m_theme.field; }
+    QColor cardRaised() const { return m_theme.cardRaised; }
+    QColor outline() const { return m_theme.outline; }
+    QColor disabled() const { return m_theme.disabled; }
+    QColor outlineStrong() const { return m_theme.outlineStrong; }
+    QColor chip() const { return m_theme.chip; }
+    QColor textFaint() const { return m_theme.textFaint; }
+    QColor textMuted() const { return m_theme.textMuted; }
+    QColor textSecondary() const { return m_theme.textSecondary; }
+    QColor textLabel() const { return m_theme.textLabel; }
+    QColor textSoft() const { return m_theme.textSoft; }
+    QColor textDim() const { return m_theme.textDim; }
+    QColor hairline() const { return m_theme.hairline; }
+    QColor blue() const { return m_theme.blue; }
+    QColor purple() const { return m_theme.purple; }
+    QColor orange() const { return m_theme.orange; }
+    QColor red() const { return m_theme.red; }
+    QColor redDark() const { return m_theme.redDark; }
+    QColor redDeep() const { return m_theme.redDeep; }
+    QColor redLight() const { return m_theme.redLight; }
+    QColor amber() const { return m_theme.amber; }
+    QColor blueAccent() const { return m_theme.blueAccent; }
 
     // The accent the theme is animating to.
     QColor targetAccent() const { return m_target; }

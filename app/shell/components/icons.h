@@ -11,7 +11,8 @@ namespace kelm {
 
 // The icon font as QML sees it:
 //   Text { font.family: Icons.family; text: Icons.glyph(0xE16A) }
-// or a named constant such as Icons.close. Unknown icons give an empty text.
+// or a named constant such as Icons.close. Unknown icons give an empty text. The font
+// itself is registered by the start-up (registerAppFonts).
 class Icons : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -32,9 +33,7 @@ public:
     explicit Icons(QObject *parent = nullptr);
     static Icons *create(QQmlEngine *, QJSEngine *);
 
-    // Makes the icon font available to the process; safe to call more than once.
-    // The family name, or an empty text when no font file was found.
-    static QString loadFont();
+    static QString fontFamily();
 
     static QString glyphFor(char32_t toolkitCodePoint);
     static QString glyphForName(const QString &name);
@@ -42,8 +41,9 @@ public:
     Q_INVOKABLE QString glyph(int toolkitCodePoint) const { return glyphFor(char32_t(toolkitCodePoint)); }
     Q_INVOKABLE QString named(const QString &name) const { return glyphForName(name); }
 
-    QString family() const { return m_family; }
-    bool fontLoaded() const { return !m_family.isEmpty(); }
+    QString family() const { return fontFamily(); }
+    // Whether the font database knows the family.
+    bool fontLoaded() const;
     QString close() const { return glyphFor(0xE16A); }
     QString movie() const { return glyphFor(0xE40D); }
     QString tv() const { return glyphFor(0xE687); }
@@ -52,9 +52,6 @@ public:
     QString star() const { return glyphFor(0xE5F9); }
     QString playCircle() const { return glyphFor(0xE4CD); }
     QString playRounded() const { return glyphFor(0xF00A0); }
-
-private:
-    QString m_family;
 };
 
 } // namespace kelm

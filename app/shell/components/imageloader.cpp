@@ -138,7 +138,8 @@ QCoro::Task<Result<QImage>> ImageLoader::load(QString source, int cacheWidth, st
             promise = std::make_shared<QPromise<Outcome>>();
             promise->start();
             m_inFlight.insert(key, promise->future());
-            outcome = co_await fetch(source, cacheWidth, key, order);
+            QCoro::Task<Outcome> fetching = fetch(source, cacheWidth, key, order);
+            outcome = co_await std::move(fetching);
             if (!outcome.image.isNull())
                 ImageCache::instance().insert(key, outcome.image);
             if (self) {
@@ -269,15 +270,18 @@ QCoro::Task<ImageLoader::Outcome> ImageLoader::fetch(QString source, int cacheWi
         co_return outcome;
     }
     if (kind == SourceKind::LocalFile) {
-        outcome = co_await QtConcurrent::run(&ImageLoader::readLocal, localPath(url), cacheWidth);
+        QFuture<Outcome> reading = QtConcurrent::run(&ImageLoader::readLocal, localPath(url), cacheWidth);
+        outcome = co_await reading;
         co_return outcome;
     }
 
-    outcome = co_await QtConcurrent::run(&ImageLoader::readDisk, disk, key, cacheWidth);
+    QFuture<Outcome> cachedRead = QtConcurrent::run(&ImageLoader::readDisk, disk, key, cacheWidth);
+    outcome = co_await cachedRead;
     if (!outcome.image.isNull() || !self)
         co_return outcome;
 
-    wanted = co_await acquireFetchTurn(key, order);
+    QFuture<bool> turn = acquireFetchTurn(key, order);
+    wanted = co_await turn;
     if (!self) {
         outcome.error = QStringLiteral("arrêt en cours");
         co_return outcome;
@@ -298,7 +302,8 @@ QCoro::Task<ImageLoader::Outcome> ImageLoader::fetch(QString source, int cacheWi
     outcome.remember = true;
     if (!outcome.error.isEmpty())
         co_return outcome;
-    outcome = co_await QtConcurrent::run(&ImageLoader::decodeFetched, response->body, disk, key, cacheWidth);
+    QFuture<Outcome> decoding = QtConcurrent::run(&ImageLoader::decodeFetched, response->body, disk, key, cacheWidth);
+    outcome = co_await decoding;
     outcome.remember = true;
     co_return outcome;
 }

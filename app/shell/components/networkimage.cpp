@@ -90,7 +90,8 @@ QCoro::Task<> NetworkImage::loadAsync(quint64 generation, QString source, int ca
                                       std::weak_ptr<const void> interest)
 {
     QPointer<NetworkImage> self(this);
-    Result<QImage> image = co_await ImageLoader::instance().load(source, cacheWidth, interest);
+    QCoro::Task<Result<QImage>> loading = ImageLoader::instance().load(source, cacheWidth, interest);
+    Result<QImage> image = co_await std::move(loading);
     if (!self || self->m_generation != generation)
         co_return;
     self->m_interest.reset();

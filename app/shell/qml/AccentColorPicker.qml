@@ -1,4 +1,5 @@
 import QtQuick
+import Kelm.Core
 import Kelm.Shell
 
 // The accent colour section of the general settings: the eight presets and a preview of the
@@ -64,7 +65,7 @@ Column {
         width: picker.width
         implicitHeight: preview.implicitHeight + 32
         radius: 12
-        color: "#0D0D0D"
+        color: Theme.panel
         border.width: 1
         border.color: Qt.rgba(picker.accent.r, picker.accent.g, picker.accent.b, 0.3)
 

@@ -1,11 +1,12 @@
 import QtQuick
+import Kelm.Core
 import Kelm.Shell
 
 // A square progress animation: a quarter of the outline chasing round, once every 1.5 s.
 Item {
     id: root
     property real size: 60
-    property color color: "#448AFF"
+    property color color: Theme.blueAccent
     readonly property real progress: painter.progress
 
     implicitWidth: size

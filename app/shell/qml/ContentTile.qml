@@ -1,55 +1,76 @@
 import QtQuick
+import Kelm.Core
 import Kelm.Shell
 
 // One grid tile of a content item, in poster or channel style. It enlarges and lights up
-// while hovered, focused or selected; tap and long press run the caller's actions.
+// while hovered, focused or selected; tap and long press run the caller's actions. As a
+// delegate of a ContentItemModel its item properties come from the model's roles.
 FocusScope {
     id: tile
-    property var item
+    required property string itemId
+    required property string name
+    required property string logo
+    required property bool favorite
+    required property bool selected
     property bool posterStyle: true
-    property bool selected: false
     signal tapped()
     signal longPressed()
 
-    readonly property alias look: look
-    readonly property string heroTag: look.heroTag
     readonly property bool hovered: area.containsMouse
-    readonly property string logo: item && item.logo ? String(item.logo) : ""
+    readonly property bool active: hovered || activeFocus || selected
+    readonly property string heroTag: selected ? "sel-" + itemId : posterStyle ? itemId : "no-hero-" + itemId
+    readonly property real activeScale: 1.1
 
     implicitWidth: 160
     implicitHeight: posterStyle ? 240 : 130
     activeFocusOnTab: true
-    scale: motion.scale
     transformOrigin: Item.Center
-    z: look.active ? 1 : 0
+    z: active ? 1 : 0
+    scale: active ? activeScale : 1.0
+    // A turn half-way takes only the time back, not the whole 200 ms.
+    Behavior on scale {
+        id: scaleMotion
+        NumberAnimation {
+            duration: Math.max(1, Math.round(200 * Math.abs(scaleMotion.targetValue - tile.scale) / (tile.activeScale - 1)))
+            easing.type: Easing.Bezier
+            easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+        }
+    }
 
-    ContentTileState {
-        id: look
-        itemId: tile.item && tile.item.id !== undefined ? String(tile.item.id) : ""
-        posterStyle: tile.posterStyle
-        selected: tile.selected
-        hovered: area.containsMouse
-        focused: tile.activeFocus
-    }
-    TileScaleAnimation {
-        id: motion
-        active: look.active
-    }
+    states: [
+        State {
+            name: "selected"
+            when: tile.selected
+            PropertyChanges { target: outline; border.width: 3; border.color: Theme.blueAccent }
+            PropertyChanges { target: shadow; color: Qt.rgba(Theme.blueAccent.r, Theme.blueAccent.g, Theme.blueAccent.b, 0.45); blur: 14; offsetY: 0 }
+            PropertyChanges { target: caption; font.bold: true; color: "white" }
+            PropertyChanges { target: nameArea; color: Theme.blueAccent }
+        },
+        State {
+            name: "active"
+            when: tile.active
+            PropertyChanges { target: outline; border.width: 3; border.color: "white" }
+            PropertyChanges { target: shadow; color: Qt.rgba(1, 1, 1, 0.45); blur: 14; offsetY: 0 }
+            PropertyChanges { target: caption; font.bold: true; color: "white" }
+            PropertyChanges { target: nameArea; color: Theme.cardRaised }
+        }
+    ]
 
     SoftShadow {
+        id: shadow
+        objectName: "shadow"
         anchors.fill: frame
         radius: frame.radius
-        color: look.active ? Qt.rgba(look.glowColor.r, look.glowColor.g, look.glowColor.b, 0.45)
-                           : Qt.rgba(0, 0, 0, 0.55)
-        blur: look.active ? 14 : 6
-        offsetY: look.active ? 0 : 3
+        color: Qt.rgba(0, 0, 0, 0.55)
+        blur: 6
+        offsetY: 3
     }
 
     Rectangle {
         id: frame
         anchors.fill: parent
         radius: 10
-        color: "#121212"
+        color: Theme.surfaceDim
 
         NetworkImageBox {
             id: picture
@@ -57,12 +78,13 @@ FocusScope {
             x: 0
             y: 0
             width: frame.width
-            height: Math.round(frame.height * look.imageShare)
+            // Image and name share the height 4 : 1 in poster style, 3 : 2 in channel style.
+            height: Math.round(frame.height * (tile.posterStyle ? 4 / 5 : 3 / 5))
             source: tile.logo
-            fit: look.imageFit
-            cacheWidth: look.imageCacheWidth
-            fallbackIcon: look.fallbackIcon
-            fallbackColor: "#1A1A1A"
+            fit: tile.posterStyle ? NetworkImage.Cover : NetworkImage.Contain
+            cacheWidth: tile.posterStyle ? 300 : 150
+            fallbackIcon: tile.posterStyle ? 0xE40D : 0xE687
+            fallbackColor: Theme.imageWell
             radius: frame.radius
             squareBottom: true
         }
@@ -75,7 +97,7 @@ FocusScope {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             radius: frame.radius
-            color: look.nameBackground
+            color: Theme.card
             // Square top corners where the name meets the picture.
             Rectangle {
                 width: parent.width
@@ -83,6 +105,7 @@ FocusScope {
                 color: parent.color
             }
             Text {
+                id: caption
                 objectName: "name"
                 anchors.fill: parent
                 anchors.margins: 6
@@ -92,18 +115,17 @@ FocusScope {
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 font.pixelSize: 13
-                font.bold: look.nameBold
-                color: look.nameColor
-                text: tile.item && tile.item.name !== undefined ? String(tile.item.name) : ""
+                font.bold: false
+                color: Theme.textDim
+                text: tile.name
             }
         }
 
         Rectangle {
-            id: playOverlay
             objectName: "playOverlay"
             anchors.fill: parent
             radius: frame.radius
-            visible: look.showPlayOverlay
+            visible: tile.state === "active" && tile.posterStyle
             color: Qt.rgba(0, 0, 0, 0.4)
             Text {
                 anchors.centerIn: parent
@@ -116,18 +138,19 @@ FocusScope {
 
         // The border sits above the content so that the picture never covers it.
         Rectangle {
+            id: outline
+            objectName: "border"
             anchors.fill: parent
             radius: frame.radius
             color: "transparent"
-            border.width: look.borderWidth
-            border.color: look.borderColor
+            border.width: 1
+            border.color: Theme.hairline
         }
     }
 
     Rectangle {
-        id: checkBadge
         objectName: "checkBadge"
-        visible: look.showCheckBadge
+        visible: tile.selected
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 6
@@ -139,15 +162,14 @@ FocusScope {
             anchors.centerIn: parent
             font.family: Icons.family
             font.pixelSize: 24
-            color: "#448AFF"
+            color: Theme.blueAccent
             text: Icons.checkCircle
         }
     }
 
     Rectangle {
-        id: starBadge
         objectName: "starBadge"
-        visible: look.showStarBadge
+        visible: tile.favorite && !tile.selected
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 6
@@ -159,7 +181,7 @@ FocusScope {
             anchors.centerIn: parent
             font.family: Icons.family
             font.pixelSize: 16
-            color: "#FFC107"
+            color: Theme.amber
             text: Icons.star
         }
     }

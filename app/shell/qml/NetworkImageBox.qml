@@ -1,4 +1,5 @@
 import QtQuick
+import Kelm.Core
 import Kelm.Shell
 
 // A network image with a loading shimmer and an icon fallback. It never reports an error:
@@ -12,7 +13,7 @@ Item {
     property int cacheWidth: 300
     property real radius: 0
     property bool squareBottom: false
-    property color fallbackColor: "#1E1E1E"
+    property color fallbackColor: Theme.surface
 
     readonly property int status: image.status
     readonly property bool showsFallback: image.showsFallback

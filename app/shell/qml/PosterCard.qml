@@ -1,12 +1,16 @@
 import QtQuick
+import Kelm.Core
 import Kelm.Shell
 
 // A 130-wide poster of a content item for horizontal rows. Hovering enlarges it about its
-// bottom centre and reports the item's image address; leaving reports none.
+// bottom centre and reports the item's image address; leaving reports none. As a delegate
+// of a ContentItemModel its item properties come from the model's roles.
 Item {
     id: card
-    property var item
-    property bool selected: false
+    required property string itemId
+    required property string name
+    required property string logo
+    required property bool selected
     signal tapped()
     signal longPressed()
     signal hoverReported(var imageUrl)
@@ -14,24 +18,32 @@ Item {
     readonly property bool hovered: area.containsMouse
     // Keyboard focus looks like hover, so the rows work with a remote.
     readonly property bool highlighted: hovered || activeFocus
-    readonly property string logo: item && item.logo ? String(item.logo) : ""
 
     width: 130
     implicitWidth: 130
     implicitHeight: 195
     activeFocusOnTab: true
     transformOrigin: Item.Bottom
-    scale: highlighted ? 1.06 : 1.0
     z: highlighted ? 1 : 0
+
+    states: State {
+        name: "highlighted"
+        when: card.highlighted
+        PropertyChanges { target: card; scale: 1.06 }
+        PropertyChanges { target: shadow; opacity: 1 }
+        PropertyChanges { target: playButton; opacity: 1 }
+    }
+    // Scale, border and shadow follow the pointer over 180 ms, linearly.
     Behavior on scale { NumberAnimation { duration: 180 } }
 
     SoftShadow {
+        id: shadow
         anchors.fill: frame
         radius: frame.radius
         color: Qt.rgba(0, 0, 0, 0.7)
         blur: 12
         offsetY: 4
-        opacity: card.highlighted ? 1 : 0
+        opacity: 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 180 } }
     }
@@ -40,7 +52,7 @@ Item {
         id: frame
         anchors.fill: parent
         radius: 8
-        color: "#1E1E1E"
+        color: Theme.surface
 
         NetworkImageBox {
             objectName: "poster"
@@ -77,10 +89,11 @@ Item {
             font.pixelSize: 12
             font.bold: true
             color: "white"
-            text: card.item && card.item.name !== undefined ? String(card.item.name) : ""
+            text: card.name
         }
 
         Rectangle {
+            id: playButton
             objectName: "playButton"
             anchors.centerIn: parent
             width: 44
@@ -89,7 +102,7 @@ Item {
             color: Qt.rgba(0, 0, 0, 0.55)
             border.width: 1
             border.color: Qt.rgba(1, 1, 1, 0.7)
-            opacity: card.highlighted ? 1 : 0
+            opacity: 0
             visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: 180 } }
             Text {
@@ -107,7 +120,7 @@ Item {
             radius: frame.radius
             color: "transparent"
             border.width: card.selected ? 2 : (card.highlighted ? 1 : 0)
-            border.color: card.selected ? "#FFC107" : Qt.rgba(1, 1, 1, card.highlighted ? 0.3 : 0)
+            border.color: card.selected ? Theme.amber : Qt.rgba(1, 1, 1, card.highlighted ? 0.3 : 0)
             Behavior on border.color { ColorAnimation { duration: 180 } }
         }
     }
@@ -117,7 +130,7 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onEntered: card.hoverReported(card.item && card.item.logo !== undefined ? card.item.logo : null)
+        onEntered: card.hoverReported(card.logo.length > 0 ? card.logo : null)
         onExited: card.hoverReported(null)
         onClicked: card.tapped()
         onPressAndHold: card.longPressed()

@@ -1,11 +1,12 @@
 import QtQuick
+import Kelm.Core
 import QtQuick.Layouts
 
 // A full-width padded card with rounded corners and a thin border. Children stack in a column.
 Rectangle {
     id: root
     default property alias content: body.data
-    property color backgroundColor: "#161616"
+    property color backgroundColor: Theme.card
     property color borderColor: Qt.rgba(1, 1, 1, 0.08)
     property real padding: 16
     property real spacing: 8

@@ -1,10 +1,11 @@
 import QtQuick
+import Kelm.Core
 
 // The loading look of a network image: a dark box under a lighter band that sweeps across
 // it from left to right once every 1.5 s.
 Rectangle {
     id: root
-    color: "#1E1E1E"
+    color: Theme.surface
     clip: true
 
     Rectangle {

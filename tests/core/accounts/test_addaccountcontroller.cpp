@@ -22,17 +22,21 @@ public:
     {
         filters = nameFilters;
         ++fileCalls;
-        co_return co_await answer();
+        QCoro::Task<std::optional<QString>> answering = answer();
+        co_return co_await std::move(answering);
     }
     QCoro::Task<std::optional<QString>> pickFolder() override
     {
         ++folderCalls;
-        co_return co_await answer();
+        QCoro::Task<std::optional<QString>> answering = answer();
+        co_return co_await std::move(answering);
     }
     QCoro::Task<std::optional<QString>> answer()
     {
-        if (held)
-            co_await pending.future();
+        if (held) {
+            QFuture<void> released = pending.future();
+            co_await released;
+        }
         co_return next;
     }
 

@@ -24,7 +24,8 @@ public:
             names << p->name;
         calls << names.join(',');
         if (held) {
-            co_await pending.future();
+            QFuture<void> released = pending.future();
+            co_await released;
         }
         co_return failWith.isEmpty() ? Result<void>() : Result<void>(makeError(failWith));
     }

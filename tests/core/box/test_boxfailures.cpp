@@ -94,7 +94,8 @@ TEST_F(BoxFailureTest, AnAwaitingCoroutineResumesWithTheRollbackAlreadyVisible)
     ASSERT_TRUE(box->put("k", 1).result().ok());
     m_control->failWrites = 1;
     auto flow = [](Box *box) -> QCoro::Task<std::pair<bool, qint64>> {
-        Result<void> written = co_await box->put("k", 2);
+        BoxWrite write = box->put("k", 2);
+        Result<void> written = co_await write;
         co_return std::make_pair(written.ok(), box->get("k").toInt());
     };
     const auto [ok, value] = QCoro::waitFor(flow(box));
