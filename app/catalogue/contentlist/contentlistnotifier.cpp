@@ -11,8 +11,8 @@
 #include "core/boxnames.h"
 #include "core/http/httpclient.h"
 #include "core/profiles/profileid.h"
+#include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
-#include "core/settings/settingsnotifier.h"
 
 #include <QFileInfo>
 
@@ -49,7 +49,10 @@ std::vector<BoxValue> asBoxValues(const ContentList &items)
 ContentList itemsOf(const Box &box)
 {
     ContentList items;
-    for (const BoxValue &v : box.values()) {
+    const Result<std::vector<BoxValue>> values = box.values();
+    if (!values)
+        return items;
+    for (const BoxValue &v : *values) {
         if (const BoxValue::RecordPtr *record = v.as<BoxValue::RecordPtr>())
             if (auto item = std::dynamic_pointer_cast<ContentItem>(*record))
                 items.push_back(std::move(item));
@@ -65,12 +68,6 @@ void writeAccountKeys(const ContentList &items, const Profile &profile)
         item->extra.insert(QStringLiteral("account_user"), profile.username);
         item->extra.insert(QStringLiteral("account_pass"), profile.password);
     }
-}
-
-QString storedText(StateContainer &container, const QString &key)
-{
-    Result<Box *> settings = settingsBox(container);
-    return settings ? Settings::text(**settings, key) : QString();
 }
 
 } // namespace
@@ -141,7 +138,7 @@ QCoro::Task<Result<void>> ContentListNotifier::loadSelectedProfiles(std::vector<
             merged.push_back(item->detachedCopy());
     }
 
-    const QString localPath = storedText(m_container, SettingsKeys::localMediaPath);
+    const QString localPath = Settings::of(m_container).value(SettingsKeys::localMediaPath);
     if (!localPath.isEmpty()) {
         qCInfo(lcCatalogue).noquote() << "📂 Scan Local Global : " + localPath;
         QCoro::Task<ContentList> scan = scanLocalFolder(localPath);
@@ -199,7 +196,7 @@ QCoro::Task<Result<ContentList>> ContentListNotifier::loadOneProfile(ProfilePtr 
         Result<Box *> cache = store->open(*boxName);
         if (!cache)
             co_return cache.error();
-        if ((*cache)->length() > 0)
+        if ((*cache)->length().valueOr(0) > 0)
             co_return itemsOf(**cache);
     }
 
