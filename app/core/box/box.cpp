@@ -146,15 +146,35 @@ void Box::Private::insertSorted(Entry entry)
     index.insert(it, std::move(entry));
 }
 
-bool Box::Private::applyPuts(std::vector<std::pair<BoxKey, BoxValue>> &entries, quint64 seq,
-                             std::vector<Undo> &undo)
+bool Box::Private::applyPuts(std::vector<std::pair<BoxKey, BoxValue>> &entries, PendingCall &call)
 {
+    const quint64 seq = call.seq;
+    std::vector<Undo> &undo = call.undo;
     bool allFresh = true;
+
+    // A put-all into an empty box with ascending new keys (a catalogue after its clear): the
+    // entries become the index as they are.
+    if (index.empty() && removedSeq.empty()) {
+        bool ascending = true;
+        for (size_t i = 1; i < entries.size() && ascending; ++i)
+            ascending = entries[i - 1].first < entries[i].first;
+        if (ascending) {
+            index.reserve(entries.size());
+            for (auto &[key, value] : entries) {
+                noteIntKey(key);
+                BoxAttachment::attach(value, q, key);
+                index.push_back({key, std::move(value), seq});
+            }
+            call.filledEmptyBox = true;
+            return true;
+        }
+    }
     undo.reserve(undo.size() + entries.size());
     // New keys are collected and merged once at the end, so a put-all of a whole catalogue
     // costs one sort at most instead of one insertion per item. Positions in the index stay
     // valid meanwhile.
     std::vector<Entry> fresh;
+    fresh.reserve(entries.size());
     std::unordered_map<BoxKey, size_t, BoxKeyHash> freshPos; // only once fresh keys come unordered
     bool freshAscending = true;
 
@@ -242,9 +262,34 @@ void Box::Private::drain()
         notify(std::exchange(undoneKeys, {}));
 }
 
+void Box::Private::materialiseFill(PendingCall &call)
+{
+    std::vector<Undo> undo;
+    for (const Entry &e : index)
+        if (e.seq == call.seq)
+            undo.push_back({e.key, std::nullopt, 0});
+    // Keys the call put that later calls changed again.
+    for (const PendingCall &later : pending) {
+        if (later.seq <= call.seq)
+            continue;
+        for (const Undo &u : later.undo)
+            if (u.previousSeq == call.seq)
+                undo.push_back({u.key, std::nullopt, 0});
+        if (later.cleared)
+            for (const Entry &e : *later.cleared)
+                if (e.seq == call.seq)
+                    undo.push_back({e.key, std::nullopt, 0});
+    }
+    call.undo = std::move(undo);
+    call.firstUndo.clear();
+    call.filledEmptyBox = false;
+}
+
 void Box::Private::passPrevious(const BoxKey &key, const std::optional<BoxValue> &previous, quint64 previousSeq)
 {
     for (PendingCall &later : pending) {
+        if (later.filledEmptyBox)
+            materialiseFill(later);
         if (later.cleared) {
             auto &entries = *later.cleared;
             auto it = std::lower_bound(entries.begin(), entries.end(), key, entryKeyLess);
@@ -283,8 +328,35 @@ void Box::Private::passPrevious(const BoxKey &key, const std::optional<BoxValue>
     }
 }
 
+void Box::Private::rollbackFill(PendingCall &call)
+{
+    // A later call that changed one of these keys first holds this call's value as the one to
+    // fall back to; the disk never got it, so the key was absent before.
+    for (PendingCall &later : pending) {
+        for (Undo &u : later.undo)
+            if (u.previousSeq == call.seq) {
+                u.previous.reset();
+                u.previousSeq = 0;
+            }
+        if (later.cleared)
+            std::erase_if(*later.cleared, [&](const Entry &e) { return e.seq == call.seq; });
+    }
+    std::erase_if(index, [&](const Entry &e) {
+        if (e.seq != call.seq)
+            return false;
+        if (!watchers.empty())
+            undoneKeys.push_back(e.key);
+        BoxAttachment::detach(e.value, q, e.key);
+        return true;
+    });
+}
+
 void Box::Private::rollback(PendingCall &call)
 {
+    if (call.filledEmptyBox) {
+        rollbackFill(call);
+        return;
+    }
     if (!watchers.empty()) {
         if (call.cleared)
             for (const Entry &e : *call.cleared)
@@ -519,6 +591,8 @@ BoxWrite Box::putAll(std::vector<std::pair<BoxKey, BoxValue>> entries)
     // Everything is checked and encoded before the index changes: a refused call leaves
     // memory and file untouched.
     std::vector<std::pair<const BoxRecord *, size_t>> records; // to find one record under two keys
+    if (entries.size() > 1)
+        records.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const auto &[key, value] = entries[i];
         if (Result<void> valid = validateBoxKey(key); !valid)
@@ -582,7 +656,7 @@ BoxWrite Box::putAll(std::vector<std::pair<BoxKey, BoxValue>> entries)
 
     Private::PendingCall pending;
     pending.seq = d->nextSeq++;
-    const bool allNew = d->applyPuts(entries, pending.seq, pending.undo);
+    const bool allNew = d->applyPuts(entries, pending);
     const quint64 seq = pending.seq;
     d->pending.push_back(std::move(pending));
 

@@ -81,6 +81,9 @@ struct Box::Private {
         quint64 seq = 0;
         std::vector<Undo> undo;
         std::optional<std::vector<Entry>> cleared; // set for a clear: the whole index before it
+        // Set for a put into an empty box, no delete pending, every key new: undoing it removes
+        // the entries the call still owns, so no undo record per entry is kept.
+        bool filledEmptyBox = false;
         qint64 autoIncrementBefore = -1;
         std::unordered_map<BoxKey, size_t, BoxKeyHash> firstUndo; // built on demand
     };
@@ -116,7 +119,11 @@ struct Box::Private {
     const void *writerTag() const { return file.get(); }
 
     // True when every key was new to the index (and none repeated within the call).
-    bool applyPuts(std::vector<std::pair<BoxKey, BoxValue>> &entries, quint64 seq, std::vector<Undo> &undo);
+    bool applyPuts(std::vector<std::pair<BoxKey, BoxValue>> &entries, PendingCall &call);
+    void rollbackFill(PendingCall &call);
+    // Gives a fill call an undo record per key, for when an earlier call's failure must hand
+    // it what the disk holds.
+    void materialiseFill(PendingCall &call);
     void insertSorted(Entry entry);
     void noteIntKey(const BoxKey &key);
 

@@ -438,3 +438,33 @@ TEST_F(BoxFailureTest, WatchersHearOfEveryChangeAndOfAFailedWriteUndone)
     (void)box->put("c", 4);
     EXPECT_EQ(heard.size(), 6u) << "a watcher ends with its context";
 }
+
+TEST_F(BoxFailureTest, AFailedClearThenAFailedPutAllFallBackToWhatTheDiskHolds)
+{
+    Box *box = open("refill");
+    ASSERT_TRUE(box->putAll({{BoxKey("a"), BoxValue(1)}, {BoxKey("b"), BoxValue(2)}}).result().ok());
+    box->waitForWrites();
+
+    m_control->holdWrites = true; // the next calls queue up behind this one
+    (void)box->put("x", 0);
+    m_control->failTruncates = 1;
+    QFuture<Result<int>> cleared = box->clear();
+    // Into the box the clear has just emptied: a put-all that is undone without one undo record
+    // per entry. Its "a" must fall back to the value the failed clear left on disk.
+    m_control->passWrites = 1;
+    m_control->failWrites = 1;
+    BoxWrite refilled = box->putAll({{BoxKey("a"), BoxValue(10)}, {BoxKey("z"), BoxValue(5)}});
+    m_control->holdWrites = false;
+    EXPECT_FALSE(cleared.result().ok());
+    EXPECT_FALSE(refilled.result().ok());
+    box->waitForWrites();
+
+    EXPECT_EQ(box->get("a").value().toInt(), 1);
+    EXPECT_EQ(box->get("b").value().toInt(), 2);
+    EXPECT_TRUE(box->containsKey("x").value());
+    EXPECT_FALSE(box->containsKey("z").value());
+    restart();
+    box = open("refill");
+    EXPECT_EQ(box->length().value(), 3);
+    EXPECT_EQ(box->get("a").value().toInt(), 1);
+}
