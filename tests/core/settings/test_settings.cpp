@@ -9,11 +9,15 @@
 #include "core/theme/accentcolor.h"
 #include "core/theme/themecontroller.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+// The Kelm.Core plugin is imported once for this test program (test_textsqml.cpp).
 
 using namespace kelm;
 namespace K = kelm::SettingsKeys;
@@ -269,4 +273,31 @@ TEST_F(SettingsTest, ThemeAnimatesToANewAccentOver200ms)
     QSignalSpy changed(&theme, &ThemeController::themeChanged);
     ASSERT_TRUE(QTest::qWaitFor([&] { return theme.accent().rgba() == 0xFF00C853u; }, 1000));
     EXPECT_GT(changed.count(), 1);
+}
+
+TEST_F(SettingsTest, QmlBindingsFollowTheBoxAndWriteThroughTheDescriptors)
+{
+    // The singleton finds the box store through the process's state container.
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"qml(
+import QtQml
+import Kelm.Core
+QtObject {
+    property bool autoLaunch: AppSettings.autoLaunch
+    property string format: AppSettings.recordingFormat
+    function chooseFormat(f) { AppSettings.recordingFormat = f }
+}
+)qml",
+                      QUrl(QStringLiteral("qrc:/settings_test.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->property("format").toString(), "MP4");
+
+    (void)settings.write(K::autoLaunch, false);
+    EXPECT_FALSE(root->property("autoLaunch").toBool()) << "the binding follows a write made in C++";
+    QMetaObject::invokeMethod(root.get(), "chooseFormat", Q_ARG(QVariant, QVariant(QStringLiteral("MKV"))));
+    EXPECT_EQ(settings.read(K::recordingFormat).value(), "MKV");
+    EXPECT_EQ(root->property("format").toString(), "MKV");
 }
