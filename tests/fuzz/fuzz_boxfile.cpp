@@ -8,6 +8,7 @@
 #include "core/box/boxstore.h"
 #include "core/box/crc32.h"
 #include "core/records/recordadapters.h"
+#include "core/boxnames.h"
 #include "core/settings/settingsnotifier.h"
 
 #include <QFile>
@@ -56,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
     if (input.startsWith('F'))
         input = framed(input);
-    const QString name = QStringLiteral("fuzzBox");
+    // Opened as settingsBox so the settings readers see the same contents.
+    const QString name = kelm::BoxNames::settings;
     std::vector<kelm::BoxKey> keys;
     QString path;
     {
@@ -81,9 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QByteArray kept = readAll(path);
         if (!input.startsWith(kept))
             std::abort();
-        keys = (*box)->keys();
-        // The same contents as settingsBox: values of any type under the settings keys.
-        (void)kelm::loadSettingsState(**box);
+        keys = (*box)->keys().value();
+        // Values of any type under the settings keys.
+        (void)kelm::loadSettingsState(kelm::Settings(&store));
         (*box)->put(QStringLiteral("fuzz-extra"), qint64(42));
         store.waitForWrites();
         if (!(*box)->close())
@@ -96,9 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!box)
         std::abort(); // what the store wrote itself must open again
     for (const kelm::BoxKey &key : keys)
-        if (!(*box)->containsKey(key) && !(key == kelm::BoxKey(QStringLiteral("fuzz-extra"))))
+        if (!(*box)->containsKey(key).value() && !(key == kelm::BoxKey(QStringLiteral("fuzz-extra"))))
             std::abort();
-    if ((*box)->get(QStringLiteral("fuzz-extra")) != kelm::BoxValue(qint64(42)))
+    if ((*box)->get(QStringLiteral("fuzz-extra")).value() != kelm::BoxValue(qint64(42)))
         std::abort();
     (void)(*box)->close();
     return 0;

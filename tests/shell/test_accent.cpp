@@ -107,7 +107,7 @@ protected:
     qint64 storedArgb()
     {
         store->waitForWrites();
-        return settings->get(SettingsKeys::accentColor).toInt(-1);
+        return settings->get(SettingsKeys::accentColor.name).value().toInt(-1);
     }
 
     QTemporaryDir dir;
@@ -135,9 +135,9 @@ TEST_F(AccentStore, CurrentPresetFollowsWhatIsStored)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         if (c.stored)
-            (void)settings->put(SettingsKeys::accentColor, *c.stored);
+            (void)settings->put(SettingsKeys::accentColor.name, *c.stored);
         else
-            (void)settings->remove(SettingsKeys::accentColor);
+            (void)settings->remove(SettingsKeys::accentColor.name);
         StateContainer &state = start();
         EXPECT_EQ(state.get(accentColorProvider).value().rgba(), c.shown);
         AccentPickerController picker(&state, nullptr);

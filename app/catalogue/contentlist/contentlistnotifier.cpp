@@ -9,8 +9,8 @@
 #include "core/box/boxstore.h"
 #include "core/boxnames.h"
 #include "core/profiles/profileid.h"
+#include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
-#include "core/settings/settingsnotifier.h"
 
 #include <QCoroFuture>
 
@@ -47,7 +47,10 @@ std::vector<BoxValue> asBoxValues(const ContentList &items)
 ContentList itemsOf(const Box &box)
 {
     ContentList items;
-    for (const BoxValue &v : box.values()) {
+    const Result<std::vector<BoxValue>> values = box.values();
+    if (!values)
+        return items;
+    for (const BoxValue &v : *values) {
         if (const BoxValue::RecordPtr *record = v.as<BoxValue::RecordPtr>())
             if (auto item = std::dynamic_pointer_cast<ContentItem>(*record))
                 items.push_back(std::move(item));
@@ -76,12 +79,6 @@ ContentList withAccountKeys(const ContentList &items, const Profile &profile)
 Error abandoned()
 {
     return makeError(QStringLiteral("Chargement abandonné"));
-}
-
-QString storedText(StateContainer &container, const QString &key)
-{
-    Result<Box *> settings = settingsBox(container);
-    return settings ? Settings::text(**settings, key) : QString();
 }
 
 } // namespace
@@ -183,7 +180,7 @@ QCoro::Task<Result<void>> ContentListNotifier::loadSelectedProfiles(std::vector<
     if (isSuperseded(generation))
         co_return supersededLoadError();
 
-    const QString localPath = storedText(m_container, SettingsKeys::localMediaPath);
+    const QString localPath = Settings::of(m_container).value(SettingsKeys::localMediaPath);
     if (!localPath.isEmpty()) {
         qCInfo(lcCatalogue).noquote() << "📂 Scan Local Global : " + localPath;
         const LocalFolderSource local(localPath, m_sources.tmdb);
@@ -244,7 +241,7 @@ QCoro::Task<Result<ContentList>> ContentListNotifier::loadOneProfile(ProfilePtr 
         Result<Box *> cache = store->open(*boxName);
         if (!cache)
             co_return cache.error();
-        if ((*cache)->length() > 0)
+        if ((*cache)->length().valueOr(0) > 0)
             co_return withAccountKeys(itemsOf(**cache), *profile);
     }
 

@@ -1,10 +1,10 @@
 #include "catalogue/guide/epgnotifier.h"
 
 #include "catalogue/guide/epgcache.h"
-#include "catalogue/guide/guidesettings.h"
 #include "catalogue/logging.h"
 #include "core/clock.h"
 #include "core/http/httpclient.h"
+#include "core/settings/settingskeys.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -71,9 +71,8 @@ QFuture<Result<void>> writeCacheInWorker(QString path, GuidePtr guide)
 
 } // namespace
 
-EpgNotifier::EpgNotifier(QString dataFolder, std::shared_ptr<GuideSettings> settings, const Clock &clock,
-                         QObject *parent)
-    : StateHolderBase(parent), m_dataFolder(std::move(dataFolder)), m_settings(std::move(settings)), m_clock(clock)
+EpgNotifier::EpgNotifier(QString dataFolder, Settings settings, const Clock &clock, QObject *parent)
+    : StateHolderBase(parent), m_dataFolder(std::move(dataFolder)), m_settings(settings), m_clock(clock)
 {
 }
 
@@ -115,7 +114,7 @@ QCoro::Task<> EpgNotifier::updateEpg(QStringList urls)
     if (!self)
         co_return;
 
-    const qint64 lastUpdate = m_settings->lastEpgUpdate();
+    const qint64 lastUpdate = m_settings.value(SettingsKeys::lastEpgUpdate);
     const double ageHours = double(m_clock.nowMs() - lastUpdate) / 3'600'000.0;
     qCInfo(lcCatalogue).noquote() << QStringLiteral("📅 EPG Multi-Sources: %1 URLs | Cache: %2 h")
                                           .arg(urls.size())
@@ -237,7 +236,7 @@ QCoro::Task<Result<void>> EpgNotifier::saveEpgCache(GuidePtr guide)
     }
     if (!self)
         co_return written;
-    m_settings->setLastEpgUpdate(m_clock.nowMs());
+    (void)m_settings.write(SettingsKeys::lastEpgUpdate, m_clock.nowMs());
     qCInfo(lcCatalogue).noquote()
         << QStringLiteral("💾 Cache EPG sauvegardé (%1 entrées).").arg(guide->map().size());
     Q_EMIT cacheSaveFinished(true);

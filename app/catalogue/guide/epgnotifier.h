@@ -4,6 +4,7 @@
 #include "catalogue/guide/gzipinflater.h"
 #include "catalogue/guide/xmltvparser.h"
 #include "core/result.h"
+#include "core/settings/settings.h"
 #include "core/state/statecontainer.h"
 
 #include <QCoroTask>
@@ -16,7 +17,6 @@
 namespace kelm {
 
 class Clock;
-class GuideSettings;
 
 // Owns the programme guide of the whole application: downloads and parses the XMLTV guides,
 // merges them, publishes the result and keeps it in epg_cache.json in the data folder.
@@ -28,8 +28,8 @@ class EpgNotifier : public StateHolderBase {
 public:
     static constexpr double CacheMaxAgeHours = 12.0;
 
-    // The clock must outlive the notifier.
-    EpgNotifier(QString dataFolder, std::shared_ptr<GuideSettings> settings, const Clock &clock,
+    // last_epg_update is read and written through `settings`. The clock must outlive the notifier.
+    EpgNotifier(QString dataFolder, Settings settings, const Clock &clock,
                 QObject *parent = nullptr);
     ~EpgNotifier() override;
 
@@ -68,7 +68,7 @@ private:
     void setBusy(bool busy);
 
     QString m_dataFolder;
-    std::shared_ptr<GuideSettings> m_settings;
+    Settings m_settings;
     const Clock &m_clock;
     GuideState m_state;
     bool m_busy = false;

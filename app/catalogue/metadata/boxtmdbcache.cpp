@@ -2,6 +2,7 @@
 
 #include "catalogue/logging.h"
 #include "core/box/boxstore.h"
+#include "core/boxnames.h"
 
 namespace kelm {
 
@@ -9,7 +10,7 @@ Box *BoxTmdbCache::openBox()
 {
     if (!m_store)
         return nullptr;
-    Result<Box *> box = m_store->open(QString::fromLatin1(BoxName));
+    Result<Box *> box = m_store->open(BoxNames::tmdbCache);
     if (!box) {
         if (!m_reportedOpenFailure) {
             m_reportedOpenFailure = true;
@@ -24,11 +25,11 @@ Box *BoxTmdbCache::openBox()
 std::optional<TmdbResult> BoxTmdbCache::find(const QString &key)
 {
     Box *box = openBox();
-    if (!box || !box->containsKey(key))
+    if (!box || !box->containsKey(key).valueOr(false))
         return std::nullopt;
     // An entry that is not a result map (an older or damaged value) counts as a miss and is
     // overwritten by the next hit.
-    return TmdbResult::fromBoxValue(box->get(key));
+    return TmdbResult::fromBoxValue(box->get(key).valueOr(BoxValue()));
 }
 
 void BoxTmdbCache::store(const QString &key, const TmdbResult &result)

@@ -11,8 +11,6 @@ class BoxStore;
 // When the box cannot be opened, lookups go on without a cache and the next one tries again.
 class BoxTmdbCache final : public TmdbCache {
 public:
-    static constexpr const char *BoxName = "tmdb_cache";
-
     explicit BoxTmdbCache(BoxStore *store) : m_store(store) {}
 
     std::optional<TmdbResult> find(const QString &key) override;

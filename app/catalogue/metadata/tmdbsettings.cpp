@@ -1,5 +1,7 @@
 #include "catalogue/metadata/tmdbsettings.h"
 
+#include "core/settings/settingskeys.h"
+
 namespace kelm {
 
 namespace {
@@ -11,19 +13,19 @@ QString withoutTrailingSlashes(QString url)
 }
 } // namespace
 
-TmdbSettings TmdbSettings::load(const QProcessEnvironment &environment,
-                                const std::function<QString(const QString &key)> &storedSetting)
+TmdbSettings TmdbSettings::load(const QProcessEnvironment &environment, const Settings &stored)
 {
-    const auto pick = [&](const char *variable, const char *key) {
+    const auto pick = [&](const char *variable, const Setting<QString> &key) {
         QString value = environment.value(QString::fromLatin1(variable)).trimmed();
-        if (value.isEmpty() && storedSetting)
-            value = storedSetting(QString::fromLatin1(key)).trimmed();
+        if (value.isEmpty() && stored.box())
+            value = stored.value(key).trimmed();
         return value;
     };
+    namespace K = SettingsKeys;
     TmdbSettings settings;
-    settings.apiBase = withoutTrailingSlashes(pick("KELM_TMDB_API_BASE", "tmdb_api_base"));
-    settings.imageBase = withoutTrailingSlashes(pick("KELM_TMDB_IMAGE_BASE", "tmdb_image_base"));
-    settings.apiKey = pick("KELM_TMDB_API_KEY", "tmdb_api_key");
+    settings.apiBase = withoutTrailingSlashes(pick("KELM_TMDB_API_BASE", K::tmdbApiBase));
+    settings.imageBase = withoutTrailingSlashes(pick("KELM_TMDB_IMAGE_BASE", K::tmdbImageBase));
+    settings.apiKey = pick("KELM_TMDB_API_KEY", K::tmdbApiKey);
     return settings;
 }
 

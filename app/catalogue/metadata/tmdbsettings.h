@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/settings/settings.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 
 namespace kelm {
@@ -25,10 +26,9 @@ struct TmdbSettings {
     bool isConfigured() const { return !apiBase.isEmpty() && !imageBase.isEmpty() && !apiKey.isEmpty(); }
 
     // Environment variables KELM_TMDB_API_BASE, KELM_TMDB_IMAGE_BASE and KELM_TMDB_API_KEY
-    // win; each one that is unset or empty falls back to `storedSetting` of the settingsBox key
-    // tmdb_api_base, tmdb_image_base or tmdb_api_key (empty by default).
-    static TmdbSettings load(const QProcessEnvironment &environment,
-                             const std::function<QString(const QString &key)> &storedSetting = {});
+    // win; each one that is unset or empty falls back to the stored setting tmdb_api_base,
+    // tmdb_image_base or tmdb_api_key (empty by default).
+    static TmdbSettings load(const QProcessEnvironment &environment, const Settings &stored = Settings(nullptr));
 };
 
 } // namespace kelm

@@ -4,7 +4,7 @@
 #include "core/box/boxstore.h"
 #include "core/boxnames.h"
 #include "core/settings/settingskeys.h"
-#include "core/settings/settingsnotifier.h"
+#include "core/settings/settings.h"
 #include "core/state/statecontainer.h"
 
 namespace kelm::ViewSettings {
@@ -21,18 +21,15 @@ Box *favoritesBox(StateContainer &container)
     return box ? box.value() : nullptr;
 }
 
-QStringList settingsTextList(StateContainer &container, const QString &key)
-{
-    Result<Box *> box = settingsBox(container);
-    return box ? Settings::textList(**box, key) : QStringList();
-}
-
 } // namespace
 
 QStringList favoriteIds(StateContainer &container)
 {
     Box *box = favoritesBox(container);
-    return box ? box->get(kFavoriteIdsKey).toTextList() : QStringList();
+    if (!box)
+        return {};
+    Result<BoxValue> ids = box->get(kFavoriteIdsKey);
+    return ids ? ids->toTextList() : QStringList();
 }
 
 void putFavoriteIds(StateContainer &container, const QStringList &ids)
@@ -43,43 +40,42 @@ void putFavoriteIds(StateContainer &container, const QStringList &ids)
 
 QStringList hiddenChannelIds(StateContainer &container)
 {
-    return settingsTextList(container, SettingsKeys::hiddenChannelIds);
+    return Settings::of(container).value(SettingsKeys::hiddenChannelIds);
 }
 
 void putHiddenChannelIds(StateContainer &container, const QStringList &ids)
 {
-    putSetting(container, SettingsKeys::hiddenChannelIds, ids);
+    (void)Settings::of(container).write(SettingsKeys::hiddenChannelIds, ids);
 }
 
 QStringList hiddenGroups(StateContainer &container, const QString &profileKey)
 {
-    return settingsTextList(container, SettingsKeys::hiddenGroupsPrefix + profileKey);
+    return Settings::of(container).value(SettingsKeys::hiddenGroups.forProfile(profileKey));
 }
 
 void putHiddenGroups(StateContainer &container, const QString &profileKey, const QStringList &names)
 {
-    putSetting(container, SettingsKeys::hiddenGroupsPrefix + profileKey, names);
+    (void)Settings::of(container).write(SettingsKeys::hiddenGroups.forProfile(profileKey), names);
 }
 
 QStringList groupOrder(StateContainer &container, const QString &profileKey)
 {
-    return settingsTextList(container, SettingsKeys::groupOrderPrefix + profileKey);
+    return Settings::of(container).value(SettingsKeys::groupOrder.forProfile(profileKey));
 }
 
 void putGroupOrder(StateContainer &container, const QString &profileKey, const QStringList &names)
 {
-    putSetting(container, SettingsKeys::groupOrderPrefix + profileKey, names);
+    (void)Settings::of(container).write(SettingsKeys::groupOrder.forProfile(profileKey), names);
 }
 
 QString contentLanguage(StateContainer &container)
 {
-    Result<Box *> box = settingsBox(container);
-    return box ? Settings::contentLang(**box) : QStringLiteral("FR");
+    return Settings::of(container).value(SettingsKeys::contentLang);
 }
 
 void putContentLanguage(StateContainer &container, const QString &code)
 {
-    putSetting(container, SettingsKeys::contentLang, code);
+    (void)Settings::of(container).write(SettingsKeys::contentLang, code);
 }
 
 } // namespace kelm::ViewSettings

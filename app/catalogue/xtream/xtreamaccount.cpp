@@ -1,6 +1,7 @@
 #include "catalogue/xtream/xtreamaccount.h"
 
 #include "core/records/contentitem.h"
+#include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
 
 namespace kelm {
@@ -23,17 +24,23 @@ XtreamAccount makeXtreamAccount(const QString &host, const QString &user, const 
     return XtreamAccount{normaliseXtreamHost(host), user, pass};
 }
 
-Result<std::optional<XtreamAccount>> legacyXtreamAccount(const Box &settings)
+Result<std::optional<XtreamAccount>> legacyXtreamAccount(const Settings &settings)
 {
-    const std::optional<QString> host = Settings::optionalText(settings, SettingsKeys::xtreamHost);
-    if (!host || host->isEmpty())
+    Result<std::optional<QString>> host = settings.read(SettingsKeys::xtreamHost);
+    if (!host)
+        return host.error();
+    if (!*host || (*host)->isEmpty())
         return std::optional<XtreamAccount>();
-    const std::optional<QString> user = Settings::optionalText(settings, SettingsKeys::xtreamUser);
-    const std::optional<QString> pass = Settings::optionalText(settings, SettingsKeys::xtreamPass);
-    if (!user || !pass)
+    Result<std::optional<QString>> user = settings.read(SettingsKeys::xtreamUser);
+    if (!user)
+        return user.error();
+    Result<std::optional<QString>> pass = settings.read(SettingsKeys::xtreamPass);
+    if (!pass)
+        return pass.error();
+    if (!*user || !*pass)
         return makeError(QStringLiteral("Compte Xtream incomplet : %1 absent")
-                             .arg(!user ? SettingsKeys::xtreamUser : SettingsKeys::xtreamPass));
-    return std::optional<XtreamAccount>(makeXtreamAccount(*host, *user, *pass));
+                             .arg(!*user ? SettingsKeys::xtreamUser.name : SettingsKeys::xtreamPass.name));
+    return std::optional<XtreamAccount>(makeXtreamAccount(**host, **user, **pass));
 }
 
 std::optional<XtreamAccount> itemXtreamAccount(const ContentItem &item)

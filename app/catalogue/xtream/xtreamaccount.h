@@ -8,7 +8,7 @@
 
 namespace kelm {
 
-class Box;
+class Settings;
 class ContentItem;
 
 // The three things every Xtream request needs. `host` is always in normal form
@@ -30,7 +30,7 @@ XtreamAccount makeXtreamAccount(const QString &host, const QString &user, const 
 // The single account the settings keep (xtream_host, xtream_user, xtream_pass, written
 // together when an account is activated), host in normal form. None when xtream_host is
 // missing or empty; an error when the host is set and the user name or password is missing.
-Result<std::optional<XtreamAccount>> legacyXtreamAccount(const Box &settings);
+Result<std::optional<XtreamAccount>> legacyXtreamAccount(const Settings &settings);
 
 // The account an Xtream item was loaded from: its extras account_host (already in normal
 // form), account_user and account_pass. None when the item carries no server.

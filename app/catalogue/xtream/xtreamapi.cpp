@@ -154,7 +154,7 @@ XtreamApi::XtreamApi(std::optional<XtreamAccount> account, XtreamApiOptions opti
 {
 }
 
-Result<XtreamApi> XtreamApi::fromSettings(const Box &settings, XtreamApiOptions options)
+Result<XtreamApi> XtreamApi::fromSettings(const Settings &settings, XtreamApiOptions options)
 {
     Result<std::optional<XtreamAccount>> account = legacyXtreamAccount(settings);
     if (!account)
@@ -162,7 +162,7 @@ Result<XtreamApi> XtreamApi::fromSettings(const Box &settings, XtreamApiOptions 
     return XtreamApi(std::move(account.value()), std::move(options));
 }
 
-Result<XtreamApi> XtreamApi::forItem(const ContentItem &item, const Box &settings, XtreamApiOptions options)
+Result<XtreamApi> XtreamApi::forItem(const ContentItem &item, const Settings &settings, XtreamApiOptions options)
 {
     if (std::optional<XtreamAccount> own = itemXtreamAccount(item))
         return XtreamApi(std::move(own), std::move(options));

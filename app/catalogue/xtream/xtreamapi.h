@@ -17,7 +17,7 @@
 
 namespace kelm {
 
-class Box;
+class Settings;
 class ContentItem;
 
 struct XtreamApiOptions {
@@ -39,11 +39,11 @@ public:
 
     // The account kept in the settings (legacyXtreamAccount); its error when the settings
     // hold a host without a user name or password.
-    static Result<XtreamApi> fromSettings(const Box &settings, XtreamApiOptions options = {});
+    static Result<XtreamApi> fromSettings(const Settings &settings, XtreamApiOptions options = {});
     // For requests about one item: the account the item was loaded from, so a channel of one
     // account is never asked of another account's server; the settings' account for items
     // that carry none.
-    static Result<XtreamApi> forItem(const ContentItem &item, const Box &settings,
+    static Result<XtreamApi> forItem(const ContentItem &item, const Settings &settings,
                                      XtreamApiOptions options = {});
 
     const std::optional<XtreamAccount> &account() const { return m_account; }

@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "core/profiles/profilesnotifier.h"
 #include "core/state/statecontainer.h"
+#include "core/settings/settingskeys.h"
 #include "core/text/languagenotifier.h"
 #include "core/text/translate.h"
 
@@ -53,7 +54,7 @@ bool ChooseAccountController::hasProfiles() const
 
 QString ChooseAccountController::loadButtonLabel() const
 {
-    const QString language = m_container ? m_container->get(languageProvider).value() : kDefaultLanguage;
+    const QString language = m_container ? m_container->get(languageProvider).value() : SettingsKeys::appLanguage.fallback;
     return translate(language, QStringLiteral("load_multi_profiles")) + QStringLiteral(" (")
            + QString::number(m_selection.size()) + QStringLiteral(")");
 }

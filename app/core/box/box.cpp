@@ -77,12 +77,53 @@ void BoxCompletions::setReceiver(QObject *context, std::function<void()> onItem)
     m_onItem = std::move(onItem);
 }
 
+// ---- parts of a put-all --------------------------------------------------------------
+
+QByteArray PartPool::take(qsizetype capacity)
+{
+    std::unique_lock lock(m_mutex);
+    m_returned.wait(lock, [&] { return m_inFlight < MaxInFlight; });
+    if (!m_free.empty()) {
+        QByteArray part = std::move(m_free.back());
+        m_free.pop_back();
+        part.resize(0); // keeps its memory
+        return part;
+    }
+    lock.unlock();
+    QByteArray part;
+    part.reserve(capacity);
+    return part;
+}
+
+void PartPool::giveBack(QByteArray part)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        --m_inFlight;
+        if (m_free.size() < size_t(MaxInFlight))
+            m_free.push_back(std::move(part));
+    }
+    m_returned.notify_all();
+}
+
 // ---- private -------------------------------------------------------------------------
 
 Box::Private::~Private()
 {
     if (completions)
         completions->setReceiver(nullptr, {});
+}
+
+void Box::Private::notify(const std::vector<BoxKey> &keys)
+{
+    if (keys.empty())
+        return;
+    std::erase_if(watchers, [](const Watcher &w) { return !w.context; });
+    // A copy: a watcher may add another one.
+    const std::vector<Watcher> current = watchers;
+    for (const Watcher &w : current)
+        if (w.context)
+            w.onChange(keys);
 }
 
 qsizetype Box::Private::find(const BoxKey &key) const
@@ -105,14 +146,35 @@ void Box::Private::insertSorted(Entry entry)
     index.insert(it, std::move(entry));
 }
 
-void Box::Private::applyPuts(std::vector<std::pair<BoxKey, BoxValue>> &entries, quint64 seq,
-                             std::vector<Undo> &undo)
+bool Box::Private::applyPuts(std::vector<std::pair<BoxKey, BoxValue>> &entries, PendingCall &call)
 {
+    const quint64 seq = call.seq;
+    std::vector<Undo> &undo = call.undo;
+    bool allFresh = true;
+
+    // A put-all into an empty box with ascending new keys (a catalogue after its clear): the
+    // entries become the index as they are.
+    if (index.empty() && removedSeq.empty()) {
+        bool ascending = true;
+        for (size_t i = 1; i < entries.size() && ascending; ++i)
+            ascending = entries[i - 1].first < entries[i].first;
+        if (ascending) {
+            index.reserve(entries.size());
+            for (auto &[key, value] : entries) {
+                noteIntKey(key);
+                BoxAttachment::attach(value, q, key);
+                index.push_back({key, std::move(value), seq});
+            }
+            call.filledEmptyBox = true;
+            return true;
+        }
+    }
     undo.reserve(undo.size() + entries.size());
     // New keys are collected and merged once at the end, so a put-all of a whole catalogue
     // costs one sort at most instead of one insertion per item. Positions in the index stay
     // valid meanwhile.
     std::vector<Entry> fresh;
+    fresh.reserve(entries.size());
     std::unordered_map<BoxKey, size_t, BoxKeyHash> freshPos; // only once fresh keys come unordered
     bool freshAscending = true;
 
@@ -135,6 +197,7 @@ void Box::Private::applyPuts(std::vector<std::pair<BoxKey, BoxValue>> &entries, 
         }
 
         if (existing) {
+            allFresh = false;
             if (BoxAttachment::record(existing->value) != BoxAttachment::record(value))
                 BoxAttachment::detach(existing->value, q, key);
             undo.push_back({key, std::move(existing->value), existing->seq});
@@ -159,15 +222,20 @@ void Box::Private::applyPuts(std::vector<std::pair<BoxKey, BoxValue>> &entries, 
     }
 
     if (fresh.empty())
-        return;
+        return allFresh;
     const bool appendOnly = freshAscending && (index.empty() || index.back().key < fresh.front().key);
+    if (appendOnly && index.empty()) {
+        index = std::move(fresh); // a put-all into an empty box: no second copy of the entries
+        return allFresh;
+    }
     const auto oldSize = qsizetype(index.size());
     index.insert(index.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
     if (appendOnly)
-        return;
+        return allFresh;
     if (!freshAscending)
         std::sort(index.begin() + oldSize, index.end(), entryLess);
     std::inplace_merge(index.begin(), index.begin() + oldSize, index.end(), entryLess);
+    return allFresh;
 }
 
 void Box::Private::drain()
@@ -190,11 +258,38 @@ void Box::Private::drain()
             rollback(call);
         }
     }
+    if (!undoneKeys.empty())
+        notify(std::exchange(undoneKeys, {}));
+}
+
+void Box::Private::materialiseFill(PendingCall &call)
+{
+    std::vector<Undo> undo;
+    for (const Entry &e : index)
+        if (e.seq == call.seq)
+            undo.push_back({e.key, std::nullopt, 0});
+    // Keys the call put that later calls changed again.
+    for (const PendingCall &later : pending) {
+        if (later.seq <= call.seq)
+            continue;
+        for (const Undo &u : later.undo)
+            if (u.previousSeq == call.seq)
+                undo.push_back({u.key, std::nullopt, 0});
+        if (later.cleared)
+            for (const Entry &e : *later.cleared)
+                if (e.seq == call.seq)
+                    undo.push_back({e.key, std::nullopt, 0});
+    }
+    call.undo = std::move(undo);
+    call.firstUndo.clear();
+    call.filledEmptyBox = false;
 }
 
 void Box::Private::passPrevious(const BoxKey &key, const std::optional<BoxValue> &previous, quint64 previousSeq)
 {
     for (PendingCall &later : pending) {
+        if (later.filledEmptyBox)
+            materialiseFill(later);
         if (later.cleared) {
             auto &entries = *later.cleared;
             auto it = std::lower_bound(entries.begin(), entries.end(), key, entryKeyLess);
@@ -233,8 +328,42 @@ void Box::Private::passPrevious(const BoxKey &key, const std::optional<BoxValue>
     }
 }
 
+void Box::Private::rollbackFill(PendingCall &call)
+{
+    // A later call that changed one of these keys first holds this call's value as the one to
+    // fall back to; the disk never got it, so the key was absent before.
+    for (PendingCall &later : pending) {
+        for (Undo &u : later.undo)
+            if (u.previousSeq == call.seq) {
+                u.previous.reset();
+                u.previousSeq = 0;
+            }
+        if (later.cleared)
+            std::erase_if(*later.cleared, [&](const Entry &e) { return e.seq == call.seq; });
+    }
+    std::erase_if(index, [&](const Entry &e) {
+        if (e.seq != call.seq)
+            return false;
+        if (!watchers.empty())
+            undoneKeys.push_back(e.key);
+        BoxAttachment::detach(e.value, q, e.key);
+        return true;
+    });
+}
+
 void Box::Private::rollback(PendingCall &call)
 {
+    if (call.filledEmptyBox) {
+        rollbackFill(call);
+        return;
+    }
+    if (!watchers.empty()) {
+        if (call.cleared)
+            for (const Entry &e : *call.cleared)
+                undoneKeys.push_back(e.key);
+        for (const Undo &u : call.undo)
+            undoneKeys.push_back(u.key);
+    }
     if (call.cleared) {
         rollbackClear(call);
         return;
@@ -332,36 +461,46 @@ bool Box::isOpen() const
     return d->open;
 }
 
-int Box::length() const
+Result<int> Box::length() const
 {
     d->drain();
+    if (!d->open)
+        return makeError(closedMessage());
     return int(d->index.size());
 }
 
-bool Box::containsKey(const BoxKey &key) const
+Result<bool> Box::containsKey(const BoxKey &key) const
 {
     d->drain();
+    if (!d->open)
+        return makeError(closedMessage());
     return d->find(key) >= 0;
 }
 
-BoxValue Box::get(const BoxKey &key, const BoxValue &fallback) const
+Result<BoxValue> Box::get(const BoxKey &key, const BoxValue &fallback) const
 {
     d->drain();
+    if (!d->open)
+        return makeError(closedMessage());
     const qsizetype pos = d->find(key);
     return pos >= 0 ? d->index[pos].value : fallback;
 }
 
-BoxValue Box::getAt(int position) const
+Result<BoxValue> Box::getAt(int position) const
 {
     d->drain();
+    if (!d->open)
+        return makeError(closedMessage());
     if (position < 0 || size_t(position) >= d->index.size())
-        return {};
+        return BoxValue();
     return d->index[position].value;
 }
 
-std::vector<BoxKey> Box::keys() const
+Result<std::vector<BoxKey>> Box::keys() const
 {
     d->drain();
+    if (!d->open)
+        return makeError(closedMessage());
     std::vector<BoxKey> out;
     out.reserve(d->index.size());
     for (const auto &e : d->index)
@@ -369,9 +508,11 @@ std::vector<BoxKey> Box::keys() const
     return out;
 }
 
-std::vector<BoxValue> Box::values() const
+Result<std::vector<BoxValue>> Box::values() const
 {
     d->drain();
+    if (!d->open)
+        return makeError(closedMessage());
     std::vector<BoxValue> out;
     out.reserve(d->index.size());
     for (const auto &e : d->index)
@@ -379,9 +520,11 @@ std::vector<BoxValue> Box::values() const
     return out;
 }
 
-std::vector<std::pair<BoxKey, BoxValue>> Box::toMap() const
+Result<std::vector<std::pair<BoxKey, BoxValue>>> Box::toMap() const
 {
     d->drain();
+    if (!d->open)
+        return makeError(closedMessage());
     std::vector<std::pair<BoxKey, BoxValue>> out;
     out.reserve(d->index.size());
     for (const auto &e : d->index)
@@ -389,15 +532,38 @@ std::vector<std::pair<BoxKey, BoxValue>> Box::toMap() const
     return out;
 }
 
-BoxWrite Box::Private::postAppend(quint64 seq, QByteArray buffer, std::vector<QueuedFrame> frames,
-                                  const char *failureLog)
+void Box::Private::postPart(const std::shared_ptr<AppendCall> &call, QByteArray part)
+{
+    parts->sent();
+    writer->post(writerTag(), [file = file, call, pool = parts, part = std::move(part)]() mutable {
+        try {
+            file->appendPart(*call, part);
+        } catch (const std::exception &e) {
+            call->error = makeError(QStringLiteral("Box write failed: %1").arg(QString::fromLocal8Bit(e.what())));
+            file->abandonAppend(*call);
+        }
+        pool->giveBack(std::move(part));
+    });
+}
+
+void Box::Private::postAbandon(const std::shared_ptr<AppendCall> &call)
+{
+    writer->post(writerTag(), [file = file, call] { file->abandonAppend(*call); });
+}
+
+BoxWrite Box::Private::postAppend(quint64 seq, std::shared_ptr<AppendCall> call, QByteArray lastPart,
+                                  std::vector<QueuedFrame> frames, bool allNew, const char *failureLog)
 {
     auto promise = std::make_shared<QPromise<Result<void>>>();
     promise->start();
     BoxWrite future = promise->future();
-    writer->post(writerTag(), [file = file, completions = completions, seq, buffer = std::move(buffer),
-                               frames = std::move(frames), promise, failureLog]() mutable {
-        Result<void> result = guarded([&] { return file->append(buffer, frames); });
+    writer->post(writerTag(), [file = file, completions = completions, seq, call = std::move(call),
+                               lastPart = std::move(lastPart), frames = std::move(frames), allNew, promise,
+                               failureLog]() mutable {
+        Result<void> result = guarded([&] {
+            file->appendPart(*call, lastPart);
+            return file->finishAppend(*call, frames, allNew);
+        });
         if (!result)
             qCWarning(lcCore) << failureLog << result.errorMessage();
         completions->push({seq, result.ok()});
@@ -424,8 +590,11 @@ BoxWrite Box::putAll(std::vector<std::pair<BoxKey, BoxValue>> entries)
 
     // Everything is checked and encoded before the index changes: a refused call leaves
     // memory and file untouched.
-    std::unordered_map<const BoxRecord *, BoxKey> recordKeys;
-    for (const auto &[key, value] : entries) {
+    std::vector<std::pair<const BoxRecord *, size_t>> records; // to find one record under two keys
+    if (entries.size() > 1)
+        records.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto &[key, value] = entries[i];
         if (Result<void> valid = validateBoxKey(key); !valid)
             return ready(Result<void>(valid.error()));
         const BoxRecord *record = BoxAttachment::record(value);
@@ -435,38 +604,72 @@ BoxWrite Box::putAll(std::vector<std::pair<BoxKey, BoxValue>> entries)
             return ready(Result<void>(makeError(
                 QStringLiteral("This record is already stored in box \"%1\" under key %2; store a copy instead.")
                     .arg(record->box()->name(), describeKey(*record->key())))));
-        if (entries.size() > 1) {
-            auto [it, inserted] = recordKeys.try_emplace(record, key);
-            if (!inserted && !(it->second == key))
-                return ready(Result<void>(makeError(
-                    QStringLiteral("The same record cannot be stored under two keys (%1 and %2); store a copy instead.")
-                        .arg(describeKey(it->second), describeKey(key)))));
+        if (entries.size() > 1)
+            records.emplace_back(record, i);
+    }
+    // Sorted rather than hashed: a put-all of a catalogue has a hundred thousand records.
+    std::sort(records.begin(), records.end());
+    for (size_t i = 1, first = 0; i < records.size(); ++i) {
+        if (records[i].first != records[first].first) {
+            first = i;
+            continue;
         }
+        const BoxKey &a = entries[records[first].second].first;
+        const BoxKey &b = entries[records[i].second].first;
+        if (!(a == b))
+            return ready(Result<void>(makeError(
+                QStringLiteral("The same record cannot be stored under two keys (%1 and %2); store a copy instead.")
+                    .arg(describeKey(a), describeKey(b)))));
     }
 
+    // Frames are encoded into parts of about PartBytes, each sent to the file while the next is
+    // encoded: a put-all of a whole catalogue never holds its tens of megabytes at once, and the
+    // memory of a written part is reused for a later one.
+    constexpr qsizetype PartBytes = 1 << 20;
+    auto call = std::make_shared<AppendCall>();
+    bool partSent = false;
     QByteArray buffer;
     std::vector<QueuedFrame> frames;
+    const auto refuse = [&](Error error) {
+        if (partSent)
+            d->postAbandon(call); // the parts already written are cut off again
+        return ready(Result<void>(std::move(error)));
+    };
     try {
-        buffer.reserve(4096);
+        buffer.reserve(entries.size() > 1 ? PartBytes + PartBytes / 4 : 4096);
         frames.reserve(entries.size());
         for (const auto &[key, value] : entries) {
             Result<quint32> length = appendFrame(buffer, d->registry, key, &value);
             if (!length)
-                return ready(Result<void>(length.error()));
+                return refuse(length.error());
             frames.push_back({key, *length, false});
+            if (buffer.size() >= PartBytes) {
+                d->postPart(call, std::move(buffer));
+                partSent = true;
+                buffer = d->parts->take(PartBytes + PartBytes / 4);
+            }
         }
     } catch (const std::bad_alloc &) {
         // Nothing changed yet; a call too large for memory is refused like a bad key.
-        return ready(Result<void>(makeError(QStringLiteral("Not enough memory to write %1 entries.").arg(entries.size()))));
+        return refuse(makeError(QStringLiteral("Not enough memory to write %1 entries.").arg(entries.size())));
     }
 
-    Private::PendingCall call;
-    call.seq = d->nextSeq++;
-    d->applyPuts(entries, call.seq, call.undo);
-    const quint64 seq = call.seq;
-    d->pending.push_back(std::move(call));
+    Private::PendingCall pending;
+    pending.seq = d->nextSeq++;
+    const bool allNew = d->applyPuts(entries, pending);
+    const quint64 seq = pending.seq;
+    d->pending.push_back(std::move(pending));
 
-    return d->postAppend(seq, std::move(buffer), std::move(frames), "❌ Box: écriture impossible:");
+    BoxWrite written = d->postAppend(seq, std::move(call), std::move(buffer), std::move(frames), allNew,
+                                     "❌ Box: écriture impossible:");
+    if (!d->watchers.empty()) {
+        std::vector<BoxKey> changed;
+        changed.reserve(entries.size());
+        for (const auto &entry : entries)
+            changed.push_back(entry.first);
+        d->notify(changed);
+    }
+    return written;
 }
 
 std::pair<std::vector<qint64>, BoxWrite> Box::addAll(std::vector<BoxValue> values)
@@ -527,7 +730,10 @@ BoxWrite Box::remove(const BoxKey &key)
     d->pending.push_back(std::move(call));
 
     std::vector<QueuedFrame> frames{{key, *length, true}};
-    return d->postAppend(seq, std::move(buffer), std::move(frames), "❌ Box: suppression impossible:");
+    BoxWrite written = d->postAppend(seq, std::make_shared<AppendCall>(), std::move(buffer), std::move(frames), false,
+                                     "❌ Box: suppression impossible:");
+    d->notify({key});
+    return written;
 }
 
 QFuture<Result<int>> Box::clear()
@@ -537,6 +743,12 @@ QFuture<Result<int>> Box::clear()
         return ready(Result<int>(makeError(closedMessage())));
 
     const int removed = int(d->index.size());
+    std::vector<BoxKey> clearedKeys;
+    if (!d->watchers.empty()) {
+        clearedKeys.reserve(d->index.size());
+        for (const auto &e : d->index)
+            clearedKeys.push_back(e.key);
+    }
     d->detachAll();
     Private::PendingCall call;
     call.seq = d->nextSeq++;
@@ -558,6 +770,7 @@ QFuture<Result<int>> Box::clear()
         promise->addResult(result ? Result<int>(removed) : Result<int>(result.error()));
         promise->finish();
     });
+    d->notify(clearedKeys);
     return future;
 }
 
@@ -582,6 +795,11 @@ void Box::waitForWrites() const
     if (d->writer && d->file)
         d->writer->wait(d->writerTag());
     d->drain();
+}
+
+void Box::watch(QObject *context, std::function<void(const std::vector<BoxKey> &keys)> onChange)
+{
+    d->watchers.push_back({QPointer<QObject>(context), std::move(onChange)});
 }
 
 int Box::obsoleteFrameCount() const

@@ -6,8 +6,11 @@
 #include <QFuture>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
+
+class QObject;
 
 namespace kelm {
 
@@ -29,13 +32,16 @@ public:
     const QString &name() const { return m_name; } // lower-case
     bool isOpen() const;
 
-    int length() const;
-    bool containsKey(const BoxKey &key) const;
-    BoxValue get(const BoxKey &key, const BoxValue &fallback = {}) const;
-    BoxValue getAt(int position) const;
-    std::vector<BoxKey> keys() const;
-    std::vector<BoxValue> values() const;
-    std::vector<std::pair<BoxKey, BoxValue>> toMap() const;
+    // Reads are served from memory. Like every other operation, they fail on a closed box
+    // with "Box has already been closed.".
+    Result<int> length() const;
+    Result<bool> containsKey(const BoxKey &key) const;
+    Result<BoxValue> get(const BoxKey &key, const BoxValue &fallback = {}) const;
+    // The value at that position of the key order; null beyond the last position.
+    Result<BoxValue> getAt(int position) const;
+    Result<std::vector<BoxKey>> keys() const;
+    Result<std::vector<BoxValue>> values() const;
+    Result<std::vector<std::pair<BoxKey, BoxValue>>> toMap() const;
 
     BoxWrite put(const BoxKey &key, BoxValue value);
     BoxWrite putAll(std::vector<std::pair<BoxKey, BoxValue>> entries);
@@ -50,6 +56,11 @@ public:
 
     // Blocks until every queued write of this box has reached its file.
     void waitForWrites() const;
+
+    // Calls onChange with the keys whose values changed, right after a put, delete or clear
+    // changed them in memory, and after a failed write was undone; whoever made the call. Ends
+    // with `context`.
+    void watch(QObject *context, std::function<void(const std::vector<BoxKey> &keys)> onChange);
 
     // Diagnostics for tests and benchmarks.
     int obsoleteFrameCount() const;

@@ -19,7 +19,10 @@ public:
     // With truncate set the file is emptied.
     virtual Result<void> open(const QString &path, bool truncate) = 0;
     virtual Result<qint64> size() = 0;
+    // The whole file. It may be a view of the file mapped into memory (no copy): it stays valid
+    // until endRead(), which must come before the file is truncated or written.
     virtual Result<QByteArray> readAll() = 0;
+    virtual void endRead() {}
     // Reads up to size bytes at offset; returns how many were read (0 at the end).
     virtual Result<qint64> readAt(qint64 offset, char *buffer, qint64 size) = 0;
     // Writes all bytes at offset or fails; a failure may leave part of them written.

@@ -10,43 +10,93 @@
 namespace kelm {
 
 BoxFileState::BoxFileState(Paths paths, std::unique_ptr<BoxFile> file, FileLock lock, qint64 writeOffset,
-                           FrameMap frames, int obsolete, BoxFileFactory factory)
+                           FrameMap frames, UnindexedFrames unindexed, int obsolete, BoxFileFactory factory)
     : m_paths(std::move(paths)), m_file(std::move(file)), m_lock(std::move(lock)),
-      m_writeOffset(writeOffset), m_frames(std::move(frames)), m_obsolete(obsolete),
-      m_factory(std::move(factory))
+      m_writeOffset(writeOffset), m_frames(std::move(frames)), m_unindexed(std::move(unindexed)),
+      m_obsolete(obsolete), m_factory(std::move(factory))
 {
 }
 
-Result<void> BoxFileState::append(const QByteArray &bytes, const std::vector<QueuedFrame> &frames)
+void BoxFileState::indexFrames()
 {
-    if (m_broken)
-        return *m_broken;
-    if (!m_file)
-        return makeError(QStringLiteral("Box has already been closed."));
+    if (m_unindexed.empty())
+        return;
+    m_frames.reserve(m_frames.size() + m_unindexed.size());
+    for (auto &[key, loc] : m_unindexed)
+        m_frames.insert_or_assign(std::move(key), loc);
+    UnindexedFrames().swap(m_unindexed);
+}
 
-    const qint64 start = m_writeOffset;
-    if (Result<void> written = m_file->writeAt(start, bytes.constData(), bytes.size()); !written) {
-        // A partial write must not stay: the next open would see a torn frame, and the next
-        // append would land after it. Cut the file back to where this call began.
-        if (Result<void> cut = m_file->truncate(start); !cut)
-            qCWarning(lcCore) << "❌ Box: impossible de revenir à l'état avant l'écriture:" << cut.errorMessage();
-        return written;
+Result<void> BoxFileState::append(const QByteArray &bytes, const std::vector<QueuedFrame> &frames, bool allNew)
+{
+    AppendCall call;
+    appendPart(call, bytes);
+    return finishAppend(call, frames, allNew);
+}
+
+void BoxFileState::appendPart(AppendCall &call, const QByteArray &bytes)
+{
+    if (call.error)
+        return;
+    if (m_broken) {
+        call.error = *m_broken;
+        return;
     }
+    if (!m_file) {
+        call.error = makeError(QStringLiteral("Box has already been closed."));
+        return;
+    }
+    if (call.start < 0)
+        call.start = m_writeOffset;
+    if (Result<void> written = m_file->writeAt(call.start + call.written, bytes.constData(), bytes.size()); !written) {
+        call.error = written.error();
+        abandonAppend(call);
+        return;
+    }
+    call.written += bytes.size();
+}
 
-    qint64 offset = start;
+void BoxFileState::abandonAppend(AppendCall &call)
+{
+    // A partial write must not stay: the next open would see a torn frame, and the next append
+    // would land after it. Cut the file back to where this call began.
+    if (call.start < 0 || !m_file)
+        return;
+    if (Result<void> cut = m_file->truncate(call.start); !cut)
+        qCWarning(lcCore) << "❌ Box: impossible de revenir à l'état avant l'écriture:" << cut.errorMessage();
+}
+
+Result<void> BoxFileState::finishAppend(AppendCall &call, const std::vector<QueuedFrame> &frames, bool allNew)
+{
+    if (call.error)
+        return *call.error;
+    if (call.start < 0) // a call without bytes
+        return {};
+
+    qint64 offset = call.start;
     int obsolete = m_obsolete.load(std::memory_order_relaxed);
-    for (const QueuedFrame &f : frames) {
-        if (f.deletion) {
-            if (m_frames.erase(f.key) > 0)
-                ++obsolete;
-        } else {
-            auto [it, inserted] = m_frames.try_emplace(f.key, FrameLoc{offset, f.length});
-            if (!inserted) {
-                it->second = FrameLoc{offset, f.length};
-                ++obsolete;
-            }
+    if (allNew && m_frames.empty() && m_unindexed.empty()) {
+        // An empty file takes new keys only: the frames wait for an index until a write needs one.
+        m_unindexed.reserve(m_unindexed.size() + frames.size());
+        for (const QueuedFrame &f : frames) {
+            m_unindexed.emplace_back(f.key, FrameLoc{offset, f.length});
+            offset += f.length;
         }
-        offset += f.length;
+    } else {
+        indexFrames();
+        for (const QueuedFrame &f : frames) {
+            if (f.deletion) {
+                if (m_frames.erase(f.key) > 0)
+                    ++obsolete;
+            } else {
+                auto [it, inserted] = m_frames.try_emplace(f.key, FrameLoc{offset, f.length});
+                if (!inserted) {
+                    it->second = FrameLoc{offset, f.length};
+                    ++obsolete;
+                }
+            }
+            offset += f.length;
+        }
     }
     m_writeOffset = offset;
     m_obsolete.store(obsolete, std::memory_order_relaxed);
@@ -65,7 +115,7 @@ bool BoxFileState::shouldCompact() const
     if (obsolete <= CompactionMinObsolete)
         return false;
     // With no live entry left the ratio is unbounded.
-    return m_frames.empty() || double(obsolete) / double(m_frames.size()) > CompactionMinRatio;
+    return liveCount() == 0 || double(obsolete) / double(liveCount()) > CompactionMinRatio;
 }
 
 Result<void> BoxFileState::clear()
@@ -78,6 +128,7 @@ Result<void> BoxFileState::clear()
         return cut;
     m_writeOffset = 0;
     m_frames.clear();
+    UnindexedFrames().swap(m_unindexed);
     m_obsolete.store(0, std::memory_order_relaxed);
     return {};
 }
@@ -126,6 +177,7 @@ Result<void> BoxFileState::compact()
     if (!m_file || obsoleteCount() == 0)
         return {};
 
+    indexFrames();
     std::vector<FrameLoc *> live;
     live.reserve(m_frames.size());
     for (auto &[key, loc] : m_frames)

@@ -38,6 +38,19 @@ struct QueuedFrame {
     bool deletion;
 };
 
+// Where live frames lie, before they are put into a FrameMap: what an open read in key order,
+// or an append of keys the file has no live frame for. Indexing waits until a write needs it
+// (a clear never does), so neither the open nor a put-all of a whole catalogue pays for it.
+using UnindexedFrames = std::vector<std::pair<BoxKey, FrameLoc>>;
+
+// One write call whose bytes reach the file in several parts, so the call's buffer never has
+// to exist whole. Used only on the writer thread.
+struct AppendCall {
+    qint64 start = -1; // the file offset where the call's first part went
+    qint64 written = 0;
+    std::optional<Error> error;
+};
+
 // The file side of one open box. After the open it belongs to the store's writer thread:
 // only the writer appends, truncates and compacts, and only it knows where live frames lie.
 // That is what keeps a failed write from ever sending compaction to the wrong bytes.
@@ -54,11 +67,18 @@ public:
     };
 
     BoxFileState(Paths paths, std::unique_ptr<BoxFile> file, FileLock lock, qint64 writeOffset,
-                 FrameMap frames, int obsolete, BoxFileFactory factory);
+                 FrameMap frames, UnindexedFrames unindexed, int obsolete, BoxFileFactory factory);
 
     // Appends one call's frames in a single write. On failure the file is truncated back to
     // where it ended before, and nothing here changes. A successful append may compact.
-    Result<void> append(const QByteArray &bytes, const std::vector<QueuedFrame> &frames);
+    // `allNew` says that no frame is a deletion and that no key has a live frame yet.
+    Result<void> append(const QByteArray &bytes, const std::vector<QueuedFrame> &frames, bool allNew = false);
+    // The same call in parts: appendPart for each part in order, then finishAppend with every
+    // frame of the call (or abandonAppend, which cuts the file back to where the call began).
+    // After a failed part the later parts write nothing and finishAppend reports the failure.
+    void appendPart(AppendCall &call, const QByteArray &bytes);
+    Result<void> finishAppend(AppendCall &call, const std::vector<QueuedFrame> &frames, bool allNew);
+    void abandonAppend(AppendCall &call);
     Result<void> clear();
     Result<void> compact();
     // Closes the box file and releases and deletes the lock file.
@@ -69,6 +89,8 @@ public:
 
 private:
     bool shouldCompact() const;
+    void indexFrames();
+    qsizetype liveCount() const { return qsizetype(m_frames.size() + m_unindexed.size()); }
     Result<void> copyLiveFrames(BoxFile &out, std::vector<FrameLoc *> &live);
 
     Paths m_paths;
@@ -76,6 +98,7 @@ private:
     FileLock m_lock;
     qint64 m_writeOffset;
     FrameMap m_frames;
+    UnindexedFrames m_unindexed; // live too; not in m_frames yet
     std::atomic<int> m_obsolete;
     BoxFileFactory m_factory;
     // Set when the box file could not be reopened after a compaction; every later write fails.

@@ -35,6 +35,7 @@ Result<qint64> scanFrames(const QByteArray &data, const AdapterRegistry *registr
     const char *base = data.constData();
     const qint64 size = data.size();
     qint64 pos = 0;
+    SharedTexts shared; // map keys repeat from record to record
     while (size - pos >= 4) {
         const quint32 length = qFromLittleEndian<quint32>(base + pos);
         if (length < boxframe::MinLength || qint64(length) > size - pos)
@@ -44,6 +45,7 @@ Result<qint64> scanFrames(const QByteArray &data, const AdapterRegistry *registr
             break;
 
         BoxValueReader reader(base + pos + 4, length - 8, registry);
+        reader.setSharedTexts(&shared);
         Result<BoxKey> key = reader.readKey();
         if (!key)
             return key.error();

@@ -4,7 +4,9 @@
 #include "core/box/boxfilestate.h"
 
 #include <QObject>
+#include <QPointer>
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -40,6 +42,23 @@ private:
     std::function<void()> m_onItem;
 };
 
+// The buffers of a put-all sent to the file in parts. The writer hands each written part back
+// for the next one, so a whole catalogue is encoded in a few megabytes that stay in memory;
+// the encoder waits when MaxInFlight parts are still queued.
+class PartPool {
+public:
+    static constexpr int MaxInFlight = 4;
+    QByteArray take(qsizetype capacity);
+    void sent() { std::lock_guard lock(m_mutex); ++m_inFlight; }
+    void giveBack(QByteArray part);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_returned;
+    std::vector<QByteArray> m_free;
+    int m_inFlight = 0;
+};
+
 // One live key of a box as served from memory.
 struct BoxEntry {
     BoxKey key;
@@ -62,6 +81,9 @@ struct Box::Private {
         quint64 seq = 0;
         std::vector<Undo> undo;
         std::optional<std::vector<Entry>> cleared; // set for a clear: the whole index before it
+        // Set for a put into an empty box, no delete pending, every key new: undoing it removes
+        // the entries the call still owns, so no undo record per entry is kept.
+        bool filledEmptyBox = false;
         qint64 autoIncrementBefore = -1;
         std::unordered_map<BoxKey, size_t, BoxKeyHash> firstUndo; // built on demand
     };
@@ -71,6 +93,7 @@ struct Box::Private {
     BoxWriter *writer = nullptr;
     std::shared_ptr<BoxFileState> file;
     std::shared_ptr<BoxCompletions> completions;
+    std::shared_ptr<PartPool> parts = std::make_shared<PartPool>();
     std::unique_ptr<QObject> context;
     bool open = false;
 
@@ -81,17 +104,36 @@ struct Box::Private {
     std::map<BoxKey, quint64> removedSeq;
     std::deque<PendingCall> pending;
 
+    struct Watcher {
+        QPointer<QObject> context;
+        std::function<void(const std::vector<BoxKey> &)> onChange;
+    };
+    std::vector<Watcher> watchers;
+    std::vector<BoxKey> undoneKeys; // changed back by rollbacks, told once drain is done
+
     ~Private();
+
+    void notify(const std::vector<BoxKey> &keys);
 
     qsizetype find(const BoxKey &key) const;
     const void *writerTag() const { return file.get(); }
 
-    void applyPuts(std::vector<std::pair<BoxKey, BoxValue>> &entries, quint64 seq, std::vector<Undo> &undo);
+    // True when every key was new to the index (and none repeated within the call).
+    bool applyPuts(std::vector<std::pair<BoxKey, BoxValue>> &entries, PendingCall &call);
+    void rollbackFill(PendingCall &call);
+    // Gives a fill call an undo record per key, for when an earlier call's failure must hand
+    // it what the disk holds.
+    void materialiseFill(PendingCall &call);
     void insertSorted(Entry entry);
     void noteIntKey(const BoxKey &key);
 
     // Queues one call's frames on the writer; the future answers when they are on disk.
-    BoxWrite postAppend(quint64 seq, QByteArray buffer, std::vector<QueuedFrame> frames, const char *failureLog);
+    // A call's bytes may go ahead in parts (postPart) while the rest is still being encoded;
+    // postAppend sends the last part with every frame of the call.
+    void postPart(const std::shared_ptr<AppendCall> &call, QByteArray part);
+    void postAbandon(const std::shared_ptr<AppendCall> &call);
+    BoxWrite postAppend(quint64 seq, std::shared_ptr<AppendCall> call, QByteArray lastPart,
+                        std::vector<QueuedFrame> frames, bool allNew, const char *failureLog);
 
     void drain();
     void rollback(PendingCall &call);

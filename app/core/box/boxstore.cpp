@@ -31,6 +31,7 @@ const QString LockExtension = QStringLiteral(".lock");
 struct LoadedBox {
     std::vector<BoxEntry> index;
     FrameMap frames;
+    UnindexedFrames unindexed;
     qint64 validLength = 0;
     int obsolete = 0;
     qint64 autoIncrement = -1;
@@ -38,6 +39,11 @@ struct LoadedBox {
 
 // Decodes every frame once; later frames of a key replace earlier ones, deletion frames
 // remove them, and each replaced or removed frame counts as obsolete.
+//
+// A box written by add-all, or compacted, holds each key once in ascending order. While the
+// frames come that way they go straight into the index, without a hash map; the first frame
+// that does not (a repeated key, a deletion, a smaller key) moves what was read into the maps
+// of the general case.
 Result<LoadedBox> loadFrames(const QByteArray &data, const AdapterRegistry &registry)
 {
     LoadedBox loaded;
@@ -47,7 +53,8 @@ Result<LoadedBox> loadFrames(const QByteArray &data, const AdapterRegistry &regi
     };
     std::vector<Slot> order;
     std::unordered_map<BoxKey, size_t, BoxKeyHash> slotOf;
-    // Count the frames by their length fields first, so the maps never rehash.
+    bool ascending = true;
+    // Count the frames by their length fields first, so nothing grows while reading.
     qsizetype frameCount = 0;
     for (qsizetype pos = 0; data.size() - pos >= 4; ++frameCount) {
         const quint32 length = qFromLittleEndian<quint32>(data.constData() + pos);
@@ -55,15 +62,37 @@ Result<LoadedBox> loadFrames(const QByteArray &data, const AdapterRegistry &regi
             break;
         pos += length;
     }
-    order.reserve(frameCount);
-    slotOf.reserve(frameCount);
-    loaded.frames.reserve(frameCount);
+    loaded.index.reserve(frameCount);
+    loaded.unindexed.reserve(frameCount);
+
+    const auto leaveFastPath = [&] {
+        ascending = false;
+        order.reserve(frameCount);
+        slotOf.reserve(frameCount);
+        loaded.frames.reserve(frameCount);
+        for (BoxEntry &e : loaded.index) {
+            slotOf.emplace(e.key, order.size());
+            order.push_back({std::move(e), true});
+        }
+        for (auto &[key, loc] : loaded.unindexed)
+            loaded.frames.emplace(std::move(key), loc);
+        loaded.index.clear();
+        UnindexedFrames().swap(loaded.unindexed);
+    };
 
     Result<qint64> end = scanFrames(data, &registry, [&](DecodedFrame &&frame) {
+        if (frame.value && frame.key.isInt())
+            loaded.autoIncrement = std::max(loaded.autoIncrement, frame.key.toInt());
+        const FrameLoc loc{frame.offset, frame.length};
+        if (ascending) {
+            if (frame.value && (loaded.index.empty() || loaded.index.back().key < frame.key)) {
+                loaded.unindexed.emplace_back(frame.key, loc);
+                loaded.index.push_back({std::move(frame.key), std::move(*frame.value), 0});
+                return;
+            }
+            leaveFastPath();
+        }
         if (frame.value) {
-            if (frame.key.isInt())
-                loaded.autoIncrement = std::max(loaded.autoIncrement, frame.key.toInt());
-            const FrameLoc loc{frame.offset, frame.length};
             auto [it, inserted] = loaded.frames.try_emplace(frame.key, loc);
             if (inserted) {
                 slotOf[frame.key] = order.size();
@@ -83,6 +112,8 @@ Result<LoadedBox> loadFrames(const QByteArray &data, const AdapterRegistry &regi
     if (!end)
         return end.error();
     loaded.validLength = *end;
+    if (ascending)
+        return loaded;
 
     loaded.index.reserve(loaded.frames.size());
     for (Slot &s : order)
@@ -212,14 +243,16 @@ Result<Box *> BoxStore::open(const QString &name)
     } catch (const std::bad_alloc &) {
         return fail(file, makeError(QStringLiteral("Cannot open box \"%1\": not enough memory.").arg(lower)));
     }
+    const qsizetype fileLength = data ? data->size() : 0;
+    data = QByteArray(); // the decoded values are all that is kept
+    file->endRead();
     if (!loaded)
         return fail(file, makeError(QStringLiteral("Cannot open box \"%1\": %2").arg(lower, loaded.errorMessage())));
-    if (loaded->validLength < data->size()) {
+    if (loaded->validLength < fileLength) {
         qCWarning(lcCore) << "Recovering corrupted box.";
         if (Result<void> cut = file->truncate(loaded->validLength); !cut)
             return fail(file, cut.error());
     }
-    data = QByteArray(); // the decoded values are all that is kept
 
     std::unique_ptr<Box> box(new Box(this, lower));
     Box::Private &p = *box->d;
@@ -228,7 +261,8 @@ Result<Box *> BoxStore::open(const QString &name)
     p.index = std::move(loaded->index);
     p.autoIncrement = loaded->autoIncrement;
     p.file = std::make_shared<BoxFileState>(std::move(paths), std::move(file), std::move(lock).value(),
-                                            loaded->validLength, std::move(loaded->frames), loaded->obsolete,
+                                            loaded->validLength, std::move(loaded->frames),
+                                            std::move(loaded->unindexed), loaded->obsolete,
                                             d->fileFactory);
     p.completions = std::make_shared<BoxCompletions>();
     p.context = std::make_unique<QObject>();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -65,6 +66,28 @@ struct BoxObjectRefs {
     friend bool operator==(const BoxObjectRefs &, const BoxObjectRefs &) = default;
 };
 
+// A rarely used wide alternative of BoxValue (a list of booleans, references to another box's
+// objects), kept behind a pointer so that every BoxValue stays
+// 32 bytes: a catalogue holds a million of them in its items' extra maps. Copies are deep.
+template <typename T>
+class BoxedValue {
+public:
+    BoxedValue(T v) : m_p(std::make_unique<T>(std::move(v))) {}
+    BoxedValue(const BoxedValue &o) : m_p(std::make_unique<T>(*o.m_p)) {}
+    BoxedValue(BoxedValue &&) noexcept = default;
+    BoxedValue &operator=(const BoxedValue &o)
+    {
+        m_p = std::make_unique<T>(*o.m_p);
+        return *this;
+    }
+    BoxedValue &operator=(BoxedValue &&) noexcept = default;
+    T *get() const { return m_p.get(); }
+    friend bool operator==(const BoxedValue &a, const BoxedValue &b) { return *a.m_p == *b.m_p; }
+
+private:
+    std::unique_ptr<T> m_p;
+};
+
 // Any value a box can hold. The alternatives map one to one onto the format's value types;
 // records (type bytes 32..255) are shared and compare by identity.
 class BoxValue {
@@ -92,11 +115,11 @@ public:
     BoxValue(QByteArray v) : m_v(std::move(v)) {}
     BoxValue(IntList v) : m_v(std::move(v)) {}
     BoxValue(DoubleList v) : m_v(std::move(v)) {}
-    BoxValue(BoolList v) : m_v(std::move(v)) {}
+    BoxValue(BoolList v) : m_v(BoxedValue<BoolList>(std::move(v))) {}
     BoxValue(QStringList v) : m_v(std::move(v)) {}
     BoxValue(List v) : m_v(std::move(v)) {}
     BoxValue(Map v) : m_v(std::move(v)) {}
-    BoxValue(BoxObjectRefs v) : m_v(std::move(v)) {}
+    BoxValue(BoxObjectRefs v) : m_v(BoxedValue<BoxObjectRefs>(std::move(v))) {}
     BoxValue(BoxDateTime v) : m_v(v) {}
     BoxValue(BoxBigInt v) : m_v(std::move(v)) {}
     BoxValue(RecordPtr v) : m_v(std::move(v)) {}
@@ -125,10 +148,19 @@ public:
     bool toBool(bool fallback = false) const { return isBool() ? std::get<bool>(m_v) : fallback; }
     QString toText(const QString &fallback = {}) const { return isText() ? std::get<QString>(m_v) : fallback; }
 
-    template <typename T> const T *as() const { return std::get_if<T>(&m_v); }
-    template <typename T> T *as() { return std::get_if<T>(&m_v); }
+    template <typename T> const T *as() const
+    {
+        if constexpr (std::is_same_v<T, BoxObjectRefs> || std::is_same_v<T, BoolList>) {
+            const auto *boxed = std::get_if<BoxedValue<T>>(&m_v);
+            return boxed ? boxed->get() : nullptr;
+        } else {
+            return std::get_if<T>(&m_v);
+        }
+    }
+    template <typename T> T *as() { return const_cast<T *>(std::as_const(*this).as<T>()); }
 
-    // The value under a text key of a Map value, or nullptr.
+    // The value under a text key of a Map value, or nullptr. Of a key given twice, the last
+    // pair wins, as when the map is read back from a box.
     const BoxValue *find(QStringView key) const;
     // Texts of a TextList, or of a List whose elements are all texts; empty otherwise.
     QStringList toTextList() const;
@@ -138,16 +170,19 @@ public:
 
 private:
     std::variant<std::monostate, qint64, double, bool, QString, QByteArray, IntList, DoubleList,
-                 BoolList, QStringList, List, Map, BoxObjectRefs, BoxDateTime, BoxBigInt, RecordPtr>
+                 BoxedValue<BoolList>, QStringList, List, Map, BoxedValue<BoxObjectRefs>, BoxDateTime, BoxBigInt,
+                 RecordPtr>
         m_v;
 };
+
+static_assert(sizeof(BoxValue) <= 32, "a catalogue holds a million of these");
 
 inline const BoxValue *BoxValue::find(QStringView key) const
 {
     if (const Map *m = as<Map>()) {
-        for (const auto &[k, v] : *m)
-            if (k.isText() && *k.as<QString>() == key)
-                return &v;
+        for (auto it = m->rbegin(); it != m->rend(); ++it)
+            if (it->first.isText() && *it->first.as<QString>() == key)
+                return &it->second;
     }
     return nullptr;
 }

@@ -4,7 +4,6 @@
 #include "core/box/boxrecord.h"
 #include "core/box/boxtypes.h"
 
-#include <QStringEncoder>
 #include <QtEndian>
 
 #include <cstring>
@@ -53,24 +52,60 @@ void BoxValueWriter::writeDouble(double v)
 
 void BoxValueWriter::writeText(const QString &text)
 {
-    // Encoded straight into the buffer: a catalogue has millions of short texts, and a
-    // temporary QByteArray for each was the largest cost of a put-all.
-    const qsizetype start = m_out.size();
+    // Encoded straight into the buffer, without a temporary array or an encoder per text: a
+    // catalogue has millions of short texts. The length is counted first so the buffer grows
+    // once per text. constData(), unlike utf16(), never copies a literal's text to terminate it.
+    // A surrogate without its pair becomes U+FFFD.
     const qsizetype n = text.size();
-    m_out.resize(start + 4 + n * 3);
-    char *out = m_out.data() + start + 4;
-    const auto *in = reinterpret_cast<const char16_t *>(text.utf16());
-    qsizetype i = 0;
-    for (; i < n && in[i] < 0x80; ++i)
-        out[i] = char(in[i]);
-    char *end = out + i;
-    if (i < n) {
-        QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        end = encoder.appendToBuffer(end, QStringView(in + i, n - i));
+    const auto *in = reinterpret_cast<const char16_t *>(text.constData());
+    const auto paired = [&](qsizetype i) {
+        return in[i] >= 0xD800 && in[i] <= 0xDBFF && i + 1 < n && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF;
+    };
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = in[i];
+        if (u < 0x80) {
+            length += 1;
+        } else if (u < 0x800) {
+            length += 2;
+        } else if (paired(i)) {
+            length += 4;
+            ++i;
+        } else {
+            length += 3;
+        }
     }
-    const auto length = quint32(end - out);
-    qToLittleEndian(length, m_out.data() + start);
+    const qsizetype start = m_out.size();
     m_out.resize(start + 4 + length);
+    char *head = m_out.data() + start;
+    qToLittleEndian(quint32(length), head);
+    auto *w = reinterpret_cast<quint8 *>(head + 4);
+    if (length == n) { // ASCII only
+        for (qsizetype i = 0; i < n; ++i)
+            w[i] = quint8(in[i]);
+        return;
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = in[i];
+        if (u < 0x80) {
+            *w++ = quint8(u);
+        } else if (u < 0x800) {
+            *w++ = quint8(0xC0 | (u >> 6));
+            *w++ = quint8(0x80 | (u & 0x3F));
+        } else if (paired(i)) {
+            const char32_t c = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (in[i + 1] - 0xDC00);
+            *w++ = quint8(0xF0 | (c >> 18));
+            *w++ = quint8(0x80 | ((c >> 12) & 0x3F));
+            *w++ = quint8(0x80 | ((c >> 6) & 0x3F));
+            *w++ = quint8(0x80 | (c & 0x3F));
+            ++i;
+        } else {
+            const char16_t c = (u >= 0xD800 && u <= 0xDFFF) ? char16_t(0xFFFD) : u;
+            *w++ = quint8(0xE0 | (c >> 12));
+            *w++ = quint8(0x80 | ((c >> 6) & 0x3F));
+            *w++ = quint8(0x80 | (c & 0x3F));
+        }
+    }
 }
 
 Result<void> validateBoxKey(const BoxKey &key)

@@ -29,12 +29,31 @@ public:
 
     Result<QByteArray> readAll() override
     {
+        // Mapped rather than read: a catalogue box is tens of megabytes, and copying it into a
+        // fresh buffer paid a page fault per 4 KiB on top of the copy.
+        endRead();
+        const qint64 size = m_file.size();
+        if (size > 0) {
+            if (uchar *mapped = m_file.map(0, size)) {
+                m_mapped = mapped;
+                return QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size));
+            }
+            m_file.unsetError(); // not mappable here: read it instead
+        }
         if (!m_file.seek(0))
             return failure(QStringLiteral("seek"));
         QByteArray data = m_file.readAll();
         if (m_file.error() != QFileDevice::NoError)
             return failure(QStringLiteral("read"));
         return data;
+    }
+
+    void endRead() override
+    {
+        if (m_mapped) {
+            m_file.unmap(m_mapped);
+            m_mapped = nullptr;
+        }
     }
 
     Result<qint64> readAt(qint64 offset, char *buffer, qint64 size) override
@@ -68,7 +87,11 @@ public:
         return {};
     }
 
-    void close() override { m_file.close(); }
+    void close() override
+    {
+        endRead();
+        m_file.close();
+    }
 
 private:
     Error failure(const QString &what)
@@ -79,6 +102,7 @@ private:
     }
 
     QFile m_file;
+    uchar *m_mapped = nullptr;
 };
 
 } // namespace

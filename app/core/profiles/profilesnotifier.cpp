@@ -23,7 +23,10 @@ ProfilePtr asProfile(const BoxValue &value)
 std::optional<BoxKey> lastKeyWithId(const Box &box, const QString &id)
 {
     std::optional<BoxKey> found;
-    for (const auto &[key, value] : box.toMap()) {
+    const auto entries = box.toMap();
+    if (!entries)
+        return found;
+    for (const auto &[key, value] : *entries) {
         if (ProfilePtr stored = asProfile(value); stored && stored->id == id)
             found = key;
     }
@@ -46,10 +49,12 @@ void ProfilesNotifier::reloadProfiles()
     Result<Box *> box = profilesBox();
     if (!box)
         return;
+    const Result<std::vector<BoxValue>> values = (*box)->values();
+    if (!values)
+        return;
     ProfileList profiles;
-    const std::vector<BoxValue> values = (*box)->values();
-    profiles.reserve(values.size());
-    for (const BoxValue &value : values) {
+    profiles.reserve(values->size());
+    for (const BoxValue &value : *values) {
         if (ProfilePtr profile = asProfile(value))
             profiles.push_back(std::move(profile));
         else

@@ -36,7 +36,7 @@ public:
     std::optional<QString> epgId;
     bool flag = false;
     ExtraMap extra;
-    int schemaVersion = CurrentSchemaVersion;
+    qint64 schemaVersion = CurrentSchemaVersion;
 
     // A copy with its own extra map, in no box, at the current schema version.
     std::shared_ptr<ContentItem> detachedCopy() const

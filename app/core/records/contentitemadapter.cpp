@@ -1,13 +1,46 @@
 #include "core/records/contentitemadapter.h"
 
 #include "core/records/contentitem.h"
+#include "core/box/boxtypes.h"
 #include "core/records/recordfields.h"
+
+#include <optional>
 
 namespace kelm {
 
 namespace {
 
 enum Field { Id, Name, Group, Url, Logo, EpgId, Flag, Extra, SchemaVersion, FieldCount };
+
+// Field 7 as the writer stores it, a map with text keys, read straight into an ExtraMap:
+// no intermediate map of BoxValues, and the keys (the same dozen in every item) share their
+// characters. A repeated key keeps its first place and its last value, as a map read back does.
+Result<ExtraMap> readExtra(BoxValueReader &reader)
+{
+    (void)reader.readByte(); // the map type byte, checked by the caller
+    Result<quint32> count = reader.readUint32();
+    if (!count)
+        return count.error();
+    if (qsizetype(*count) * 2 > reader.remaining())
+        return makeError(QStringLiteral("Not enough bytes available."));
+    ExtraMap extra;
+    extra.reserve(int(*count));
+    for (quint32 i = 0; i < *count; ++i) {
+        Result<quint8> keyType = reader.readByte();
+        if (!keyType)
+            return keyType.error();
+        if (*keyType != box::TypeText)
+            return makeError(QStringLiteral("Cannot read ContentItem: a key of extra is not a text."));
+        Result<QString> key = reader.readSharedText();
+        if (!key)
+            return key.error();
+        Result<BoxValue> value = reader.readValueUnder(*key);
+        if (!value)
+            return value.error();
+        extra.insert(*key, std::move(value).value());
+    }
+    return extra;
+}
 
 Result<ExtraMap> extraFrom(RecordFields &fields)
 {
@@ -54,7 +87,20 @@ bool ContentItemAdapter::handles(const BoxValue &value) const
 
 Result<BoxValue> ContentItemAdapter::read(BoxValueReader &reader) const
 {
-    Result<RecordFields> fields = RecordFields::read(reader, "ContentItem", FieldCount);
+    std::optional<ExtraMap> readDirectly;
+    Result<RecordFields> fields = RecordFields::read(
+        reader, "ContentItem", FieldCount, [&](int index, BoxValueReader &r, RecordFields &) -> Result<bool> {
+            if (index != Extra)
+                return false;
+            readDirectly.reset(); // a later pair of index 7 replaces an earlier one
+            if (r.peekByte() != box::TypeMap)
+                return false;
+            Result<ExtraMap> extra = readExtra(r);
+            if (!extra)
+                return extra.error();
+            readDirectly = std::move(extra).value();
+            return true;
+        });
     if (!fields)
         return fields.error();
     Result<QString> id = fields->text(Id, "id");
@@ -78,7 +124,7 @@ Result<BoxValue> ContentItemAdapter::read(BoxValueReader &reader) const
     Result<bool> flag = fields->boolean(Flag, "flag");
     if (!flag)
         return flag.error();
-    Result<ExtraMap> extra = extraFrom(*fields);
+    Result<ExtraMap> extra = readDirectly ? Result<ExtraMap>(std::move(*readDirectly)) : extraFrom(*fields);
     if (!extra)
         return extra.error();
     Result<qint64> schema = fields->integer(SchemaVersion, "schemaVersion");
@@ -88,7 +134,7 @@ Result<BoxValue> ContentItemAdapter::read(BoxValueReader &reader) const
     auto item = std::make_shared<ContentItem>(std::move(*id), std::move(*name), std::move(*group), std::move(*url),
                                               std::move(*logo), std::move(*epgId), std::move(*extra));
     item->flag = *flag;
-    item->schemaVersion = int(*schema);
+    item->schemaVersion = *schema;
     return BoxValue(std::move(item));
 }
 

@@ -20,6 +20,15 @@ class RecordFields {
 public:
     static Result<RecordFields> read(BoxValueReader &reader, const char *typeName, int knownFields)
     {
+        return read(reader, typeName, knownFields, [](int, BoxValueReader &, RecordFields &) { return false; });
+    }
+
+    // As above; `special(index, reader, fields)` may read a field's value itself (and return
+    // true), for a field that has a faster way than a BoxValue. It must then leave that field's
+    // entry null, and forget what it read when it declines a later pair of the same index.
+    template <typename Special>
+    static Result<RecordFields> read(BoxValueReader &reader, const char *typeName, int knownFields, Special &&special)
+    {
         RecordFields fields(typeName, knownFields);
         Result<quint8> count = reader.readByte();
         if (!count)
@@ -28,6 +37,15 @@ public:
             Result<quint8> index = reader.readByte();
             if (!index)
                 return index.error();
+            if (*index < knownFields) {
+                Result<bool> handled = special(int(*index), reader, fields);
+                if (!handled)
+                    return handled.error();
+                if (*handled) {
+                    fields.m_values[*index] = BoxValue();
+                    continue;
+                }
+            }
             Result<BoxValue> value = reader.read();
             if (!value)
                 return value.error();

@@ -28,9 +28,14 @@ void ResumeNotifier::loadResumeEntries()
     }
     const qint64 now = m_clock.nowMs();
     ResumeMap map;
-    for (const auto &[key, stored] : (*box)->toMap()) {
+    Result<std::vector<std::pair<BoxKey, BoxValue>>> stored = (*box)->toMap();
+    if (!stored) {
+        qCWarning(lcCore) << "⏯️ Positions de lecture indisponibles:" << stored.errorMessage();
+        return;
+    }
+    for (const auto &[key, value] : *stored) {
         const QString id = key.isInt() ? QString::number(key.toInt()) : key.toText();
-        if (std::optional<ResumeEntry> entry = resumeEntryFromValue(stored, now))
+        if (std::optional<ResumeEntry> entry = resumeEntryFromValue(value, now))
             map.insert(id, *entry);
         else
             qCDebug(lcCore) << "⏯️ Position illisible ignorée:" << id;

@@ -1,93 +1,96 @@
 #pragma once
 
-// Every key of settingsBox, with the default its readers use. Each feature reads its own keys
-// where it needs them; this is the one list of them all.
+// Every key of settingsBox: the one list of them all, each with its kind, its readers' default
+// and how strictly it is read. Features read and write them through Settings (settings.h).
+//
+// Strict keys are those a wrong kind must not slip through: the sixteen of SettingsState (a
+// value of another kind fails its creation) and the parental lock (a damaged PIN must not fall
+// back to the well-known default one). Every other reader takes a value of another kind as
+// absent.
 
-#include "core/box/boxvalue.h"
+#include "core/settings/setting.h"
 
-#include <QString>
-#include <QStringList>
+namespace kelm::SettingsKeys {
 
-#include <optional>
+using enum SettingRead;
 
-namespace kelm {
+// ---- accounts and sources ----
+// None means no account; guide replay reads "" instead (withDefault).
+inline const Setting<std::optional<QString>> xtreamHost{QStringLiteral("xtream_host"), std::nullopt, Lenient};
+inline const Setting<std::optional<QString>> xtreamUser{QStringLiteral("xtream_user"), std::nullopt, Lenient};
+inline const Setting<std::optional<QString>> xtreamPass{QStringLiteral("xtream_pass"), std::nullopt, Lenient};
+inline const Setting<QString> m3uUrl{QStringLiteral("m3u_url"), QString(), Strict};
+inline const Setting<QString> epgUrl{QStringLiteral("epg_url"), QString(), Strict};
+// Removed when the settings save finds the field empty.
+inline const Setting<QString> localMediaPath{QStringLiteral("local_media_path"), QString(), Strict};
+inline const Setting<std::optional<QStringList>> activeProfileIds{QStringLiteral("active_profile_ids"), std::nullopt,
+                                                                  Lenient};
+// Nothing writes it any more; cache clearing removes what older versions left.
+inline const Setting<BoxValue> lastLoadedProfileId{QStringLiteral("last_loaded_profile_id"), BoxValue(), Lenient};
 
-class Box;
+// ---- guide ----
+// Milliseconds since the epoch of the last guide cache save.
+inline const Setting<qint64> lastEpgUpdate{QStringLiteral("last_epg_update"), 0, Lenient};
 
-namespace SettingsKeys {
-// Accounts and sources.
-inline const QString xtreamHost = QStringLiteral("xtream_host");   // text, none = no account
-inline const QString xtreamUser = QStringLiteral("xtream_user");   // text
-inline const QString xtreamPass = QStringLiteral("xtream_pass");   // text
-inline const QString m3uUrl = QStringLiteral("m3u_url");           // text, ""
-inline const QString epgUrl = QStringLiteral("epg_url");           // text, ""
-inline const QString localMediaPath = QStringLiteral("local_media_path"); // text, ""
-inline const QString activeProfileIds = QStringLiteral("active_profile_ids"); // list of ids, none
-inline const QString lastLoadedProfileId = QStringLiteral("last_loaded_profile_id"); // removed only
-// Guide.
-inline const QString lastEpgUpdate = QStringLiteral("last_epg_update"); // ms since epoch, 0
-// Recording and downloads.
-inline const QString recordingPath = QStringLiteral("recording_path");     // text, ""
-inline const QString recordingFormat = QStringLiteral("recording_format"); // text, "MP4"
-inline const QString downloadPath = QStringLiteral("download_path");       // text, ""
-inline const QString downloadsList = QStringLiteral("downloads_list");     // list of maps, none
-// Updates.
-inline const QString lastUpdateInfo = QStringLiteral("last_update_info"); // text, none
-// Player.
-inline const QString lastChannelId = QStringLiteral("last_channel_id"); // text, "" / none
-inline const QString autoLaunch = QStringLiteral("auto_launch");        // bool, true
-inline const QString streamTimeout = QStringLiteral("stream_timeout");  // int seconds, 10
-inline const QString replayFormat = QStringLiteral("replay_format");    // text, "ts"
-inline const QString interpolationMode = QStringLiteral("interpolation_mode"); // text, "off"
-inline const QString controlsHideDelay = QStringLiteral("controls_hide_delay"); // int seconds, 5
-inline const QString epgOpacity = QStringLiteral("epg_opacity");        // double, 0.95
-inline const QString imagesCacheMb = QStringLiteral("images_cache_mb"); // double, 200.0
-inline const QString pipX = QStringLiteral("pip_x");                    // double, none
-inline const QString pipY = QStringLiteral("pip_y");
-inline const QString pipW = QStringLiteral("pip_w");
-inline const QString pipH = QStringLiteral("pip_h");
-inline const QString multiviewSlots = QStringLiteral("multiview_slots"); // list of 4, none
-inline const QString enableHwdec = QStringLiteral("enable_hwdec");       // bool, true
-inline const QString bufferMode = QStringLiteral("buffer_mode");         // text, "normal"
-inline const QString keyMapping = QStringLiteral("key_mapping");         // map, none
-// Shell.
-inline const QString accentColor = QStringLiteral("accent_color");       // ARGB int, none
-inline const QString lockedGroups = QStringLiteral("locked_groups");     // texts, []
-inline const QString parentalPin = QStringLiteral("parental_pin");       // text, "4826"
-inline const QString parentalActive = QStringLiteral("parental_active"); // bool, false
-inline const QString appLanguage = QStringLiteral("app_language");       // text, "fr"
-inline const QString sidebarAutohideDelay = QStringLiteral("sidebar_autohide_delay"); // int, 3
-// Catalogue.
-inline const QString contentLang = QStringLiteral("content_lang");           // text, "FR"
-inline const QString hiddenChannelIds = QStringLiteral("hidden_channel_ids"); // texts, []
-inline const QString hiddenGroupsPrefix = QStringLiteral("hidden_groups_");   // + profile key
-inline const QString groupOrderPrefix = QStringLiteral("group_order_");       // + profile key
+// ---- movie metadata, supplied with the deployment (environment variables win) ----
+inline const Setting<QString> tmdbApiBase{QStringLiteral("tmdb_api_base"), QString(), Lenient};
+inline const Setting<QString> tmdbImageBase{QStringLiteral("tmdb_image_base"), QString(), Lenient};
+inline const Setting<QString> tmdbApiKey{QStringLiteral("tmdb_api_key"), QString(), Lenient};
 
-// The per-profile suffix: the active profile's id, or "default" without one.
-QString profileKey(const std::optional<QString> &activeProfileId);
-} // namespace SettingsKeys
+// ---- recording and downloads ----
+inline const Setting<QString> recordingPath{QStringLiteral("recording_path"), QString(), Strict};
+inline const Setting<QString> recordingFormat{QStringLiteral("recording_format"), QStringLiteral("MP4"), Lenient};
+inline const Setting<QString> downloadPath{QStringLiteral("download_path"), QString(), Lenient};
+// A list of maps, one per download job; anything else leaves the queue empty.
+inline const Setting<std::optional<BoxValue::List>> downloadsList{QStringLiteral("downloads_list"), std::nullopt,
+                                                                  Lenient};
 
-// Typed readers with the readers' default. A value of another kind counts as absent.
-namespace Settings {
-QString text(const Box &box, const QString &key, const QString &fallback = {});
-std::optional<QString> optionalText(const Box &box, const QString &key);
-qint64 integer(const Box &box, const QString &key, qint64 fallback);
-double number(const Box &box, const QString &key, double fallback);
-std::optional<double> optionalNumber(const Box &box, const QString &key);
-bool flag(const Box &box, const QString &key, bool fallback);
-QStringList textList(const Box &box, const QString &key);
+// ---- updates ----
+// The raw body of the last update manifest.
+inline const Setting<std::optional<QString>> lastUpdateInfo{QStringLiteral("last_update_info"), std::nullopt,
+                                                            Lenient};
 
-inline QString recordingFormat(const Box &b) { return text(b, SettingsKeys::recordingFormat, QStringLiteral("MP4")); }
-inline bool enableHwdec(const Box &b) { return flag(b, SettingsKeys::enableHwdec, true); }
-inline QString bufferMode(const Box &b) { return text(b, SettingsKeys::bufferMode, QStringLiteral("normal")); }
-inline QString parentalPin(const Box &b) { return text(b, SettingsKeys::parentalPin, QStringLiteral("4826")); }
-inline bool parentalActive(const Box &b) { return flag(b, SettingsKeys::parentalActive, false); }
-inline QString appLanguage(const Box &b) { return text(b, SettingsKeys::appLanguage, QStringLiteral("fr")); }
-inline QString contentLang(const Box &b) { return text(b, SettingsKeys::contentLang, QStringLiteral("FR")); }
-inline qint64 sidebarAutohideDelay(const Box &b) { return integer(b, SettingsKeys::sidebarAutohideDelay, 3); }
-inline qint64 lastEpgUpdate(const Box &b) { return integer(b, SettingsKeys::lastEpgUpdate, 0); }
-inline QStringList lockedGroups(const Box &b) { return textList(b, SettingsKeys::lockedGroups); }
-inline QStringList hiddenChannelIds(const Box &b) { return textList(b, SettingsKeys::hiddenChannelIds); }
-} // namespace Settings
+// ---- player ----
+// "" in SettingsState; none (no auto-launch) where it is read directly.
+inline const Setting<std::optional<QString>> lastChannelId{QStringLiteral("last_channel_id"), std::nullopt, Strict};
+inline const Setting<bool> autoLaunch{QStringLiteral("auto_launch"), true, Strict};
+inline const Setting<qint64> streamTimeout{QStringLiteral("stream_timeout"), 10, Strict}; // seconds
+// The file extension of replay URLs.
+inline const Setting<QString> replayFormat{QStringLiteral("replay_format"), QStringLiteral("ts"), Strict};
+// "off" for the state and the engine; the settings control shows "smooth" while it is absent.
+inline const Setting<QString> interpolationMode{QStringLiteral("interpolation_mode"), QStringLiteral("off"), Strict};
+inline const Setting<qint64> controlsHideDelay{QStringLiteral("controls_hide_delay"), 5, Strict}; // seconds
+// Opacity of the guide screen's background.
+inline const Setting<double> epgOpacity{QStringLiteral("epg_opacity"), 0.95, Strict};
+inline const Setting<double> imagesCacheMb{QStringLiteral("images_cache_mb"), 200.0, Strict};
+// The mini player's window, in logical pixels; absent until it was first left.
+inline const Setting<std::optional<double>> pipX{QStringLiteral("pip_x"), std::nullopt, Strict};
+inline const Setting<std::optional<double>> pipY{QStringLiteral("pip_y"), std::nullopt, Strict};
+inline const Setting<std::optional<double>> pipW{QStringLiteral("pip_w"), std::nullopt, Strict};
+inline const Setting<std::optional<double>> pipH{QStringLiteral("pip_h"), std::nullopt, Strict};
+// Four slots, each null or a slot map; none means four empty slots.
+inline const Setting<std::optional<BoxValue::List>> multiviewSlots{QStringLiteral("multiview_slots"), std::nullopt,
+                                                                   Lenient};
+inline const Setting<bool> enableHwdec{QStringLiteral("enable_hwdec"), true, Lenient};
+inline const Setting<QString> bufferMode{QStringLiteral("buffer_mode"), QStringLiteral("normal"), Lenient};
+// "AppAction." + action name to a key code; none means the default bindings.
+inline const Setting<std::optional<BoxValue::Map>> keyMapping{QStringLiteral("key_mapping"), std::nullopt, Lenient};
 
-} // namespace kelm
+// ---- shell ----
+// ARGB; none (or anything but an integer) means the default blue.
+inline const Setting<std::optional<qint64>> accentColor{QStringLiteral("accent_color"), std::nullopt, Lenient};
+inline const Setting<QStringList> lockedGroups{QStringLiteral("locked_groups"), QStringList(), Strict};
+inline const Setting<QString> parentalPin{QStringLiteral("parental_pin"), QStringLiteral("4826"), Strict};
+inline const Setting<bool> parentalActive{QStringLiteral("parental_active"), false, Strict};
+// The UI language code; a code without texts shows French.
+inline const Setting<QString> appLanguage{QStringLiteral("app_language"), QStringLiteral("fr"), Lenient};
+inline const Setting<qint64> sidebarAutohideDelay{QStringLiteral("sidebar_autohide_delay"), 3, Lenient}; // seconds
+
+// ---- catalogue ----
+inline const Setting<QString> contentLang{QStringLiteral("content_lang"), QStringLiteral("FR"), Lenient};
+inline const Setting<QStringList> hiddenChannelIds{QStringLiteral("hidden_channel_ids"), QStringList(), Lenient};
+// Per profile: hiddenGroups.forProfile(activeId) is "hidden_groups_" + the id, or + "default".
+inline const SettingFamily<QStringList> hiddenGroups{QStringLiteral("hidden_groups_"), QStringList(), Lenient};
+inline const SettingFamily<QStringList> groupOrder{QStringLiteral("group_order_"), QStringList(), Lenient};
+
+} // namespace kelm::SettingsKeys

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/box/box.h"
 #include "core/result.h"
+#include "core/settings/settings.h"
 #include "core/settings/settingsstate.h"
 #include "core/state/statecontainer.h"
 
@@ -9,45 +9,40 @@
 
 namespace kelm {
 
-// Reads the sixteen settings from settingsBox, each with its default. A stored value of
-// another kind than its field (say a float under stream_timeout) is an error.
-Result<SettingsState> loadSettingsState(const Box &settingsBox);
-
-// settingsBox of the container's box store, or the box store's error.
-Result<Box *> settingsBox(StateContainer &container);
-
-// A put into settingsBox that nobody waits for; a missing box is ignored.
-void putSetting(StateContainer &container, const QString &key, BoxValue value);
+// Reads the sixteen settings, each with its default. A stored value of another kind than its
+// field (say a real number under stream_timeout) is an error, as is a settingsBox that is not
+// open.
+Result<SettingsState> loadSettingsState(const Settings &settings);
 
 // Holds the current SettingsState; the four setters write their key, then publish a copy.
 class SettingsNotifier : public StateHolder<SettingsState> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("held by the state container")
-    Q_PROPERTY(int streamTimeout READ streamTimeout WRITE setStreamTimeout NOTIFY changed)
+    Q_PROPERTY(qint64 streamTimeout READ streamTimeout WRITE setStreamTimeout NOTIFY changed)
     Q_PROPERTY(QString replayFormat READ replayFormat WRITE setReplayFormat NOTIFY changed)
     Q_PROPERTY(QString interpolationMode READ interpolationMode WRITE setInterpolationMode NOTIFY changed)
     Q_PROPERTY(double epgOpacity READ epgOpacity WRITE setEpgOpacity NOTIFY changed)
-    Q_PROPERTY(int controlsHideDelay READ controlsHideDelay NOTIFY changed)
+    Q_PROPERTY(qint64 controlsHideDelay READ controlsHideDelay NOTIFY changed)
     Q_PROPERTY(bool autoLaunch READ autoLaunch NOTIFY changed)
 
 public:
-    SettingsNotifier(StateContainer &container, SettingsState initial);
+    SettingsNotifier(Settings settings, SettingsState initial);
 
-    int streamTimeout() const { return value().streamTimeout; }
+    qint64 streamTimeout() const { return value().streamTimeout; }
     QString replayFormat() const { return value().replayFormat; }
     QString interpolationMode() const { return value().interpolationMode; }
     double epgOpacity() const { return value().epgOpacity; }
-    int controlsHideDelay() const { return value().controlsHideDelay; }
+    qint64 controlsHideDelay() const { return value().controlsHideDelay; }
     bool autoLaunch() const { return value().autoLaunch; }
 
-    void setStreamTimeout(int seconds);
+    void setStreamTimeout(qint64 seconds);
     void setReplayFormat(const QString &format);
     void setInterpolationMode(const QString &mode);
     void setEpgOpacity(double opacity);
 
 private:
-    StateContainer &m_container;
+    Settings m_settings;
 };
 
 extern const Provider<SettingsNotifier> settingsProvider;

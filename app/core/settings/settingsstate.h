@@ -8,10 +8,10 @@ namespace kelm {
 
 // The sixteen settings loaded once at start-up. Immutable: setters publish a copy.
 struct SettingsState {
-    int streamTimeout = 10;
+    qint64 streamTimeout = 10;
     QString replayFormat = QStringLiteral("ts");
     QString interpolationMode = QStringLiteral("off");
-    int controlsHideDelay = 5;
+    qint64 controlsHideDelay = 5;
     double epgOpacity = 0.95;
     bool autoLaunch = true;
     QString lastChannelId;
@@ -30,7 +30,7 @@ struct SettingsState {
 
 // The four fields that can change while the app runs; absent ones keep their value.
 struct SettingsChanges {
-    std::optional<int> streamTimeout = std::nullopt;
+    std::optional<qint64> streamTimeout = std::nullopt;
     std::optional<QString> replayFormat = std::nullopt;
     std::optional<QString> interpolationMode = std::nullopt;
     std::optional<double> epgOpacity = std::nullopt;

@@ -47,9 +47,9 @@ void deleteProfileCaches(const QString &dataFolder)
 bool migrateChannelCache(BoxStore &store, const QString &dataFolder)
 {
     Result<Box *> channels = store.box(BoxNames::channels);
-    if (!channels || (*channels)->length() == 0)
+    if (!channels || (*channels)->length().valueOr(0) == 0)
         return false;
-    if (isCurrent((*channels)->getAt(0)))
+    if (isCurrent((*channels)->getAt(0).valueOr(BoxValue())))
         return false;
 
     qCInfo(lcCore) << "🧹 Cache des chaînes obsolète: nettoyage";

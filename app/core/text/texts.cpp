@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "core/state/statecontainer.h"
+#include "core/settings/settingskeys.h"
 #include "core/text/languagenotifier.h"
 #include "core/text/translate.h"
 #include "core/text/uitexts.h"
@@ -16,7 +17,7 @@ Texts::Texts(StateContainer *container, QObject *parent) : QObject(parent), m_co
         m_language = m_container->get(languageProvider).value();
     } else {
         qCWarning(lcCore) << "⚠️ Textes sans conteneur d'état: la langue ne sera pas enregistrée";
-        m_language = kDefaultLanguage;
+        m_language = SettingsKeys::appLanguage.fallback;
     }
 }
 

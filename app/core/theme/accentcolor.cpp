@@ -1,24 +1,21 @@
 #include "core/theme/accentcolor.h"
 
-#include "core/box/boxstore.h"
+#include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
-#include "core/settings/settingsnotifier.h"
 
 namespace kelm {
 
 QColor readAccentColor(StateContainer &container)
 {
-    if (Result<Box *> box = settingsBox(container)) {
-        const BoxValue v = (*box)->get(SettingsKeys::accentColor);
-        if (v.isInt())
-            return QColor::fromRgba(QRgb(quint32(v.toInt())));
-    }
+    // Lenient: absent, not an integer, or no settingsBox all give the default blue.
+    if (const std::optional<qint64> argb = Settings::of(container).value(SettingsKeys::accentColor))
+        return QColor::fromRgba(QRgb(quint32(*argb)));
     return QColor::fromRgba(defaultAccentArgb);
 }
 
 void setAccentColor(StateContainer &container, const QColor &color)
 {
-    putSetting(container, SettingsKeys::accentColor, qint64(quint32(color.rgba())));
+    (void)Settings::of(container).write(SettingsKeys::accentColor, qint64(quint32(color.rgba())));
     container.get(accentColorProvider).publish(color);
 }
 

@@ -59,7 +59,7 @@ struct ContentListTest : ::testing::Test {
     QStringList storedNames() const
     {
         QStringList names;
-        for (const BoxValue &v : channels->values())
+        for (const BoxValue &v : channels->values().value())
             names << std::dynamic_pointer_cast<ContentItem>(*v.as<BoxValue::RecordPtr>())->name;
         return names;
     }
@@ -67,7 +67,7 @@ struct ContentListTest : ::testing::Test {
     static ContentList itemsIn(const Box &box)
     {
         ContentList out;
-        for (const BoxValue &v : box.values())
+        for (const BoxValue &v : box.values().value())
             out.push_back(std::dynamic_pointer_cast<ContentItem>(*v.as<BoxValue::RecordPtr>()));
         return out;
     }
@@ -112,7 +112,7 @@ TEST_F(ContentListTest, MergesAccountsInListOrderWithTheLocalFolderLast)
     ASSERT_TRUE(film.open(QIODevice::WriteOnly));
     film.write("not really a film");
     film.close();
-    (void)settings->put(SettingsKeys::localMediaPath, media.path());
+    (void)settings->put(SettingsKeys::localMediaPath.name, media.path());
 
     auto server = std::make_shared<Profile>(std::nullopt, "Serveur", xtream.host() + "/", xtream.user(),
                                             xtream.pass());
@@ -133,7 +133,7 @@ TEST_F(ContentListTest, MergesAccountsInListOrderWithTheLocalFolderLast)
     EXPECT_TRUE(list.back()->extra.isTrue(u"is_local"));
 
     // channelsBox holds exactly the published items, as detached copies.
-    EXPECT_EQ(channels->length(), int(list.size()));
+    EXPECT_EQ(channels->length().value(), int(list.size()));
     EXPECT_EQ(storedNames(), names(list));
     EXPECT_TRUE(store.exists(BoxNames::profileCachePrefix + server->id));
     EXPECT_TRUE(store.exists(BoxNames::profileCachePrefix + m3u->id));
@@ -167,7 +167,7 @@ TEST_F(ContentListTest, AFailingAccountContributesNothingAndKeepsItsCache)
     auto notifier = makeNotifier();
     ASSERT_TRUE(runTask(notifier->loadSelectedProfiles({bad, good}, true)).ok());
     EXPECT_EQ(names(notifier->value().list()), QStringList({"Good 0", "Good 1"}));
-    EXPECT_EQ(badCache->length(), 1);
+    EXPECT_EQ(badCache->length().value(), 1);
 }
 
 TEST_F(ContentListTest, AFailedPlaylistReloadNeverLeavesTheListLoading)
@@ -200,7 +200,7 @@ TEST_F(ContentListTest, AFailedPlaylistReloadNeverLeavesTheListLoading)
     ASSERT_TRUE(runTask(notifier->loadM3uFromUrl("C:\\playlists\\list.m3u")).ok());
     EXPECT_TRUE(notifier->value().hasData());
     EXPECT_TRUE(notifier->value().list().empty());
-    EXPECT_EQ(channels->length(), 0);
+    EXPECT_EQ(channels->length().value(), 0);
 }
 
 TEST_F(ContentListTest, OverlappingLoadsNeverMixAndTheNewestWins)

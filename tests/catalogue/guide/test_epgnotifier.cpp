@@ -1,7 +1,9 @@
 #include "catalogue/guide/epgcache.h"
 #include "catalogue/guide/epgnotifier.h"
-#include "catalogue/guide/guidesettings.h"
+#include "core/box/boxstore.h"
+#include "core/boxnames.h"
 #include "core/clock.h"
+#include "core/settings/settingskeys.h"
 
 #include "guidetestutil.h"
 #include "support/loopbackhttpserver.h"
@@ -28,16 +30,36 @@ public:
     qint64 nowMs() const override { return now; }
 };
 
-class MemorySettings : public GuideSettings {
+// settingsBox in a temporary folder: `value` is last_epg_update (set by the test without
+// counting), `writes` counts the notifier's writes of it.
+class GuideDateInSettingsBox {
 public:
-    qint64 value = 0;
-    int writes = 0;
-    qint64 lastEpgUpdate() const override { return value; }
-    void setLastEpgUpdate(qint64 ms) override
+    GuideDateInSettingsBox()
     {
-        value = ms;
-        ++writes;
+        m_store.initialise(m_dir.path());
+        m_box = m_store.open(BoxNames::settings).value();
+        m_box->watch(&m_context, [this](const std::vector<BoxKey> &) { ++writes; });
     }
+    Settings settings() { return Settings(&m_store); }
+
+    struct Date {
+        GuideDateInSettingsBox *owner;
+        Date &operator=(qint64 ms)
+        {
+            (void)owner->settings().write(SettingsKeys::lastEpgUpdate, ms);
+            --owner->writes;
+            return *this;
+        }
+        operator qint64() const { return owner->settings().read(SettingsKeys::lastEpgUpdate).value(); }
+    };
+    Date value{this};
+    int writes = 0;
+
+private:
+    QTemporaryDir m_dir;
+    BoxStore m_store;
+    Box *m_box = nullptr;
+    QObject m_context;
 };
 
 QByteArray guideXml(const QStringList &channels, const QString &title)
@@ -74,10 +96,9 @@ class EpgNotifierTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     FixedClock clock;
-    std::shared_ptr<MemorySettings> settingsPtr = std::make_shared<MemorySettings>();
-    MemorySettings &settings = *settingsPtr;
+    GuideDateInSettingsBox settings;
     LoopbackHttpServer server;
-    std::unique_ptr<EpgNotifier> notifier = std::make_unique<EpgNotifier>(dir.path(), settingsPtr, clock);
+    std::unique_ptr<EpgNotifier> notifier = std::make_unique<EpgNotifier>(dir.path(), settings.settings(), clock);
 
     QString cachePath() const { return dir.filePath(QStringLiteral("epg_cache.json")); }
 
@@ -120,7 +141,7 @@ TEST_F(EpgNotifierTest, CacheAgeDecidesWhetherToRefresh)
     server.on(QStringLiteral("/guide.xml"), ScriptedResponse::text(guideXml({QStringLiteral("c")}, QStringLiteral("fresh"))));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        notifier = std::make_unique<EpgNotifier>(dir.path(), settingsPtr, clock);
+        notifier = std::make_unique<EpgNotifier>(dir.path(), settings.settings(), clock);
         bool saved = false;
         QObject::connect(notifier.get(), &EpgNotifier::cacheSaveFinished, [&] { saved = true; });
         server.clearRequests();
@@ -145,7 +166,7 @@ TEST_F(EpgNotifierTest, MissingEmptyOrBrokenCacheAlwaysRefreshes)
     const QByteArray caches[] = {QByteArray(), "{}", "{\"c\":[{\"c\":\"c\"}]}", "not json"};
     for (const QByteArray &content : caches) {
         SCOPED_TRACE(content.toStdString());
-        notifier = std::make_unique<EpgNotifier>(dir.path(), settingsPtr, clock);
+        notifier = std::make_unique<EpgNotifier>(dir.path(), settings.settings(), clock);
         bool saved = false;
         QObject::connect(notifier.get(), &EpgNotifier::cacheSaveFinished, [&] { saved = true; });
         server.clearRequests();
@@ -227,7 +248,7 @@ TEST_F(EpgNotifierTest, BodySizeStatusAndCompression)
                           {"/announced", QStringLiteral("z")}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
-        notifier = std::make_unique<EpgNotifier>(dir.path(), settingsPtr, clock);
+        notifier = std::make_unique<EpgNotifier>(dir.path(), settings.settings(), clock);
         runTask(notifier->refreshEpgSources({server.url(QString::fromLatin1(c.path))}));
         ASSERT_TRUE(waitUntilIdle());
         ASSERT_TRUE(notifier->guide());
@@ -269,7 +290,7 @@ TEST_F(EpgNotifierTest, RefreshWhereEveryDownloadFailsKeepsGuideCacheAndDate)
 
     // Without any guide held, readers stop waiting: an empty guide is published.
     QFile::remove(cachePath());
-    notifier = std::make_unique<EpgNotifier>(dir.path(), settingsPtr, clock);
+    notifier = std::make_unique<EpgNotifier>(dir.path(), settings.settings(), clock);
     runTask(notifier->refreshEpgSources({server.url(QStringLiteral("/404"))}));
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(notifier->state().kind, GuideState::Kind::Data);
@@ -306,7 +327,7 @@ TEST_F(EpgNotifierTest, StalledDownloadEndsWhileOthersComplete)
 TEST_F(EpgNotifierTest, FailedCacheWriteKeepsGuideAndDate)
 {
     settings.value = 7;
-    notifier = std::make_unique<EpgNotifier>(dir.filePath(QStringLiteral("missing/folder")), settingsPtr, clock);
+    notifier = std::make_unique<EpgNotifier>(dir.filePath(QStringLiteral("missing/folder")), settings.settings(), clock);
     std::optional<bool> saved;
     QObject::connect(notifier.get(), &EpgNotifier::cacheSaveFinished, [&](bool ok) { saved = ok; });
     server.on(QStringLiteral("/g"), ScriptedResponse::text(guideXml({QStringLiteral("c")}, QStringLiteral("T"))));

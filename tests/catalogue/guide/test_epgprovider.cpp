@@ -1,4 +1,3 @@
-#include "catalogue/guide/boxguidesettings.h"
 #include "catalogue/guide/currentprogramme.h"
 #include "catalogue/guide/epgcache.h"
 #include "catalogue/guide/epgprovider.h"
@@ -19,29 +18,6 @@ using namespace kelm;
 using namespace kelm::guidetest;
 using namespace kelm::test;
 
-TEST(BoxGuideSettings, LastEpgUpdateLivesInSettingsBox)
-{
-    TempDataFolder data;
-    ASSERT_TRUE(data.isValid());
-    {
-        BoxStore store;
-        store.initialise(data.dataFolder());
-        Result<Box *> box = store.open(BoxNames::settings);
-        ASSERT_TRUE(box);
-        BoxGuideSettings settings(box.value());
-        EXPECT_EQ(settings.lastEpgUpdate(), 0);
-        (void)box.value()->put(SettingsKeys::lastEpgUpdate, BoxValue(QStringLiteral("not a number")));
-        EXPECT_EQ(settings.lastEpgUpdate(), 0); // a value of another kind reads as the default
-        settings.setLastEpgUpdate(1'700'000'000'123);
-        EXPECT_EQ(settings.lastEpgUpdate(), 1'700'000'000'123);
-    }
-    BoxStore reopened;
-    reopened.initialise(data.dataFolder());
-    Result<Box *> box = reopened.open(BoxNames::settings);
-    ASSERT_TRUE(box);
-    EXPECT_EQ(BoxGuideSettings(box.value()).lastEpgUpdate(), 1'700'000'000'123);
-}
-
 TEST(EpgProvider, ReadsTheCacheOfTheDataFolderAndRefreshesToANewHolder)
 {
     TempDataFolder data;
@@ -54,8 +30,7 @@ TEST(EpgProvider, ReadsTheCacheOfTheDataFolderAndRefreshesToANewHolder)
     GuideMap cached;
     cached.insertOrReplace(QStringLiteral("c"), {prog(QStringLiteral("c"), 1, 2, QStringLiteral("cached"))});
     ASSERT_TRUE(writeEpgCacheFile(data.filePath(QStringLiteral("epg_cache.json")), cached));
-    (void)settingsBox.value()->put(SettingsKeys::lastEpgUpdate,
-                                   BoxValue(QDateTime::currentMSecsSinceEpoch() - 60'000));
+    (void)Settings(&store).write(SettingsKeys::lastEpgUpdate, QDateTime::currentMSecsSinceEpoch() - 60'000);
 
     StateContainer container;
     container.setBoxStore(&store);

@@ -2,6 +2,8 @@
 #include "catalogue/metadata/boxtmdbcache.h"
 #include "catalogue/metadata/tmdbclient.h"
 #include "core/box/boxstore.h"
+#include "core/boxnames.h"
+#include "core/settings/settingskeys.h"
 
 #include "support/faketmdbserver.h"
 #include "support/waitfor.h"
@@ -249,7 +251,7 @@ TEST_F(TmdbBoxCache, HitsSurviveARestart)
     EXPECT_EQ(server.searchCount(), 1);
     auto box = store->box(u"tmdb_cache"_s);
     ASSERT_TRUE(box.ok());
-    EXPECT_TRUE(box.value()->containsKey(u"heat|1995"_s));
+    EXPECT_TRUE(box.value()->containsKey(u"heat|1995"_s).value());
 }
 
 TEST_F(TmdbBoxCache, LongTitlesAreCachedAndFound)
@@ -314,23 +316,23 @@ TEST_F(TmdbBoxCache, AppClientReadsStoredSettingsAndUsesTheCacheBox)
     EXPECT_EQ(result->cover, std::optional<QString>(u"https://images.test/t/p/w500/heat.jpg"_s));
     auto cacheBox = store->box(u"tmdb_cache"_s);
     ASSERT_TRUE(cacheBox.ok());
-    EXPECT_TRUE(cacheBox.value()->containsKey(u"heat|1995"_s));
+    EXPECT_TRUE(cacheBox.value()->containsKey(u"heat|1995"_s).value());
 }
 
 TEST(TmdbSettingsLoad, EnvironmentWinsOverStoredSettings)
 {
+    QTemporaryDir dir;
+    BoxStore store;
+    store.initialise(dir.path());
+    ASSERT_TRUE(store.open(BoxNames::settings).ok());
+    const Settings stored(&store);
+    (void)stored.write(SettingsKeys::tmdbApiKey, u"stored-key"_s);
+    (void)stored.write(SettingsKeys::tmdbApiBase, u"http://stored.test"_s);
+    (void)stored.write(SettingsKeys::tmdbImageBase, u"http://img.test//"_s);
+
     QProcessEnvironment env;
     env.insert(u"KELM_TMDB_API_BASE"_s, u"http://api.test/"_s);
     env.insert(u"KELM_TMDB_API_KEY"_s, u"  "_s);
-    const auto stored = [](const QString &key) {
-        if (key == u"tmdb_api_key")
-            return u"stored-key"_s;
-        if (key == u"tmdb_api_base")
-            return u"http://stored.test"_s;
-        if (key == u"tmdb_image_base")
-            return u"http://img.test//"_s;
-        return QString();
-    };
     const TmdbSettings s = TmdbSettings::load(env, stored);
     EXPECT_EQ(s.apiBase, u"http://api.test");
     EXPECT_EQ(s.apiKey, u"stored-key") << "a blank variable falls back to the stored key";

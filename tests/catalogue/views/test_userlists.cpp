@@ -26,8 +26,8 @@ ProfilePtr account(const QString &id)
 
 struct UserListsTest : ViewsStoreTest {
     Box &settings() { return box(BoxNames::settings); }
-    QStringList storedList(const QString &key) { return settings().get(key).toTextList(); }
-    QStringList storedFavorites() { return box(BoxNames::favorites).get(u"ids"_s).toTextList(); }
+    QStringList storedList(const QString &key) { return settings().get(key).value().toTextList(); }
+    QStringList storedFavorites() { return box(BoxNames::favorites).get(u"ids"_s).value().toTextList(); }
 };
 
 TEST_F(UserListsTest, OperationsPublishNewListsAndWriteThemThrough)
@@ -49,7 +49,7 @@ TEST_F(UserListsTest, OperationsPublishNewListsAndWriteThemThrough)
     hidden.hideItems({u"x"_s, u"y"_s, u"x"_s});
     hidden.hideItem(u"z"_s);
     EXPECT_EQ(hidden.value(), (QStringList{u"x"_s, u"y"_s, u"z"_s}));
-    EXPECT_EQ(storedList(SettingsKeys::hiddenChannelIds), hidden.value());
+    EXPECT_EQ(storedList(SettingsKeys::hiddenChannelIds.name), hidden.value());
 
     HiddenGroupsNotifier &groups = container->get(hiddenGroupsProvider);
     groups.hideAllGroups({u"G1"_s, u"G2"_s, u"G1"_s});
@@ -60,7 +60,7 @@ TEST_F(UserListsTest, OperationsPublishNewListsAndWriteThemThrough)
     EXPECT_EQ(storedList(u"hidden_groups_default"_s), groups.value());
     groups.showAllGroups();
     EXPECT_TRUE(groups.value().isEmpty());
-    EXPECT_TRUE(settings().containsKey(u"hidden_groups_default"_s));
+    EXPECT_TRUE(settings().containsKey(u"hidden_groups_default"_s).value());
     EXPECT_TRUE(storedList(u"hidden_groups_default"_s).isEmpty());
 }
 
@@ -136,9 +136,9 @@ TEST_F(UserListsTest, HiddenGroupsAndOrderBelongToTheActiveAccountTheOtherListsT
 
 TEST_F(UserListsTest, StoredValuesOfAnotherKindReadAsEmptyAndARefreshReloads)
 {
-    (void)settings().put(SettingsKeys::hiddenChannelIds, BoxValue(u"not a list"_s));
+    (void)settings().put(SettingsKeys::hiddenChannelIds.name, BoxValue(u"not a list"_s));
     (void)settings().put(u"hidden_groups_default"_s, BoxValue(BoxValue::List{BoxValue(u"ok"_s), BoxValue(3)}));
-    (void)settings().put(SettingsKeys::contentLang, BoxValue(7));
+    (void)settings().put(SettingsKeys::contentLang.name, BoxValue(7));
     EXPECT_TRUE(container->get(hiddenChannelsProvider).value().isEmpty());
     EXPECT_TRUE(container->get(hiddenGroupsProvider).value().isEmpty());
     EXPECT_EQ(container->get(contentLanguageProvider).code(), u"FR"_s);

@@ -2,6 +2,7 @@
 #include "catalogue/xtream/xtreamurls.h"
 #include "core/box/boxstore.h"
 #include "core/records/contentitem.h"
+#include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
 
 #include "support/fakextreamserver.h"
@@ -232,15 +233,16 @@ struct SettingsFixture {
         store.initialise(dir.path());
         box = *store.open(QStringLiteral("settingsBox"));
         if (host)
-            (void)box->put(SettingsKeys::xtreamHost, *host);
+            (void)box->put(SettingsKeys::xtreamHost.name, *host);
         if (user)
-            (void)box->put(SettingsKeys::xtreamUser, *user);
+            (void)box->put(SettingsKeys::xtreamUser.name, *user);
         if (pass)
-            (void)box->put(SettingsKeys::xtreamPass, *pass);
+            (void)box->put(SettingsKeys::xtreamPass.name, *pass);
     }
     QTemporaryDir dir;
     BoxStore store;
     Box *box = nullptr;
+    Settings settings{&store};
 };
 
 } // namespace
@@ -273,7 +275,7 @@ TEST(LegacyXtreamAccount, ReadsTheSettingsAccountInNormalForm)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SettingsFixture settings(c.host, c.user, c.pass);
-        const Result<std::optional<XtreamAccount>> account = legacyXtreamAccount(*settings.box);
+        const Result<std::optional<XtreamAccount>> account = legacyXtreamAccount(settings.settings);
         ASSERT_EQ(account.ok(), !c.error);
         if (account.ok())
             EXPECT_EQ(*account, c.account);
@@ -298,7 +300,7 @@ TEST(XtreamApiAccount, TheItemsOwnAccountWinsOverTheSettings)
     const SettingsFixture settings(settingsServer.host() + "/", settingsServer.user(), settingsServer.pass());
 
     // A series of the second account is asked of the second server only.
-    Result<XtreamApi> api = XtreamApi::forItem(*itemOf(second), *settings.box);
+    Result<XtreamApi> api = XtreamApi::forItem(*itemOf(second), settings.settings);
     ASSERT_TRUE(api.ok());
     EXPECT_TRUE(runTask(api->fetchSeriesInfo(QStringLiteral("30000"))).has_value());
     EXPECT_EQ(itemServer.apiCount(QStringLiteral("get_series_info")), 1);
@@ -306,7 +308,7 @@ TEST(XtreamApiAccount, TheItemsOwnAccountWinsOverTheSettings)
 
     // An item that carries no server (an M3U channel) falls back to the settings' account,
     // in normal form.
-    api = XtreamApi::forItem(*itemOf(std::nullopt), *settings.box);
+    api = XtreamApi::forItem(*itemOf(std::nullopt), settings.settings);
     ASSERT_TRUE(api.ok());
     EXPECT_EQ(api->account()->host, settingsServer.host());
     EXPECT_EQ(runTask(api->fetchEpgTable(QStringLiteral("10000"))).size(), 6);
@@ -314,14 +316,14 @@ TEST(XtreamApiAccount, TheItemsOwnAccountWinsOverTheSettings)
 
     // Settings without an account and an item without one: nothing is asked of anybody.
     const SettingsFixture empty(std::nullopt, std::nullopt, std::nullopt);
-    api = XtreamApi::forItem(*itemOf(std::nullopt), *empty.box);
+    api = XtreamApi::forItem(*itemOf(std::nullopt), empty.settings);
     ASSERT_TRUE(api.ok());
     EXPECT_FALSE(runTask(api->fetchSeriesInfo(QStringLiteral("30000"))).has_value());
     EXPECT_EQ(settingsServer.apiCount(QString()) + itemServer.apiCount(QString()), 2);
 
     // A host stored without its password is the settings' error, unless the item has its own.
     const SettingsFixture broken(settingsServer.host(), settingsServer.user(), std::nullopt);
-    EXPECT_FALSE(XtreamApi::fromSettings(*broken.box).ok());
-    EXPECT_FALSE(XtreamApi::forItem(*itemOf(std::nullopt), *broken.box).ok());
-    EXPECT_TRUE(XtreamApi::forItem(*itemOf(second), *broken.box).ok());
+    EXPECT_FALSE(XtreamApi::fromSettings(broken.settings).ok());
+    EXPECT_FALSE(XtreamApi::forItem(*itemOf(std::nullopt), broken.settings).ok());
+    EXPECT_TRUE(XtreamApi::forItem(*itemOf(second), broken.settings).ok());
 }

@@ -120,7 +120,7 @@ TEST_F(AddAccount, SubmitRulesPerMode)
         EXPECT_EQ(closed.count(), c.saved ? 1 : 0);
         if (!c.saved) {
             spinFor(std::chrono::milliseconds(5));
-            EXPECT_EQ(profilesBox().length(), 0);
+            EXPECT_EQ(profilesBox().length().value(), 0);
             continue;
         }
         ASSERT_TRUE(waitFor([&] { return profiles().value().size() == 1; }));
@@ -210,7 +210,7 @@ TEST_F(AddAccount, CancelCreatesNothing)
     EXPECT_EQ(closed.count(), 1);
     spinFor(std::chrono::milliseconds(5));
     EXPECT_TRUE(profiles().value().empty());
-    EXPECT_EQ(profilesBox().length(), 0);
+    EXPECT_EQ(profilesBox().length().value(), 0);
 }
 
 TEST_F(AddAccount, ThePasswordNeverReachesTheLog)

@@ -212,7 +212,7 @@ TEST_F(ChooseAccount, DeleteButtonRules)
 
     controller->deleteProfile(id("C"));
     ASSERT_TRUE(waitFor([&] { return profiles().value().size() == 2; }));
-    EXPECT_EQ(profilesBox().length(), 2);
+    EXPECT_EQ(profilesBox().length().value(), 2);
     EXPECT_EQ(controller->cards()->rowCount(), 3) << "two cards and the add card";
 }
 

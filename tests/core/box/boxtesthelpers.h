@@ -78,6 +78,7 @@ private:
 // A box file that fails its writes on demand, optionally after writing part of the bytes,
 // the way a full disk does.
 struct FailureControl {
+    std::atomic<int> passWrites{0};     // how many writes still succeed before failWrites applies
     std::atomic<int> failWrites{0};     // how many of the next writes fail
     std::atomic<qint64> partialBytes{0}; // bytes a failing write still puts on disk
     std::atomic<int> writes{0};
@@ -93,6 +94,7 @@ public:
     Result<void> open(const QString &path, bool truncate) override { return m_inner->open(path, truncate); }
     Result<qint64> size() override { return m_inner->size(); }
     Result<QByteArray> readAll() override { return m_inner->readAll(); }
+    void endRead() override { m_inner->endRead(); }
     Result<qint64> readAt(qint64 offset, char *buffer, qint64 size) override
     {
         if (m_control->readsHitEof)
@@ -104,7 +106,9 @@ public:
         ++m_control->writes;
         while (m_control->holdWrites)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (m_control->failWrites > 0) {
+        if (m_control->passWrites > 0)
+            --m_control->passWrites;
+        else if (m_control->failWrites > 0) {
             --m_control->failWrites;
             const qint64 partial = std::min<qint64>(m_control->partialBytes, size);
             if (partial > 0)

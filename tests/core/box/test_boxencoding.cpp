@@ -7,9 +7,13 @@
 #include "core/box/boxvaluewriter.h"
 #include "core/box/crc32.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 
 using namespace kelm;
 using kelm::test::hex;
@@ -122,6 +126,8 @@ TEST(BoxValueEncoding, ReadOnlyFormsDecode)
         {"integer truncates towards zero", hex("01") + le(2.9), BoxValue(2)},
         {"negative integer truncates towards zero", hex("01") + le(-2.9), BoxValue(-2)},
         {"integer beyond 2^63 saturates", hex("01") + le(1e300), BoxValue(std::numeric_limits<qint64>::max())},
+        {"integer 2^40 reads exactly", hex("01") + le(1099511627776.0), BoxValue(qint64(1) << 40)},
+        {"integer -2^53 reads exactly", hex("01") + le(-9007199254740992.0), BoxValue(-(qint64(1) << 53))},
         {"leading byte-order mark kept", hex("04 05000000 EFBBBF 4142"), BoxValue(QString(QChar(0xFEFF)) + "AB")},
         {"text list reads as texts", hex("09 01000000 02000000 C3A9"), BoxValue(QStringList{QStringLiteral("é")})},
     };
@@ -130,6 +136,70 @@ TEST(BoxValueEncoding, ReadOnlyFormsDecode)
         Result<BoxValue> v = decode(row.bytes);
         ASSERT_TRUE(v.ok()) << v.errorMessage().toStdString();
         EXPECT_TRUE(*v == row.expected);
+    }
+}
+
+TEST(BoxValueEncoding, RepeatedMapKeyReadsAsItsLastPairInEveryReader)
+{
+    const auto textValue = [](const char *t) { return hex("04") + hex("01000000") + QByteArray(t); };
+    const auto intValue = [](double v) { return hex("01") + le(v); };
+    const QByteArray small = hex("0B 03000000") + textValue("a") + intValue(1) + textValue("b") + intValue(2)
+        + textValue("a") + intValue(3);
+    Result<BoxValue> v = decode(small);
+    ASSERT_TRUE(v.ok()) << v.errorMessage().toStdString();
+    EXPECT_TRUE(*v == BoxValue(BoxValue::Map{{"a", 3}, {"b", 2}})) << "first place, last value";
+    EXPECT_EQ(v->find(u"a")->toInt(), 3);
+
+    // A large map takes another path through the reader; the rule is the same.
+    QByteArray large = hex("0B 15000000");
+    BoxValue::Map expected;
+    for (int i = 0; i < 20; ++i) {
+        const QByteArray key = "k" + QByteArray::number(i);
+        large += hex("04") + QByteArray::fromHex(QByteArray::number(key.size(), 16).rightJustified(2, '0')) + hex("000000")
+            + key + intValue(i);
+        expected.emplace_back(BoxValue(QString::fromLatin1(key)), BoxValue(i == 7 ? 99 : i));
+    }
+    large += hex("04 02000000") + "k7" + intValue(99);
+    v = decode(large);
+    ASSERT_TRUE(v.ok()) << v.errorMessage().toStdString();
+    EXPECT_TRUE(*v == BoxValue(expected));
+
+    // A map built in memory with a repeated key answers its last pair too.
+    const BoxValue built(BoxValue::Map{{"x", 1}, {"x", 2}});
+    EXPECT_EQ(built.find(u"x")->toInt(), 2);
+}
+
+TEST(BoxTextEncoding, AgreesWithQtsUtf8CodecByteForByte)
+{
+    // The store encodes and decodes texts itself; stored bytes must stay what Qt's codec gave,
+    // and whatever Qt's strict decoder refused must still be refused.
+    std::mt19937 random(20240611);
+    const char16_t units[] = {u'a', u'\0', 0x7F, 0x80, 0xE9, 0x7FF, 0x800, 0xFEFF, 0xFFFD, 0xFFFF,
+                              0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0x4E2D, 0x0627};
+    for (int n = 0; n < 20000; ++n) {
+        QString text;
+        for (int k = int(random() % 6); k > 0; --k)
+            text += QChar(units[random() % std::size(units)]);
+        QStringEncoder reference(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QByteArray expected = reference.encode(text);
+        QByteArray written;
+        BoxValueWriter(written, nullptr).writeText(text);
+        ASSERT_EQ(written.mid(4), expected) << "text units " << text.toUcs4().size();
+    }
+
+    const quint8 bytes[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBB, 0xBD, 0xBF, 0xC0, 0xC1,
+                            0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+    for (int n = 0; n < 200000; ++n) {
+        QByteArray input;
+        for (int k = int(random() % 7); k > 0; --k)
+            input += char(bytes[random() % std::size(bytes)]);
+        QStringDecoder reference(QStringConverter::Utf8,
+                                 QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        const QString expected = reference.decode(input);
+        const Result<QString> decoded = decodeUtf8Strict(input.constData(), input.size());
+        ASSERT_EQ(decoded.ok(), !reference.hasError()) << input.toHex(' ').toStdString();
+        if (decoded.ok())
+            ASSERT_EQ(*decoded, expected) << input.toHex(' ').toStdString();
     }
 }
 

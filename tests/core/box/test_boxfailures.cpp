@@ -38,9 +38,9 @@ TEST_F(BoxFailureTest, ReadsNeverWaitForTheDisk)
     BoxWrite first = box->put("a", 1);
     BoxWrite second = box->putAll({{BoxKey("a"), BoxValue(2)}, {BoxKey(0), BoxValue("x")}});
     EXPECT_FALSE(first.isFinished());
-    EXPECT_EQ(box->get("a").toInt(), 2);
-    EXPECT_EQ(box->get(0).toText(), QStringLiteral("x"));
-    EXPECT_EQ(box->length(), 2);
+    EXPECT_EQ(box->get("a").value().toInt(), 2);
+    EXPECT_EQ(box->get(0).value().toText(), QStringLiteral("x"));
+    EXPECT_EQ(box->length().value(), 2);
     EXPECT_EQ(fileOf("slow").size(), 0);
     m_control->holdWrites = false;
     EXPECT_TRUE(first.result().ok());
@@ -62,20 +62,20 @@ TEST_F(BoxFailureTest, FailedAppendIsCutBackAndItsChangesUndone)
     ASSERT_FALSE(failed.result().ok());
     EXPECT_EQ(failed.result().errorMessage(), QStringLiteral("No space left on device"));
     box->waitForWrites();
-    EXPECT_EQ(box->get("a").toInt(), 1);
-    EXPECT_EQ(box->get("b").toInt(), 2);
-    EXPECT_FALSE(box->containsKey("new"));
-    EXPECT_FALSE(box->containsKey(5));
-    EXPECT_EQ(box->length(), 2);
+    EXPECT_EQ(box->get("a").value().toInt(), 1);
+    EXPECT_EQ(box->get("b").value().toInt(), 2);
+    EXPECT_FALSE(box->containsKey("new").value());
+    EXPECT_FALSE(box->containsKey(5).value());
+    EXPECT_EQ(box->length().value(), 2);
     EXPECT_EQ(fileOf("b"), before); // truncated, not just seeked past
 
     // The next write appends right after the good frames.
     ASSERT_TRUE(box->put("c", 3).result().ok());
     restart();
     box = open("b");
-    EXPECT_EQ(box->length(), 3);
-    EXPECT_EQ(box->get("a").toInt(), 1);
-    EXPECT_EQ(box->get("c").toInt(), 3);
+    EXPECT_EQ(box->length().value(), 3);
+    EXPECT_EQ(box->get("a").value().toInt(), 1);
+    EXPECT_EQ(box->get("c").value().toInt(), 3);
 }
 
 TEST_F(BoxFailureTest, RollbackIsAppliedByTheEventLoopWithoutWaiting)
@@ -85,7 +85,7 @@ TEST_F(BoxFailureTest, RollbackIsAppliedByTheEventLoopWithoutWaiting)
     BoxWrite failed = box->put("k", 1);
     failed.waitForFinished();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(box->containsKey("k"));
+    EXPECT_FALSE(box->containsKey("k").value());
 }
 
 TEST_F(BoxFailureTest, AnAwaitingCoroutineResumesWithTheRollbackAlreadyVisible)
@@ -96,7 +96,7 @@ TEST_F(BoxFailureTest, AnAwaitingCoroutineResumesWithTheRollbackAlreadyVisible)
     auto flow = [](Box *box) -> QCoro::Task<std::pair<bool, qint64>> {
         BoxWrite write = box->put("k", 2);
         Result<void> written = co_await write;
-        co_return std::make_pair(written.ok(), box->get("k").toInt());
+        co_return std::make_pair(written.ok(), box->get("k").value().toInt());
     };
     const auto [ok, value] = QCoro::waitFor(flow(box));
     EXPECT_FALSE(ok);
@@ -113,12 +113,12 @@ TEST_F(BoxFailureTest, ALaterCallThatChangedTheKeyAgainWins)
     EXPECT_FALSE(failed.result().ok());
     EXPECT_TRUE(later.result().ok());
     box->waitForWrites();
-    EXPECT_EQ(box->get("a").toInt(), 3);
-    EXPECT_EQ(box->get("b").toInt(), 1);
+    EXPECT_EQ(box->get("a").value().toInt(), 3);
+    EXPECT_EQ(box->get("b").value().toInt(), 1);
     restart();
     box = open("later");
-    EXPECT_EQ(box->get("a").toInt(), 3);
-    EXPECT_EQ(box->get("b").toInt(), 1);
+    EXPECT_EQ(box->get("a").value().toInt(), 3);
+    EXPECT_EQ(box->get("b").value().toInt(), 1);
 }
 
 TEST_F(BoxFailureTest, ConsecutiveFailuresFallBackToWhatTheDiskHolds)
@@ -149,9 +149,9 @@ TEST_F(BoxFailureTest, ConsecutiveFailuresFallBackToWhatTheDiskHolds)
         box->waitForWrites();
         m_control->failWrites = 0;
         m_control->failTruncates = 0;
-        EXPECT_EQ(box->get("a").toInt(), 1);
-        EXPECT_EQ(box->get("z").toInt(), 9);
-        EXPECT_EQ(box->length(), 2);
+        EXPECT_EQ(box->get("a").value().toInt(), 1);
+        EXPECT_EQ(box->get("z").value().toInt(), 9);
+        EXPECT_EQ(box->length().value(), 2);
     }
 }
 
@@ -162,13 +162,13 @@ TEST_F(BoxFailureTest, FailedDeleteAndClearRestoreTheEntries)
     m_control->failWrites = 1;
     EXPECT_FALSE(box->remove(1).result().ok());
     box->waitForWrites();
-    EXPECT_EQ(box->get(1).toText(), QStringLiteral("y"));
+    EXPECT_EQ(box->get(1).value().toText(), QStringLiteral("y"));
 
     m_control->failTruncates = 1;
     QFuture<Result<int>> cleared = box->clear();
     EXPECT_FALSE(cleared.result().ok());
     box->waitForWrites();
-    EXPECT_EQ(box->length(), 3);
+    EXPECT_EQ(box->length().value(), 3);
     EXPECT_EQ(box->add("w").first, 3); // the counter came back too
 }
 
@@ -188,12 +188,12 @@ TEST_F(BoxFailureTest, ALargeFailedCallIsUndoneWholeAndInOrder)
     m_control->failWrites = 1;
     EXPECT_FALSE(box->putAll(std::move(failing)).result().ok());
     box->waitForWrites();
-    EXPECT_EQ(box->toMap(), original);
+    EXPECT_EQ(box->toMap().value(), original);
 
     m_control->failTruncates = 1;
     EXPECT_FALSE(box->clear().result().ok());
     box->waitForWrites();
-    EXPECT_EQ(box->toMap(), original);
+    EXPECT_EQ(box->toMap().value(), original);
 }
 
 TEST_F(BoxFailureTest, CompactionAfterAFailedWriteCopiesTheRightBytes)
@@ -209,8 +209,8 @@ TEST_F(BoxFailureTest, CompactionAfterAFailedWriteCopiesTheRightBytes)
     EXPECT_EQ(box->obsoleteFrameCount(), 0); // compacted
     restart();
     box = open("offsets");
-    EXPECT_EQ(box->get("keep").toText(), QStringLiteral("precious"));
-    EXPECT_EQ(box->get("churn").toInt(), 61);
+    EXPECT_EQ(box->get("keep").value().toText(), QStringLiteral("precious"));
+    EXPECT_EQ(box->get("churn").value().toInt(), 61);
 }
 
 TEST_F(BoxFailureTest, ACompactionThatCannotReadLeavesTheBoxFileAsItWas)
@@ -234,22 +234,65 @@ TEST_F(BoxFailureTest, ACompactionThatCannotReadLeavesTheBoxFileAsItWas)
     box->waitForWrites();
     EXPECT_EQ(fileOf("eof").size(), 20);
     restart();
-    EXPECT_EQ(open("eof")->get("k").toInt(), 62);
+    EXPECT_EQ(open("eof")->get("k").value().toInt(), 62);
 }
 
-TEST_F(BoxFailureTest, PutAllOfAWholeCatalogueIsOneWrite)
+TEST_F(BoxFailureTest, PutAllOfAWholeCatalogueGoesToTheFileInMebibyteParts)
 {
     Box *box = open("catalogue");
-    std::vector<BoxValue> values;
-    for (int i = 0; i < 20000; ++i)
-        values.emplace_back(QStringLiteral("item %1").arg(i));
-    const int writesBefore = m_control->writes;
-    auto [keys, written] = box->addAll(std::move(values));
+    const auto catalogue = [](int count, int textLength) {
+        std::vector<BoxValue> values;
+        for (int i = 0; i < count; ++i)
+            values.emplace_back(QStringLiteral("item %1 ").arg(i).leftJustified(textLength, u'x'));
+        return values;
+    };
+    int writesBefore = m_control->writes;
+    auto [keys, written] = box->addAll(catalogue(20000, 10));
     ASSERT_TRUE(written.result().ok());
     box->waitForWrites();
-    EXPECT_EQ(m_control->writes - writesBefore, 1);
+    EXPECT_EQ(m_control->writes - writesBefore, 1) << "a call below a mebibyte is one write";
     EXPECT_EQ(keys.size(), 20000u);
-    EXPECT_EQ(box->get(19999).toText(), QStringLiteral("item 19999"));
+
+    // About 4.4 MB: written in parts while the rest is encoded, never held whole.
+    writesBefore = m_control->writes;
+    auto [more, moreWritten] = box->addAll(catalogue(30000, 140));
+    ASSERT_TRUE(moreWritten.result().ok());
+    box->waitForWrites();
+    const int writes = m_control->writes - writesBefore;
+    EXPECT_GE(writes, 4);
+    EXPECT_LE(writes, 6);
+    restart();
+    box = open("catalogue");
+    ASSERT_EQ(box->length().value(), 50000);
+    EXPECT_EQ(box->get(19999).value().toText(), QStringLiteral("item 19999 "));
+    EXPECT_EQ(box->get(49999).value().toText(), QStringLiteral("item 29999 ").leftJustified(140, u'x'));
+}
+
+TEST_F(BoxFailureTest, APutAllWhoseLaterPartFailsIsUndoneWhole)
+{
+    Box *box = open("parts");
+    ASSERT_TRUE(box->put("a", 1).result().ok());
+    box->waitForWrites();
+    const QByteArray before = fileOf("parts");
+
+    std::vector<BoxValue> values;
+    for (int i = 0; i < 30000; ++i)
+        values.emplace_back(QString(140, u'p'));
+    m_control->passWrites = 2; // two parts reach the disk, the third fails half-way
+    m_control->failWrites = 1;
+    m_control->partialBytes = 1000;
+    auto [keys, written] = box->addAll(std::move(values));
+    EXPECT_EQ(keys.size(), 30000u) << "the keys are given at once";
+    ASSERT_FALSE(written.result().ok());
+    box->waitForWrites();
+    EXPECT_EQ(box->length().value(), 1);
+    EXPECT_EQ(fileOf("parts"), before) << "the parts already written are cut off again";
+
+    ASSERT_TRUE(box->put("b", 2).result().ok());
+    restart();
+    box = open("parts");
+    EXPECT_EQ(box->length().value(), 2);
+    EXPECT_EQ(box->get("b").value().toInt(), 2);
 }
 
 TEST_F(BoxStoreFixture, PutAllMergesUnorderedNewKeysIntoTheIndex)
@@ -265,16 +308,16 @@ TEST_F(BoxStoreFixture, PutAllMergesUnorderedNewKeysIntoTheIndex)
     second.emplace_back(BoxKey(3), BoxValue(-3)); // a repeat inside the same call
     second.emplace_back(BoxKey("t"), BoxValue(0));
     (void)box->putAll(second);
-    const auto keys = box->keys();
+    const auto keys = box->keys().value();
     ASSERT_EQ(keys.size(), 401u);
     for (int i = 0; i < 400; ++i)
         EXPECT_EQ(keys[i].toInt(), i);
-    EXPECT_EQ(box->get(3).toInt(), -3);
+    EXPECT_EQ(box->get(3).value().toInt(), -3);
     box->waitForWrites();
     restart();
     box = open("merge");
-    EXPECT_EQ(box->length(), 401);
-    EXPECT_EQ(box->get(3).toInt(), -3);
+    EXPECT_EQ(box->length().value(), 401);
+    EXPECT_EQ(box->get(3).value().toInt(), -3);
 }
 
 // ---- lock ------------------------------------------------------------------------------
@@ -354,7 +397,7 @@ TEST_F(BoxStoreFixture, OpenFailsWhileAnotherProcessHoldsTheLock)
 
     box = open("held");
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->get("k").toInt(), 1);
+    EXPECT_EQ(box->get("k").value().toInt(), 1);
 }
 
 TEST_F(BoxStoreFixture, ASecondStoreInThisProcessIsRefusedToo)
@@ -363,4 +406,66 @@ TEST_F(BoxStoreFixture, ASecondStoreInThisProcessIsRefusedToo)
     BoxStore second;
     second.initialise(m_folder);
     EXPECT_FALSE(second.open("shared").ok());
+}
+
+TEST_F(BoxFailureTest, WatchersHearOfEveryChangeAndOfAFailedWriteUndone)
+{
+    Box *box = open("watched");
+    QObject context;
+    std::vector<std::vector<BoxKey>> heard;
+    box->watch(&context, [&](const std::vector<BoxKey> &keys) { heard.push_back(keys); });
+
+    (void)box->putAll({{BoxKey("a"), BoxValue(1)}, {BoxKey(7), BoxValue(2)}});
+    (void)box->remove("a");
+    (void)box->remove("absent"); // nothing changes, nothing is told
+    (void)box->clear();
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[0], (std::vector<BoxKey>{BoxKey("a"), BoxKey(7)}));
+    EXPECT_EQ(heard[1], (std::vector<BoxKey>{BoxKey("a")}));
+    EXPECT_EQ(heard[2], (std::vector<BoxKey>{BoxKey(7)}));
+
+    box->waitForWrites();
+    m_control->failWrites = 1;
+    (void)box->put("b", 3);
+    box->waitForWrites(); // the failure comes back and the put is undone
+    ASSERT_EQ(heard.size(), 5u);
+    EXPECT_EQ(heard[4], (std::vector<BoxKey>{BoxKey("b")}));
+    EXPECT_FALSE(box->containsKey("b").value());
+
+    {
+        QObject shortLived;
+        box->watch(&shortLived, [&](const std::vector<BoxKey> &) { heard.clear(); });
+    }
+    (void)box->put("c", 4);
+    EXPECT_EQ(heard.size(), 6u) << "a watcher ends with its context";
+}
+
+TEST_F(BoxFailureTest, AFailedClearThenAFailedPutAllFallBackToWhatTheDiskHolds)
+{
+    Box *box = open("refill");
+    ASSERT_TRUE(box->putAll({{BoxKey("a"), BoxValue(1)}, {BoxKey("b"), BoxValue(2)}}).result().ok());
+    box->waitForWrites();
+
+    m_control->holdWrites = true; // the next calls queue up behind this one
+    (void)box->put("x", 0);
+    m_control->failTruncates = 1;
+    QFuture<Result<int>> cleared = box->clear();
+    // Into the box the clear has just emptied: a put-all that is undone without one undo record
+    // per entry. Its "a" must fall back to the value the failed clear left on disk.
+    m_control->passWrites = 1;
+    m_control->failWrites = 1;
+    BoxWrite refilled = box->putAll({{BoxKey("a"), BoxValue(10)}, {BoxKey("z"), BoxValue(5)}});
+    m_control->holdWrites = false;
+    EXPECT_FALSE(cleared.result().ok());
+    EXPECT_FALSE(refilled.result().ok());
+    box->waitForWrites();
+
+    EXPECT_EQ(box->get("a").value().toInt(), 1);
+    EXPECT_EQ(box->get("b").value().toInt(), 2);
+    EXPECT_TRUE(box->containsKey("x").value());
+    EXPECT_FALSE(box->containsKey("z").value());
+    restart();
+    box = open("refill");
+    EXPECT_EQ(box->length().value(), 3);
+    EXPECT_EQ(box->get("a").value().toInt(), 1);
 }

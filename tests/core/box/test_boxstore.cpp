@@ -32,7 +32,7 @@ QByteArray frame(const QByteArray &keyAndValue)
 std::vector<std::pair<QString, BoxValue>> textEntries(const Box &box)
 {
     std::vector<std::pair<QString, BoxValue>> out;
-    for (auto &[k, v] : box.toMap())
+    for (auto &[k, v] : box.toMap().value())
         out.emplace_back(k.isInt() ? QString::number(k.toInt()) : k.toText(), v);
     return out;
 }
@@ -61,23 +61,23 @@ TEST_F(BoxStoreTest, ReadsSeeAPutAtOnceInKeyOrder)
     (void)box->put(2, 4);
     (void)box->put(QStringLiteral("é"), 5);
     (void)box->put("a", 6);
-    EXPECT_EQ(box->get("b").toInt(), 1);
-    EXPECT_EQ(box->get("missing", 42).toInt(), 42);
+    EXPECT_EQ(box->get("b").value().toInt(), 1);
+    EXPECT_EQ(box->get("missing", 42).value().toInt(), 42);
     std::vector<QString> keys;
-    for (const BoxKey &k : box->keys())
+    for (const BoxKey &k : box->keys().value())
         keys.push_back(k.isInt() ? QString::number(k.toInt()) : k.toText());
     // Integers ascending first, then texts by UTF-16 code units (upper case before lower).
     EXPECT_EQ(keys, (std::vector<QString>{"2", "10", "B", "a", "b", QStringLiteral("é")}));
-    EXPECT_EQ(box->getAt(0).toInt(), 4);
-    EXPECT_TRUE(box->getAt(6).isNull());
-    EXPECT_EQ(box->length(), 6);
+    EXPECT_EQ(box->getAt(0).value().toInt(), 4);
+    EXPECT_TRUE(box->getAt(6).value().isNull());
+    EXPECT_EQ(box->length().value(), 6);
 
     box->waitForWrites();
     restart();
     box = open("b");
-    EXPECT_EQ(box->length(), 6);
-    EXPECT_EQ(box->get(10).toInt(), 2);
-    EXPECT_EQ(box->get(QStringLiteral("é")).toInt(), 5);
+    EXPECT_EQ(box->length().value(), 6);
+    EXPECT_EQ(box->get(10).value().toInt(), 2);
+    EXPECT_EQ(box->get(QStringLiteral("é")).value().toInt(), 5);
 }
 
 TEST_F(BoxStoreTest, StrayBytesAfterThreeFramesAreCutOff)
@@ -91,16 +91,16 @@ TEST_F(BoxStoreTest, StrayBytesAfterThreeFramesAreCutOff)
     Box *box = open("repair");
     ASSERT_TRUE(box);
     EXPECT_TRUE(log.contains("Recovering corrupted box."));
-    EXPECT_EQ(box->get("a").toInt(), 1);
-    EXPECT_EQ(box->get("b").toBool(), true);
-    EXPECT_EQ(box->get(7).toText(), QStringLiteral("hi"));
+    EXPECT_EQ(box->get("a").value().toInt(), 1);
+    EXPECT_EQ(box->get("b").value().toBool(), true);
+    EXPECT_EQ(box->get(7).value().toText(), QStringLiteral("hi"));
     EXPECT_EQ(fileOf("repair"), frames);
 
     // New frames go where the good ones end, not after the garbage.
     ASSERT_TRUE(box->put("c", 2).result().ok());
     restart();
     box = open("repair");
-    EXPECT_EQ(box->length(), 4);
+    EXPECT_EQ(box->length().value(), 4);
     EXPECT_EQ(box->autoIncrement(), 7);
 }
 
@@ -115,9 +115,9 @@ TEST_F(BoxStoreTest, ADamagedChecksumDropsThatFrameAndEverythingAfter)
 
     Box *box = open("crc");
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->length(), 1);
-    EXPECT_EQ(box->get("a").toInt(), 1);
-    EXPECT_FALSE(box->containsKey("c"));
+    EXPECT_EQ(box->length().value(), 1);
+    EXPECT_EQ(box->get("a").value().toInt(), 1);
+    EXPECT_FALSE(box->containsKey("c").value());
     EXPECT_EQ(fileOf("crc"), first);
 }
 
@@ -168,7 +168,7 @@ TEST_F(BoxStoreTest, OverwriteThenDeleteLeavesThreeFramesAndTwoObsoleteAfterReop
     (void)box->put("a", 1);
     (void)box->put("a", 2);
     ASSERT_TRUE(box->remove("a").result().ok());
-    EXPECT_EQ(box->length(), 0);
+    EXPECT_EQ(box->length().value(), 0);
     box->waitForWrites();
     const QByteArray a1 = frame(hex("01 01 61  01 000000000000F03F"));
     const QByteArray a2 = frame(hex("01 01 61  01 0000000000000040"));
@@ -182,7 +182,7 @@ TEST_F(BoxStoreTest, OverwriteThenDeleteLeavesThreeFramesAndTwoObsoleteAfterReop
 
     restart();
     box = open("counter");
-    EXPECT_EQ(box->length(), 0);
+    EXPECT_EQ(box->length().value(), 0);
     EXPECT_EQ(box->obsoleteFrameCount(), 2);
 }
 
@@ -206,8 +206,8 @@ TEST_F(BoxStoreTest, SixtyFirstOverwriteCompactsAndTheSixtiethDoesNot)
     ASSERT_TRUE(box->put("z", 1).result().ok());
     restart();
     box = open("compact");
-    EXPECT_EQ(box->get("k").toInt(), 61);
-    EXPECT_EQ(box->get("z").toInt(), 1);
+    EXPECT_EQ(box->get("k").value().toInt(), 61);
+    EXPECT_EQ(box->get("z").value().toInt(), 1);
     EXPECT_EQ(box->obsoleteFrameCount(), 0);
 }
 
@@ -228,9 +228,9 @@ TEST_F(BoxStoreTest, CompactionAlsoNeedsObsoleteFramesAboveFifteenPercentOfLiveO
     EXPECT_EQ(box->obsoleteFrameCount(), 0);
     restart();
     box = open("ratio");
-    EXPECT_EQ(box->length(), 500);
-    EXPECT_EQ(box->get(75).toInt(), -75);
-    EXPECT_EQ(box->get(76).toInt(), 76);
+    EXPECT_EQ(box->length().value(), 500);
+    EXPECT_EQ(box->get(75).value().toInt(), -75);
+    EXPECT_EQ(box->get(76).value().toInt(), 76);
 }
 
 TEST_F(BoxStoreTest, CompactionKeepsLiveFramesInWriteOrderByteForByte)
@@ -260,7 +260,7 @@ TEST_F(BoxStoreTest, AddCountsFromZeroAndAgainAfterClear)
     EXPECT_EQ(box->add("e").first, 11);
 
     QFuture<Result<int>> cleared = box->clear();
-    EXPECT_EQ(box->length(), 0);
+    EXPECT_EQ(box->length().value(), 0);
     ASSERT_TRUE(cleared.result().ok());
     EXPECT_EQ(*cleared.result(), 5);
     box->waitForWrites();
@@ -283,7 +283,7 @@ TEST_F(BoxStoreTest, NamesAreCaseInsensitiveEverywhere)
     restart();
     EXPECT_TRUE(m_store->exists("CHANNELSBOX"));
     box = open("channelsbox");
-    EXPECT_EQ(box->get("k").toInt(), 1);
+    EXPECT_EQ(box->get("k").value().toInt(), 1);
     ASSERT_TRUE(m_store->deleteFromDisk("ChannelsBox").ok());
     EXPECT_FALSE(m_store->exists("channelsBox"));
     EXPECT_FALSE(box->isOpen());
@@ -299,7 +299,7 @@ TEST_F(BoxStoreTest, LeftoverCompactionFilesAreResolvedAtOpen)
     writeFileBytes(m_folder + "/left.kbox", good);
     writeFileBytes(m_folder + "/left.kboxc", other);
     Box *box = open("left");
-    EXPECT_EQ(box->get("a").toInt(), 1);
+    EXPECT_EQ(box->get("a").value().toInt(), 1);
     EXPECT_FALSE(QFileInfo::exists(m_folder + "/left.kboxc"));
 
     // No box file: the compaction had finished copying and becomes the box file.
@@ -307,7 +307,7 @@ TEST_F(BoxStoreTest, LeftoverCompactionFilesAreResolvedAtOpen)
     LogCapture log;
     box = open("restored");
     EXPECT_TRUE(log.contains("Restoring compacted file."));
-    EXPECT_EQ(box->get("a").toInt(), 2);
+    EXPECT_EQ(box->get("a").value().toInt(), 2);
     EXPECT_FALSE(QFileInfo::exists(m_folder + "/restored.kboxc"));
     EXPECT_EQ(readFileBytes(m_folder + "/restored.kbox"), other);
 }
@@ -352,23 +352,23 @@ TEST_F(BoxStoreTest, KeysOutsideTheFormatAreRefusedWithoutAnyChange)
         BoxWrite w = box->put(key, 2);
         ASSERT_TRUE(w.isFinished());
         EXPECT_FALSE(w.result().ok());
-        EXPECT_FALSE(box->containsKey(key));
+        EXPECT_FALSE(box->containsKey(key).value());
         EXPECT_FALSE(box->remove(key).result().ok());
     }
     // One bad key spoils the whole call.
     EXPECT_FALSE(box->putAll({{BoxKey("fine"), BoxValue(1)}, {BoxKey(qint64(-5)), BoxValue(2)}}).result().ok());
-    EXPECT_FALSE(box->containsKey("fine"));
+    EXPECT_FALSE(box->containsKey("fine").value());
     EXPECT_TRUE(box->put(QString(255, QLatin1Char('x')), 3).result().ok());
     EXPECT_TRUE(box->put(qint64(4294967295), 4).result().ok());
-    EXPECT_EQ(box->length(), 3);
+    EXPECT_EQ(box->length().value(), 3);
     EXPECT_EQ(box->autoIncrement(), 4294967295);
     EXPECT_TRUE(box->add(5).first < 0); // no key left
     box->waitForWrites();
 
     restart();
     box = open("keys");
-    EXPECT_EQ(box->length(), 3);
-    EXPECT_EQ(box->get(QString(255, QLatin1Char('x'))).toInt(), 3);
+    EXPECT_EQ(box->length().value(), 3);
+    EXPECT_EQ(box->get(QString(255, QLatin1Char('x'))).value().toInt(), 3);
     EXPECT_TRUE(fileOf("keys").startsWith(before));
 }
 
@@ -399,11 +399,11 @@ TEST_F(BoxStoreTest, ValuesOfEveryKindSurviveAReopen)
     box = open("kinds");
     for (const auto &[key, value] : values) {
         SCOPED_TRACE(key.toText().toStdString());
-        EXPECT_TRUE(box->get(key, BoxValue("absent")) == value);
+        EXPECT_TRUE(box->get(key, BoxValue("absent")).value() == value);
     }
 }
 
-TEST_F(BoxStoreTest, ClosedBoxRefusesEveryWrite)
+TEST_F(BoxStoreTest, ClosedBoxRefusesEveryOperationReadsIncluded)
 {
     Box *box = open("closing");
     ASSERT_TRUE(box->put("a", 1).result().ok());
@@ -416,10 +416,18 @@ TEST_F(BoxStoreTest, ClosedBoxRefusesEveryWrite)
     EXPECT_EQ(box->clear().result().errorMessage(), closed);
     EXPECT_EQ(box->add(1).second.result().errorMessage(), closed);
     EXPECT_EQ(box->close().errorMessage(), closed);
+    // Reads fail the same way: a default would pass for a stored value.
+    EXPECT_EQ(box->get("a", BoxValue(7)).errorMessage(), closed);
+    EXPECT_EQ(box->getAt(0).errorMessage(), closed);
+    EXPECT_EQ(box->containsKey("a").errorMessage(), closed);
+    EXPECT_EQ(box->length().errorMessage(), closed);
+    EXPECT_EQ(box->keys().errorMessage(), closed);
+    EXPECT_EQ(box->values().errorMessage(), closed);
+    EXPECT_EQ(box->toMap().errorMessage(), closed);
     EXPECT_FALSE(m_store->box("closing").ok());
     // Reopening gives a fresh, working box.
     Box *again = open("closing");
-    EXPECT_EQ(again->get("a").toInt(), 1);
+    EXPECT_EQ(again->get("a").value().toInt(), 1);
 }
 
 TEST_F(BoxStoreTest, FilesAreOwnerOnly)
@@ -474,9 +482,9 @@ TEST_F(BoxStoreTest, RecordsKnowTheirBoxAndKeyAndLeaveItWhenReplaced)
 
     // The same instance under a second key or in a second box is refused, memory untouched.
     EXPECT_FALSE(channels->put(4, item).result().ok());
-    EXPECT_FALSE(channels->containsKey(4));
+    EXPECT_FALSE(channels->containsKey(4).value());
     EXPECT_FALSE(other->put(3, item).result().ok());
-    EXPECT_EQ(other->length(), 0);
+    EXPECT_EQ(other->length().value(), 0);
     auto twice = makeContentItem("p_2", "M6", std::nullopt, "u");
     EXPECT_FALSE(other->putAll({{BoxKey(0), BoxValue(twice)}, {BoxKey(1), BoxValue(twice)}}).result().ok());
     EXPECT_FALSE(twice->isInBox());
@@ -502,7 +510,7 @@ TEST_F(BoxStoreTest, RecordsKnowTheirBoxAndKeyAndLeaveItWhenReplaced)
     ASSERT_FALSE(w.result().ok());
     EXPECT_TRUE(w.result().errorMessage().startsWith("Cannot write, unknown type: Unregistered."));
     EXPECT_FALSE(unknown->isInBox());
-    EXPECT_FALSE(channels->containsKey(5));
+    EXPECT_FALSE(channels->containsKey(5).value());
 }
 
 TEST_F(BoxStoreTest, ACopyOfAStoredRecordIsInNoBox)
@@ -537,11 +545,11 @@ TEST_F(BoxStoreTest, AStoredRecordSavesAndDeletesItself)
     restart();
     ASSERT_TRUE(registerRecordAdapters(*m_store).ok());
     box = open("channelsBox");
-    auto read = std::dynamic_pointer_cast<ContentItem>(*box->get(7).as<BoxValue::RecordPtr>());
+    auto read = std::dynamic_pointer_cast<ContentItem>(*box->get(7).value().as<BoxValue::RecordPtr>());
     ASSERT_TRUE(read);
     EXPECT_EQ(read->name, QStringLiteral("B"));
     ASSERT_TRUE(deleteRecord(*read).result().ok());
-    EXPECT_EQ(box->length(), 0);
+    EXPECT_EQ(box->length().value(), 0);
     EXPECT_FALSE(read->isInBox());
 }
 
@@ -553,7 +561,7 @@ TEST_F(BoxStoreTest, RecordsReadAtOpenAreAttached)
     restart();
     ASSERT_TRUE(registerRecordAdapters(*m_store).ok());
     box = open("channelsBox");
-    auto item = std::dynamic_pointer_cast<ContentItem>(*box->getAt(0).as<BoxValue::RecordPtr>());
+    auto item = std::dynamic_pointer_cast<ContentItem>(*box->getAt(0).value().as<BoxValue::RecordPtr>());
     ASSERT_TRUE(item);
     EXPECT_EQ(item->box(), box);
     EXPECT_TRUE(item->key() == BoxKey(0));

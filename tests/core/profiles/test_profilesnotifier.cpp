@@ -38,7 +38,7 @@ QStringList names(const ProfileList &list)
 QStringList storedNames(const Box &box)
 {
     QStringList out;
-    for (const BoxValue &v : box.values())
+    for (const BoxValue &v : box.values().value())
         out << std::static_pointer_cast<Profile>(*v.as<BoxValue::RecordPtr>())->name;
     return out;
 }
@@ -94,7 +94,7 @@ TEST_F(ProfileStore, UpdateReplacesInPlaceWhetherGivenTheRecordOrACopy)
     EXPECT_EQ(names(profiles().value()), (QStringList{"Un", "Deux bis", "Trois"}));
     EXPECT_EQ(profiles().value()[1], copy);
     EXPECT_FALSE(second->isInBox()) << "the replaced record left the box";
-    EXPECT_EQ(profilesBox().length(), 3);
+    EXPECT_EQ(profilesBox().length().value(), 3);
 
     // The attached record itself, changed and put again under its own key.
     copy->name = "Deux ter";
@@ -218,7 +218,7 @@ TEST_F(ProfileStore, AFailedWriteLeavesListAndBoxAsBefore)
     Result<ProfilePtr> added = runTask(profiles().addProfile("Deux", {}, {}, {}, QStringLiteral("x"), std::nullopt));
     EXPECT_FALSE(added.ok());
     EXPECT_EQ(names(profiles().value()), QStringList{"Un"});
-    EXPECT_EQ(profilesBox().length(), 1);
+    EXPECT_EQ(profilesBox().length().value(), 1);
 }
 
 TEST_F(ProfileStore, RefreshedProviderReadsTheBoxAgain)

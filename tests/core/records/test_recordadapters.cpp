@@ -306,7 +306,7 @@ TEST(RecordAdapters, RecordsSurviveARestartAndSaveUnderTheirKey)
     store.initialise(dir.path());
     ASSERT_TRUE(registerRecordAdapters(store).ok());
     Box *profiles = store.open("PROFILESBOX").value();
-    auto profile = std::dynamic_pointer_cast<Profile>(*profiles->getAt(0).as<BoxValue::RecordPtr>());
+    auto profile = std::dynamic_pointer_cast<Profile>(*profiles->getAt(0).value().as<BoxValue::RecordPtr>());
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->id, profileId);
     EXPECT_EQ(profile->password, QStringLiteral("s3cret"));
@@ -314,8 +314,8 @@ TEST(RecordAdapters, RecordsSurviveARestartAndSaveUnderTheirKey)
     EXPECT_EQ(profile->epgUrl, QStringLiteral("http://srv/epg.xml"));
 
     Box *channels = store.open("channelsBox").value();
-    EXPECT_EQ(channels->length(), 1);
-    auto item = std::dynamic_pointer_cast<ContentItem>(*channels->get(0).as<BoxValue::RecordPtr>());
+    EXPECT_EQ(channels->length().value(), 1);
+    auto item = std::dynamic_pointer_cast<ContentItem>(*channels->get(0).value().as<BoxValue::RecordPtr>());
     ASSERT_TRUE(item);
     EXPECT_EQ(item->extra.text(u"epgId"), QStringLiteral("tf1.fr"));
     EXPECT_EQ(item->extra.text(u"original_id"), QStringLiteral("42"));

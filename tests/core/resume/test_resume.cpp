@@ -140,7 +140,7 @@ TEST_F(ResumeStoreTest, LoadsReadableEntriesAndRemovalSurvivesARestart)
     container->get(resumeServiceProvider).remove(u"film"_s);
     EXPECT_FALSE(resume.value().contains(u"film"_s));
     EXPECT_TRUE(before->contains(u"film"_s)) << "the old map is never changed in place";
-    EXPECT_FALSE(resumeBox().containsKey(u"film"_s));
+    EXPECT_FALSE(resumeBox().containsKey(u"film"_s).value());
 
     resume.removeResumeEntry(u"never saved"_s);
     EXPECT_EQ(resume.value().size(), 2);
@@ -160,7 +160,7 @@ TEST_F(ResumeStoreTest, TheServiceReachesARefreshedHolder)
     container->refresh(resumeProvider);
     service.remove(u"a"_s);
     EXPECT_FALSE(container->get(resumeProvider).value().contains(u"a"_s));
-    EXPECT_FALSE(resumeBox().containsKey(u"a"_s));
+    EXPECT_FALSE(resumeBox().containsKey(u"a"_s).value());
 }
 
 TEST(ResumeNotifier, WithoutABoxStoreTheMapStaysEmpty)

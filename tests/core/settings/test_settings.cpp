@@ -1,36 +1,54 @@
 #include "core/box/boxstore.h"
 #include "core/boxnames.h"
 #include "core/records/recordadapters.h"
+#include "core/settings/appsettings.h"
+#include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
 #include "core/settings/settingsnotifier.h"
 #include "core/state/statecontainer.h"
 #include "core/theme/accentcolor.h"
 #include "core/theme/themecontroller.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+// The Kelm.Core plugin is imported once for this test program (test_textsqml.cpp).
+
 using namespace kelm;
+namespace K = kelm::SettingsKeys;
 
 namespace {
 
+// The real box store in a temporary folder: the one seam every settings test uses.
 struct SettingsTest : ::testing::Test {
     QTemporaryDir folder;
     BoxStore store;
     StateContainer container;
-    Box *settings = nullptr;
+    Box *box = nullptr;
+    Settings settings{&store};
 
     void SetUp() override
     {
         store.initialise(folder.path());
         ASSERT_TRUE(registerRecordAdapters(store).ok());
-        Result<Box *> box = store.open(BoxNames::settings);
-        ASSERT_TRUE(box.ok()) << box.errorMessage().toStdString();
-        settings = *box;
+        Result<Box *> opened = store.open(BoxNames::settings);
+        ASSERT_TRUE(opened.ok()) << opened.errorMessage().toStdString();
+        box = *opened;
         container.setBoxStore(&store);
+    }
+
+    // A value put behind the descriptors' back, as a restored backup or an older version may.
+    void putRaw(const QString &key, BoxValue value) { (void)box->put(key, std::move(value)); }
+
+    void reopen()
+    {
+        ASSERT_TRUE(box->close().ok());
+        box = *store.open(BoxNames::settings);
     }
 };
 
@@ -54,11 +72,12 @@ TEST_F(SettingsTest, EmptyBoxGivesTheDefaults)
 
 TEST_F(SettingsTest, LoadsStoredValuesOfTheRightKind)
 {
-    (void)settings->put(SettingsKeys::streamTimeout, 25);
-    (void)settings->put(SettingsKeys::epgOpacity, 0.5);
-    (void)settings->put(SettingsKeys::autoLaunch, false);
-    (void)settings->put(SettingsKeys::m3uUrl, "http://example.test/list.m3u");
-    (void)settings->put(SettingsKeys::pipX, 12.5);
+    (void)settings.write(K::streamTimeout, 25);
+    (void)settings.write(K::epgOpacity, 0.5);
+    (void)settings.write(K::autoLaunch, false);
+    (void)settings.write(K::m3uUrl, "http://example.test/list.m3u");
+    (void)settings.write(K::pipX, 12.5);
+    (void)settings.write(K::lastChannelId, "acc_42");
     const SettingsState &s = container.get(settingsProvider).value();
     EXPECT_EQ(s.streamTimeout, 25);
     EXPECT_DOUBLE_EQ(s.epgOpacity, 0.5);
@@ -66,87 +85,177 @@ TEST_F(SettingsTest, LoadsStoredValuesOfTheRightKind)
     EXPECT_EQ(s.m3uUrl, "http://example.test/list.m3u");
     EXPECT_EQ(s.pipX, 12.5);
     EXPECT_FALSE(s.pipY.has_value());
+    EXPECT_EQ(s.lastChannelId, "acc_42");
 }
 
 TEST_F(SettingsTest, ValueOfAnotherKindFailsTheProviderForEveryReader)
 {
-    (void)settings->put(SettingsKeys::streamTimeout, 12.5);
+    putRaw(K::streamTimeout.name, 12.5);
     EXPECT_FALSE(container.read(settingsProvider).ok());
     EXPECT_FALSE(container.read(settingsProvider).ok());
-    (void)settings->put(SettingsKeys::streamTimeout, 12);
+    (void)settings.write(K::streamTimeout, 12);
     container.refresh(settingsProvider);
     EXPECT_TRUE(container.read(settingsProvider).ok());
 }
 
 TEST_F(SettingsTest, MissingSettingsBoxFailsTheProvider)
 {
-    ASSERT_TRUE(settings->close().ok());
+    ASSERT_TRUE(box->close().ok());
     Result<SettingsNotifier *> n = container.read(settingsProvider);
     EXPECT_FALSE(n.ok());
 }
 
+TEST_F(SettingsTest, StrictAndLenientKeysTakeAValueOfAnotherKindDifferently)
+{
+    struct Case {
+        const char *name;
+        QString key;
+        BoxValue stored;
+        std::function<bool()> readOk;
+        bool expectReadOk;
+        std::function<bool()> valueIsDefault; // value() never fails: the default on any failure
+    };
+    const Case cases[] = {
+        {"strict integer holding a real", K::controlsHideDelay.name, 3.0,
+         [&] { return settings.read(K::controlsHideDelay).ok(); }, false,
+         [&] { return settings.value(K::controlsHideDelay) == 5; }},
+        {"strict real holding an integer", K::epgOpacity.name, 1, [&] { return settings.read(K::epgOpacity).ok(); },
+         false, [&] { return settings.value(K::epgOpacity) == 0.95; }},
+        {"strict text holding null", K::replayFormat.name, BoxValue(),
+         [&] { return settings.read(K::replayFormat).ok(); }, false,
+         [&] { return settings.value(K::replayFormat) == "ts"; }},
+        {"strict PIN holding a number", K::parentalPin.name, 4826, [&] { return settings.read(K::parentalPin).ok(); },
+         false, [&] { return settings.value(K::parentalPin) == "4826"; }},
+        {"strict optional real holding null reads as none", K::pipW.name, BoxValue(),
+         [&] { return settings.read(K::pipW).ok(); }, true, [&] { return !settings.read(K::pipW).value(); }},
+        {"lenient text holding a number", K::appLanguage.name, 3, [&] { return settings.read(K::appLanguage).ok(); },
+         true, [&] { return settings.read(K::appLanguage).value() == "fr"; }},
+        {"lenient colour holding a text", K::accentColor.name, "blue",
+         [&] { return settings.read(K::accentColor).ok(); }, true,
+         [&] { return !settings.read(K::accentColor).value(); }},
+        {"lenient text list holding a list with a number", K::hiddenChannelIds.name, BoxValue::List{"a", 1},
+         [&] { return settings.read(K::hiddenChannelIds).ok(); }, true,
+         [&] { return settings.read(K::hiddenChannelIds).value().isEmpty(); }},
+        {"lenient job list holding a text", K::downloadsList.name, "[]",
+         [&] { return settings.read(K::downloadsList).ok(); }, true,
+         [&] { return !settings.read(K::downloadsList).value(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        putRaw(c.key, c.stored);
+        EXPECT_EQ(c.readOk(), c.expectReadOk);
+        EXPECT_TRUE(c.valueIsDefault());
+    }
+    // A lenient real takes a whole number as it is.
+    putRaw(K::imagesCacheMb.name, 300);
+    EXPECT_EQ(settings.read(Setting<double>{K::imagesCacheMb.name, 200.0, SettingRead::Lenient}).value(), 300.0);
+    // A list of values that are all texts (as a restored backup holds it) is a text list.
+    putRaw(K::lockedGroups.name, BoxValue::List{"Adultes", "Sport"});
+    EXPECT_EQ(settings.read(K::lockedGroups).value(), (QStringList{"Adultes", "Sport"}));
+}
+
+TEST_F(SettingsTest, WritesKeepTheStoredKindsAcrossARestart)
+{
+    (void)settings.write(K::streamTimeout, 15);
+    (void)settings.write(K::epgOpacity, 1.0); // a whole number, still stored as a real
+    (void)settings.write(K::lockedGroups, QStringList{"Adultes"});
+    (void)settings.write(K::accentColor, qint64(0xFFD4AF37)); // beyond 2^31
+    (void)settings.write(K::hiddenGroups.forProfile(QStringLiteral("p1")), QStringList{"Sport"});
+    (void)settings.write(K::lastEpgUpdate, qint64(1) << 40);
+    reopen();
+    EXPECT_TRUE(box->get(K::streamTimeout.name).value().isInt());
+    EXPECT_TRUE(box->get(K::epgOpacity.name).value().isDouble());
+    EXPECT_TRUE(box->get(K::lockedGroups.name).value().as<QStringList>()) << "written as a text list";
+    EXPECT_EQ(settings.read(K::accentColor).value(), std::optional<qint64>(0xFFD4AF37));
+    EXPECT_EQ(settings.read(K::lastEpgUpdate).value(), qint64(1) << 40);
+    EXPECT_EQ(settings.read(K::hiddenGroups.forProfile(QStringLiteral("p1"))).value(), QStringList{"Sport"});
+    EXPECT_TRUE(settings.read(K::hiddenGroups.forProfile(std::nullopt)).value().isEmpty());
+    EXPECT_EQ(K::hiddenGroups.forProfile(std::nullopt).name, "hidden_groups_default");
+    EXPECT_EQ(K::groupOrder.forProfile(QStringLiteral("p1")).name, "group_order_p1");
+
+    ASSERT_TRUE(settings.remove(K::streamTimeout).result().ok());
+    EXPECT_FALSE(settings.contains(K::streamTimeout).value());
+    EXPECT_EQ(settings.read(K::streamTimeout).value(), 10);
+}
+
+TEST_F(SettingsTest, WithoutAnOpenSettingsBoxReadsFailAndValueGivesTheDefault)
+{
+    (void)settings.write(K::appLanguage, "ar");
+    ASSERT_TRUE(box->close().ok());
+    EXPECT_FALSE(settings.read(K::appLanguage).ok());
+    EXPECT_EQ(settings.value(K::appLanguage), "fr");
+    EXPECT_FALSE(settings.write(K::appLanguage, "en").result().ok()) << "a failed write is reported, never a success";
+    EXPECT_FALSE(Settings(nullptr).read(K::appLanguage).ok());
+}
+
 TEST_F(SettingsTest, SetterWritesTheKeyThenPublishesACopy)
 {
+    (void)settings.write(K::pipW, 300.0);
     SettingsNotifier &n = container.get(settingsProvider);
-    (void)settings->put(SettingsKeys::pipW, 300.0);
-    container.refresh(settingsProvider);
-    SettingsNotifier &fresh = container.get(settingsProvider);
-    QSignalSpy changed(&fresh, &StateHolderBase::changed);
-    const auto before = fresh.snapshot();
+    QSignalSpy changed(&n, &StateHolderBase::changed);
+    const auto before = n.snapshot();
 
-    fresh.setEpgOpacity(0.5);
+    double storedWhenNotified = 0;
+    QObject::connect(&n, &StateHolderBase::changed, [&] { storedWhenNotified = settings.value(K::epgOpacity); });
+    n.setEpgOpacity(0.5);
     // The box answers at once, before its write reached the file.
-    EXPECT_DOUBLE_EQ(settings->get(SettingsKeys::epgOpacity).toDouble(), 0.5);
-    EXPECT_DOUBLE_EQ(fresh.value().epgOpacity, 0.5);
+    EXPECT_DOUBLE_EQ(settings.read(K::epgOpacity).value(), 0.5);
+    EXPECT_DOUBLE_EQ(storedWhenNotified, 0.5) << "watchers see the box agree with the state";
+    EXPECT_DOUBLE_EQ(n.value().epgOpacity, 0.5);
     EXPECT_EQ(changed.count(), 1);
 
-    fresh.setStreamTimeout(15);
-    EXPECT_EQ(settings->get(SettingsKeys::streamTimeout).toInt(), 15);
-    EXPECT_TRUE(settings->get(SettingsKeys::streamTimeout).isInt());
-    fresh.setReplayFormat("m3u8");
-    fresh.setInterpolationMode("smooth");
+    n.setStreamTimeout(15);
+    EXPECT_EQ(settings.read(K::streamTimeout).value(), 15);
+    n.setReplayFormat("m3u8");
+    n.setInterpolationMode("smooth");
     SettingsState expected = *before;
     expected.epgOpacity = 0.5;
     expected.streamTimeout = 15;
     expected.replayFormat = "m3u8";
     expected.interpolationMode = "smooth";
-    EXPECT_EQ(fresh.value(), expected) << "every other field, the pip ones included, is kept";
+    EXPECT_EQ(n.value(), expected) << "every other field, the pip ones included, is kept";
+    EXPECT_EQ(n.value().pipW, 300.0);
     EXPECT_DOUBLE_EQ(before->epgOpacity, 0.95) << "a published state never changes";
-    (void)n;
 }
 
 TEST_F(SettingsTest, OtherKeysChangeOnlyInTheBoxUntilTheProviderIsCreatedAgain)
 {
     SettingsNotifier &n = container.get(settingsProvider);
-    (void)settings->put(SettingsKeys::m3uUrl, "http://new.test/x.m3u");
+    (void)settings.write(K::m3uUrl, "http://new.test/x.m3u");
     EXPECT_EQ(n.value().m3uUrl, "");
     container.refresh(settingsProvider);
     EXPECT_EQ(container.get(settingsProvider).value().m3uUrl, "http://new.test/x.m3u");
 }
 
-TEST_F(SettingsTest, TypedReadersUseTheirDefaults)
+TEST_F(SettingsTest, QmlObjectReadsWritesAndFollowsEveryWriter)
 {
-    EXPECT_EQ(Settings::recordingFormat(*settings), "MP4");
-    EXPECT_EQ(Settings::parentalPin(*settings), "4826");
-    EXPECT_EQ(Settings::appLanguage(*settings), "fr");
-    EXPECT_EQ(Settings::contentLang(*settings), "FR");
-    EXPECT_EQ(Settings::sidebarAutohideDelay(*settings), 3);
-    EXPECT_TRUE(Settings::enableHwdec(*settings));
-    EXPECT_EQ(Settings::bufferMode(*settings), "normal");
-    EXPECT_TRUE(Settings::lockedGroups(*settings).isEmpty());
-    EXPECT_EQ(SettingsKeys::hiddenGroupsPrefix + SettingsKeys::profileKey(std::nullopt), "hidden_groups_default");
-    (void)settings->put(SettingsKeys::lockedGroups, QStringList{"Adultes"});
-    EXPECT_EQ(Settings::lockedGroups(*settings), QStringList{"Adultes"});
+    AppSettings qml(settings);
+    QSignalSpy changed(&qml, &AppSettings::changed);
+    EXPECT_TRUE(qml.autoLaunch());
+    EXPECT_EQ(qml.recordingFormat(), "MP4");
+    EXPECT_EQ(qml.interpolationChoice(), "smooth") << "the control's own default while the key is absent";
+
+    qml.setAutoLaunch(false);
+    EXPECT_FALSE(settings.read(K::autoLaunch).value());
+    EXPECT_EQ(changed.count(), 1);
+
+    // Changes made elsewhere (a state holder, a restore) reach the bindings too.
+    container.get(settingsProvider).setInterpolationMode("max");
+    EXPECT_EQ(qml.interpolationChoice(), "max");
+    EXPECT_EQ(changed.count(), 2);
+    ASSERT_TRUE(settings.remove(K::autoLaunch).result().ok());
+    EXPECT_TRUE(qml.autoLaunch());
+    EXPECT_EQ(changed.count(), 3);
 }
 
 TEST_F(SettingsTest, AccentColourFallsBackToBlueAndIsStoredAsArgb)
 {
     EXPECT_EQ(readAccentColor(container).rgba(), 0xFF1E90FFu);
-    (void)settings->put(SettingsKeys::accentColor, "red");
+    putRaw(K::accentColor.name, "red");
     EXPECT_EQ(readAccentColor(container).rgba(), 0xFF1E90FFu) << "not an integer";
 
     setAccentColor(container, QColor::fromRgba(0xFFFF8C00));
-    EXPECT_EQ(settings->get(SettingsKeys::accentColor).toInt(), qint64(0xFFFF8C00));
+    EXPECT_EQ(box->get(K::accentColor.name).value().toInt(), qint64(0xFFFF8C00));
     EXPECT_EQ(container.get(accentColorProvider).value().rgba(), 0xFFFF8C00u);
     EXPECT_EQ(readAccentColor(container).rgba(), 0xFFFF8C00u);
 
@@ -164,4 +273,31 @@ TEST_F(SettingsTest, ThemeAnimatesToANewAccentOver200ms)
     QSignalSpy changed(&theme, &ThemeController::themeChanged);
     ASSERT_TRUE(QTest::qWaitFor([&] { return theme.accent().rgba() == 0xFF00C853u; }, 1000));
     EXPECT_GT(changed.count(), 1);
+}
+
+TEST_F(SettingsTest, QmlBindingsFollowTheBoxAndWriteThroughTheDescriptors)
+{
+    // The singleton finds the box store through the process's state container.
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"qml(
+import QtQml
+import Kelm.Core
+QtObject {
+    property bool autoLaunch: AppSettings.autoLaunch
+    property string format: AppSettings.recordingFormat
+    function chooseFormat(f) { AppSettings.recordingFormat = f }
+}
+)qml",
+                      QUrl(QStringLiteral("qrc:/settings_test.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->property("format").toString(), "MP4");
+
+    (void)settings.write(K::autoLaunch, false);
+    EXPECT_FALSE(root->property("autoLaunch").toBool()) << "the binding follows a write made in C++";
+    QMetaObject::invokeMethod(root.get(), "chooseFormat", Q_ARG(QVariant, QVariant(QStringLiteral("MKV"))));
+    EXPECT_EQ(settings.read(K::recordingFormat).value(), "MKV");
+    EXPECT_EQ(root->property("format").toString(), "MKV");
 }

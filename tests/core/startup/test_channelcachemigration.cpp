@@ -42,7 +42,7 @@ struct MigrationTest : ::testing::Test {
         f.write("x");
     }
 
-    void addItem(int schemaVersion)
+    void addItem(qint64 schemaVersion)
     {
         auto item = makeContentItem(QStringLiteral("id"), QStringLiteral("TF1"), QStringLiteral("FR"),
                                     QStringLiteral("http://h/live/1.ts"));
@@ -65,7 +65,7 @@ TEST_F(MigrationTest, OutdatedFirstRecordClearsChannelsAndProfileCaches)
     addItem(1);
     addItem(2);
     EXPECT_TRUE(migrateChannelCache(store, folder));
-    EXPECT_EQ(channels->length(), 0);
+    EXPECT_EQ(channels->length().value(), 0);
     const QStringList left = entries();
     for (const QString &e : left)
         EXPECT_FALSE(e.contains("storage_profile_")) << e.toStdString();
@@ -79,7 +79,7 @@ TEST_F(MigrationTest, CurrentFirstRecordLeavesEverything)
     addItem(1);
     const QStringList before = entries();
     EXPECT_FALSE(migrateChannelCache(store, folder));
-    EXPECT_EQ(channels->length(), 2);
+    EXPECT_EQ(channels->length().value(), 2);
     EXPECT_EQ(entries(), before);
 }
 
@@ -88,4 +88,29 @@ TEST_F(MigrationTest, EmptyChannelsBoxIsNeverMigrated)
     const QStringList before = entries();
     EXPECT_FALSE(migrateChannelCache(store, folder));
     EXPECT_EQ(entries(), before);
+}
+
+TEST_F(MigrationTest, SchemaVersionIsComparedAsStoredWithoutNarrowing)
+{
+    struct Case {
+        const char *name;
+        qint64 schemaVersion;
+        bool migrates;
+    };
+    const Case cases[] = {
+        {"2^40 (low 32 bits all zero)", qint64(1) << 40, false},
+        {"2^32 + 1 (low 32 bits give 1)", (qint64(1) << 32) + 1, false},
+        {"2^53, the largest exact integer", qint64(1) << 53, false},
+        {"-2^40", -(qint64(1) << 40), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(channels->clear().result().ok());
+        addItem(c.schemaVersion);
+        // Read back from the file, as the next start does.
+        ASSERT_TRUE(channels->close().ok());
+        channels = *store.open(BoxNames::channels);
+        EXPECT_EQ(migrateChannelCache(store, folder), c.migrates);
+        EXPECT_EQ(channels->length().value(), c.migrates ? 0 : 1);
+    }
 }

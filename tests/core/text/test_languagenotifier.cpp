@@ -1,24 +1,45 @@
+#include "core/box/boxstore.h"
+#include "core/boxnames.h"
+#include "core/settings/settingskeys.h"
 #include "core/text/languagenotifier.h"
 
-#include "fakesettings.h"
-
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "support/qtprinters.h"
 
 #include <gtest/gtest.h>
 
 using namespace kelm;
-using kelm::test::FakeSettings;
 
 namespace {
 
-std::unique_ptr<LanguageNotifier> loadedFrom(const std::shared_ptr<FakeSettings> &settings)
-{
-    auto notifier = std::make_unique<LanguageNotifier>(settings);
-    notifier->loadLanguage();
-    return notifier;
-}
+// settingsBox of a box store in a temporary folder; `writes` counts the calls that changed it.
+struct SettingsFixture {
+    QTemporaryDir dir;
+    BoxStore store;
+    Box *box = nullptr;
+    QObject context;
+    int writes = 0;
+
+    SettingsFixture()
+    {
+        store.initialise(dir.path());
+        box = store.open(BoxNames::settings).value();
+        box->watch(&context, [this](const std::vector<BoxKey> &) { ++writes; });
+    }
+    void storeLanguage(const BoxValue &value)
+    {
+        (void)box->put(SettingsKeys::appLanguage.name, value);
+        writes = 0;
+    }
+    std::unique_ptr<LanguageNotifier> loaded()
+    {
+        auto notifier = std::make_unique<LanguageNotifier>(Settings(&store));
+        notifier->loadLanguage();
+        return notifier;
+    }
+};
 
 } // namespace
 
@@ -39,40 +60,42 @@ TEST(LanguageNotifier, LoadsTheStoredLanguage)
         {BoxValue(3), "fr", "Paramètres"},
     };
     for (const Case &c : cases) {
-        auto settings = std::make_shared<FakeSettings>();
+        SettingsFixture settings;
         if (c.stored)
-            settings->values.insert("app_language", *c.stored);
-        auto notifier = loadedFrom(settings);
+            settings.storeLanguage(*c.stored);
+        auto notifier = settings.loaded();
         EXPECT_EQ(notifier->value(), c.language);
         EXPECT_EQ(notifier->translate("settings"), c.settingsText) << c.language.toStdString();
-        EXPECT_TRUE(settings->puts.isEmpty()) << "loading never writes";
+        EXPECT_EQ(settings.writes, 0) << "loading never writes";
     }
 }
 
 TEST(LanguageNotifier, SetLanguageStoresThenPublishes)
 {
-    auto settings = std::make_shared<FakeSettings>();
-    auto notifier = loadedFrom(settings);
+    SettingsFixture settings;
+    auto notifier = settings.loaded();
     QSignalSpy changed(notifier.get(), &StateHolderBase::changed);
 
     QString storedWhenNotified;
-    QObject::connect(notifier.get(), &StateHolderBase::changed,
-                     [&] { storedWhenNotified = settings->values.value("app_language").toText(); });
+    QObject::connect(notifier.get(), &StateHolderBase::changed, [&] {
+        storedWhenNotified = settings.box->get(SettingsKeys::appLanguage.name).value().toText();
+    });
     notifier->setLanguage("ar");
 
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(storedWhenNotified, "ar") << "watchers run after the write has started";
     EXPECT_EQ(notifier->value(), "ar");
     EXPECT_EQ(notifier->translate("tv_channels"), "قنوات التلفاز");
-    EXPECT_EQ(settings->puts, QStringList{"app_language"});
+    EXPECT_EQ(settings.writes, 1);
 
     // The next start opens in the chosen language.
-    EXPECT_EQ(loadedFrom(settings)->value(), "ar");
+    EXPECT_EQ(settings.loaded()->value(), "ar");
 }
 
 TEST(LanguageNotifier, PublishedValuesAreNeverChangedInPlace)
 {
-    auto notifier = loadedFrom(std::make_shared<FakeSettings>());
+    SettingsFixture settings;
+    auto notifier = settings.loaded();
     auto before = notifier->snapshot();
     notifier->setLanguage("es");
     EXPECT_EQ(*before, "fr");
@@ -81,7 +104,7 @@ TEST(LanguageNotifier, PublishedValuesAreNeverChangedInPlace)
 
 TEST(LanguageNotifier, WithoutSettingsTheLanguageStillSwitches)
 {
-    LanguageNotifier notifier(nullptr);
+    LanguageNotifier notifier{Settings(nullptr)};
     notifier.loadLanguage();
     EXPECT_EQ(notifier.value(), "fr");
     notifier.setLanguage("en");

@@ -44,7 +44,7 @@ TEST(LanguageInSettingsBox, ProviderReadsTheStoredCodeAndSetLanguageSurvivesARes
         EXPECT_EQ(language.translate("settings"), "الإعدادات");
 
         language.setLanguage("zh");
-        EXPECT_EQ(open.settings->get("app_language").toText(), "zh") << "visible to the next read at once";
+        EXPECT_EQ(open.settings->get("app_language").value().toText(), "zh") << "visible to the next read at once";
     }
     // Next start: a new store on the same folder.
     OpenStore reopened(dir.path());
@@ -63,5 +63,5 @@ TEST(LanguageInSettingsBox, NothingStoredMeansFrenchAndNothingIsWritten)
     StateContainer container;
     container.setBoxStore(&open.store);
     EXPECT_EQ(container.get(languageProvider).value(), "fr");
-    EXPECT_FALSE(open.settings->containsKey("app_language"));
+    EXPECT_FALSE(open.settings->containsKey("app_language").value());
 }
