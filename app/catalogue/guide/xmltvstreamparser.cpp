@@ -19,21 +19,29 @@ namespace kelm {
 
 namespace {
 
-// Bytes that need a second look inside text: '&' starts a reference, C0 controls other
-// than tab/LF/CR are not XML characters, 0xEF may start U+FFFE/U+FFFF (also not allowed).
-constexpr std::array<bool, 256> makeSpecialTable()
+// Where a run of characters comes from: element content (references decoded), a CDATA
+// section (taken raw) or an attribute value (references decoded, white space folded).
+enum class TextKind { Content, Cdata, Attribute };
+
+// Bytes that need a second look: '&' starts a reference, C0 controls other than tab/LF/CR are
+// not XML characters, 0xEF may start U+FFFE/U+FFFF (also not allowed), CR is a line end to
+// normalise, and inside attribute values tab and LF become spaces.
+constexpr std::array<bool, 256> makeSpecialTable(TextKind kind)
 {
     std::array<bool, 256> t{};
     for (int c = 0; c < 0x20; ++c)
-        t[size_t(c)] = c != '\t' && c != '\n' && c != '\r';
+        t[size_t(c)] = c != '\t' && c != '\n';
+    if (kind == TextKind::Attribute)
+        t[size_t('\t')] = t[size_t('\n')] = true;
     t[size_t('&')] = true;
     t[0xEF] = true;
     return t;
 }
-constexpr std::array<bool, 256> kSpecial = makeSpecialTable();
+template <TextKind Kind>
+constexpr std::array<bool, 256> kSpecial = makeSpecialTable(Kind);
 
-// The first byte from s on that kSpecial marks, or end. The fast path also stops at tab,
-// line feed and carriage return, which the caller passes over.
+// The first byte from s on that needs a second look, or end. The fast path stops at every
+// control character; the caller passes over those the table does not mark.
 inline const char *findSpecial(const char *s, const char *end)
 {
 #ifdef KELM_GUIDE_SSE2
@@ -50,7 +58,7 @@ inline const char *findSpecial(const char *s, const char *end)
         s += 16;
     }
 #endif
-    while (s < end && !kSpecial[uchar(*s)])
+    while (s < end && uchar(*s) >= 0x20 && *s != '&' && uchar(*s) != 0xEF)
         ++s;
     return s;
 }
@@ -134,35 +142,42 @@ const char *decodeReference(const char *p, const char *end, std::string &out)
     return semi + 1;
 }
 
-// Appends text with references decoded and forbidden characters removed.
-void appendText(std::string &out, const char *s, const char *end, bool decodeRefs)
+// Appends text with references decoded (outside CDATA), forbidden characters removed and
+// line ends normalised: CR LF and a lone CR become LF, and in attribute values every tab
+// and line end becomes a space. A CR that ends the input is taken as a lone CR: callers hold
+// one back while the next byte may still come.
+template <TextKind Kind>
+void appendText(std::string &out, const char *s, const char *end)
 {
+    constexpr const std::array<bool, 256> &special = kSpecial<Kind>;
     while (s < end) {
         const char *r = findSpecial(s, end);
-        while (r < end && !kSpecial[uchar(*r)])
+        while (r < end && !special[uchar(*r)])
             r = findSpecial(r + 1, end);
         out.append(s, size_t(r - s));
         if (r == end)
             return;
         const uchar c = uchar(*r);
+        s = r + 1;
         if (c == '&') {
-            const char *after = decodeRefs ? decodeReference(r, end, out) : nullptr;
-            if (after) {
+            const char *after = Kind != TextKind::Cdata ? decodeReference(r, end, out) : nullptr;
+            if (after)
                 s = after;
-            } else {
+            else
                 out += '&';
-                s = r + 1;
-            }
         } else if (c == 0xEF) {
-            if (end - r >= 3 && uchar(r[1]) == 0xBF && (uchar(r[2]) == 0xBE || uchar(r[2]) == 0xBF)) {
+            if (end - r >= 3 && uchar(r[1]) == 0xBF && (uchar(r[2]) == 0xBE || uchar(r[2]) == 0xBF))
                 s = r + 3;
-            } else {
+            else
                 out += char(c);
-                s = r + 1;
-            }
-        } else {
-            s = r + 1; // forbidden control character
+        } else if (c == '\r') {
+            out += Kind == TextKind::Attribute ? ' ' : '\n';
+            if (s < end && *s == '\n')
+                ++s;
+        } else if (c == '\t' || c == '\n') {
+            out += ' '; // attribute values only
         }
+        // any other control character is not an XML character and is dropped
     }
 }
 
@@ -171,13 +186,120 @@ inline QString toQString(const std::string &s)
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
+// The encodings a guide may declare besides UTF-8. Anything else is read as UTF-8.
+enum class Encoding { Undecided, Utf8, Latin1, Windows1252 };
+
+// Windows-1252 at 0x80-0x9F; 0 where the code page leaves the byte undefined.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+// How far into a document its XML declaration is looked for.
+constexpr size_t kDeclarationWindow = 4096;
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'A' && a[i] <= 'Z' ? char(a[i] + 32) : a[i];
+        if (x != b[i])
+            return false;
+    }
+    return true;
+}
+
+Encoding encodingNamed(std::string_view name)
+{
+    for (const char *label : {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "latin-1", "l1"})
+        if (equalsIgnoringAsciiCase(name, label))
+            return Encoding::Latin1;
+    for (const char *label : {"windows-1252", "cp1252", "x-cp1252"})
+        if (equalsIgnoringAsciiCase(name, label))
+            return Encoding::Windows1252;
+    return Encoding::Utf8;
+}
+
+// The encoding the XML declaration at the start of head names. Undecided while head may
+// still be a cut declaration and more input can come (complete is false).
+Encoding declaredEncoding(std::string_view head, bool complete)
+{
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    constexpr std::string_view open = "<?xml";
+    // The same window whatever the pieces: a document read whole or in pieces reads alike.
+    head = head.substr(0, std::min(head.size(), kDeclarationWindow));
+    const bool more = !complete && head.size() < kDeclarationWindow;
+    if (head.starts_with(bom))
+        return Encoding::Utf8; // a byte-order mark outranks the declaration
+    if (more && bom.starts_with(head))
+        return Encoding::Undecided;
+    size_t i = 0;
+    while (i < head.size() && isSpace(head[i]))
+        ++i;
+    const std::string_view rest = head.substr(i);
+    if (rest.substr(0, std::min(rest.size(), open.size())) != open.substr(0, std::min(rest.size(), open.size())))
+        return Encoding::Utf8;
+    const size_t close = rest.find("?>");
+    if (close == std::string_view::npos || rest.size() <= open.size())
+        return more ? Encoding::Undecided : Encoding::Utf8;
+    const std::string_view declaration = rest.substr(open.size(), close - open.size());
+    if (declaration.empty() || !isSpace(declaration.front()))
+        return Encoding::Utf8; // "<?xml-stylesheet ...?>" and the like
+    const size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos)
+        return Encoding::Utf8;
+    size_t q = at + 8;
+    while (q < declaration.size() && isSpace(declaration[q]))
+        ++q;
+    if (q == declaration.size() || declaration[q] != '=')
+        return Encoding::Utf8;
+    ++q;
+    while (q < declaration.size() && isSpace(declaration[q]))
+        ++q;
+    if (q == declaration.size() || (declaration[q] != '"' && declaration[q] != '\''))
+        return Encoding::Utf8;
+    const size_t valueEnd = declaration.find(declaration[q], q + 1);
+    if (valueEnd == std::string_view::npos)
+        return Encoding::Utf8;
+    return encodingNamed(declaration.substr(q + 1, valueEnd - q - 1));
+}
+
+// Single-byte text -> UTF-8, replacing what out held. Bytes Windows-1252 leaves undefined
+// become U+FFFD.
+void decodeSingleByte(Encoding encoding, const char *s, qsizetype n, std::string &out)
+{
+    out.resize(size_t(n) * 3);
+    char *w = out.data();
+    for (const char *end = s + n; s < end; ++s) {
+        const uchar b = uchar(*s);
+        if (b < 0x80) {
+            *w++ = char(b);
+            continue;
+        }
+        uint cp = b;
+        if (encoding == Encoding::Windows1252 && b < 0xA0)
+            cp = kWindows1252High[b - 0x80] ? kWindows1252High[b - 0x80] : 0xFFFD;
+        if (cp < 0x800) {
+            *w++ = char(0xC0 | (cp >> 6));
+            *w++ = char(0x80 | (cp & 0x3F));
+        } else {
+            *w++ = char(0xE0 | (cp >> 12));
+            *w++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *w++ = char(0x80 | (cp & 0x3F));
+        }
+    }
+    out.resize(size_t(w - out.data()));
+}
+
 } // namespace
 
 struct XmltvStreamParser::Impl {
     // One open <programme> element.
     struct Frame {
         int depth = 0;
-        bool valid = false;
+        bool valid = false;    // kept once it closes
+        bool startOk = false;  // has a channel and a readable start
+        bool openEnded = false; // no stop: ends where the channel's next programme starts
         std::string channel;
         qint64 start = 0;
         qint64 stop = 0;
@@ -199,6 +321,10 @@ struct XmltvStreamParser::Impl {
     bool sawInput = false;
     bool bomChecked = false;
 
+    Encoding encoding = Encoding::Undecided;
+    std::string head;    // the first bytes, held until the XML declaration has been read
+    std::string decoded; // one piece of a single-byte guide, as UTF-8
+
     std::vector<std::string> stack;
     int depth = 0;
     bool rootSeen = false;
@@ -212,6 +338,9 @@ struct XmltvStreamParser::Impl {
     std::unordered_map<std::string, qsizetype> channelIndex;
     std::string lastChannel;
     qsizetype lastChannelIndex = -1;
+    // Per channel slot: its last programme has no stop yet.
+    std::vector<bool> openEnd;
+    qsizetype openEnds = 0;
 
     std::string scratch;
 
@@ -223,44 +352,56 @@ struct XmltvStreamParser::Impl {
         out.error = QStringLiteral("%1 (octet %2)").arg(message).arg(position);
     }
 
+    // Pieces in the document's encoding; feedUtf8 takes them once they are UTF-8.
+    bool feedDecoded(const char *data, qsizetype size);
+    bool feedUtf8(const char *data, qsizetype size);
     const char *process(const char *begin, const char *end, bool final);
     Step text(const char *&p, const char *end, bool final, const char *docBase);
     Step startTag(const char *&p, const char *end, const char *docBase);
     Step endTag(const char *&p, const char *end, const char *docBase);
     Step doctype(const char *&p, const char *end);
-    void addText(const char *s, const char *e, bool decodeRefs);
+    template <TextKind Kind>
+    void addText(const char *s, const char *e);
     void emitProgramme(Frame &f);
     // Leaves the element at the current depth: ends its title or description capture and
     // emits the programme it closes.
     void closeElement();
-    qsizetype channelSlot(const std::string &raw);
+    // The guide position of a channel id, created on its first programme when create is set;
+    // -1 when it has none.
+    qsizetype channelSlot(const std::string &raw, bool create);
+    // Drops the programmes that never got an end, and the channels left without programmes.
+    void dropOpenEnds();
 };
 
 XmltvStreamParser::XmltvStreamParser() : d(std::make_unique<Impl>()) {}
 XmltvStreamParser::~XmltvStreamParser() = default;
 
-void XmltvStreamParser::Impl::addText(const char *s, const char *e, bool decodeRefs)
+template <TextKind Kind>
+void XmltvStreamParser::Impl::addText(const char *s, const char *e)
 {
     for (int i = 0; i < frameCount; ++i) {
         Frame &f = frames[size_t(i)];
         if (f.titleDepth)
-            appendText(f.title, s, e, decodeRefs);
+            appendText<Kind>(f.title, s, e);
         if (f.descDepth)
-            appendText(f.desc, s, e, decodeRefs);
+            appendText<Kind>(f.desc, s, e);
     }
 }
 
-qsizetype XmltvStreamParser::Impl::channelSlot(const std::string &raw)
+qsizetype XmltvStreamParser::Impl::channelSlot(const std::string &raw, bool create)
 {
     if (lastChannelIndex >= 0 && raw == lastChannel)
         return lastChannelIndex;
     auto it = channelIndex.find(raw);
     if (it == channelIndex.end()) {
+        if (!create)
+            return -1;
         const QString id = toQString(raw);
         qsizetype slot = out.guide.indexOf(id);
         if (slot < 0) {
             out.guide.listFor(id);
             slot = out.guide.size() - 1;
+            openEnd.resize(size_t(out.guide.size()));
         }
         it = channelIndex.emplace(raw, slot).first;
     }
@@ -271,9 +412,24 @@ qsizetype XmltvStreamParser::Impl::channelSlot(const std::string &raw)
 
 void XmltvStreamParser::Impl::emitProgramme(Frame &f)
 {
+    if (!f.startOk)
+        return;
+    if (openEnds > 0) {
+        // A programme without stop ends where the next one of its channel starts.
+        const qsizetype known = channelSlot(f.channel, false);
+        if (known >= 0 && openEnd[size_t(known)]) {
+            out.guide.listAt(known).last().end = f.start;
+            openEnd[size_t(known)] = false;
+            --openEnds;
+        }
+    }
     if (!f.valid)
         return;
-    const qsizetype slot = channelSlot(f.channel);
+    const qsizetype slot = channelSlot(f.channel, true);
+    if (f.openEnded) {
+        openEnd[size_t(slot)] = true;
+        ++openEnds;
+    }
     const GuideMap::Entry &entry = out.guide.at(slot);
     EpgProgramme p;
     p.channelId = entry.channelId;
@@ -302,7 +458,8 @@ XmltvStreamParser::Impl::Step XmltvStreamParser::Impl::text(const char *&p, cons
             }
         }
         if (safe == end) {
-            if (end - p >= 1 && uchar(end[-1]) == 0xEF)
+            // A CR may be the first half of CR LF, and 0xEF the start of U+FFFE/U+FFFF.
+            if (end - p >= 1 && (uchar(end[-1]) == 0xEF || end[-1] == '\r'))
                 safe = end - 1;
             else if (end - p >= 2 && uchar(end[-2]) == 0xEF && uchar(end[-1]) == 0xBF)
                 safe = end - 2;
@@ -319,10 +476,28 @@ XmltvStreamParser::Impl::Step XmltvStreamParser::Impl::text(const char *&p, cons
             }
         }
     } else if (capturing) {
-        addText(p, stop, true);
+        addText<TextKind::Content>(p, stop);
     }
     p = stop;
     return lt || final ? Step::Consumed : Step::NeedMore;
+}
+
+void XmltvStreamParser::Impl::dropOpenEnds()
+{
+    if (openEnds == 0)
+        return;
+    bool emptied = false;
+    for (size_t slot = 0; slot < openEnd.size(); ++slot) {
+        if (!openEnd[slot])
+            continue;
+        ProgrammeList &list = out.guide.listAt(qsizetype(slot));
+        list.removeLast();
+        emptied = emptied || list.isEmpty();
+    }
+    openEnd.assign(openEnd.size(), false);
+    openEnds = 0;
+    if (emptied)
+        out.guide.removeEmptyLists();
 }
 
 void XmltvStreamParser::Impl::closeElement()
@@ -495,19 +670,24 @@ XmltvStreamParser::Impl::Step XmltvStreamParser::Impl::startTag(const char *&p, 
         f.title.clear();
         f.desc.clear();
         f.channel.clear();
-        f.valid = false;
-        if (hasChannel && hasStart && hasStop) {
-            appendText(f.channel, channel.data(), channel.data() + channel.size(), true);
+        f.valid = f.startOk = f.openEnded = false;
+        if (hasChannel && hasStart) {
+            appendText<TextKind::Attribute>(f.channel, channel.data(), channel.data() + channel.size());
             scratch.clear();
-            appendText(scratch, start.data(), start.data() + start.size(), true);
-            const auto s = parseXmltvTime(std::string_view(scratch));
-            scratch.clear();
-            appendText(scratch, stop.data(), stop.data() + stop.size(), true);
-            const auto e = parseXmltvTime(std::string_view(scratch));
-            if (s && e) {
+            appendText<TextKind::Attribute>(scratch, start.data(), start.data() + start.size());
+            if (const auto s = parseXmltvTime(std::string_view(scratch))) {
                 f.start = *s;
-                f.stop = *e;
-                f.valid = true;
+                f.startOk = true;
+                if (!hasStop) {
+                    f.openEnded = f.valid = true;
+                } else {
+                    scratch.clear();
+                    appendText<TextKind::Attribute>(scratch, stop.data(), stop.data() + stop.size());
+                    if (const auto e = parseXmltvTime(std::string_view(scratch))) {
+                        f.stop = *e;
+                        f.valid = true;
+                    }
+                }
             }
         }
     }
@@ -588,7 +768,7 @@ const char *XmltvStreamParser::Impl::process(const char *begin, const char *end,
                         step = Step::Failed;
                     } else {
                         if (capturing)
-                            addText(p + 9, close, false);
+                            addText<TextKind::Cdata>(p + 9, close);
                         p = close + 3;
                     }
                 }
@@ -617,6 +797,36 @@ const char *XmltvStreamParser::Impl::process(const char *begin, const char *end,
 bool XmltvStreamParser::feed(const char *data, qsizetype size)
 {
     Impl &s = *d;
+    if (s.failed || size <= 0)
+        return !s.failed;
+    if (s.encoding == Encoding::Undecided) {
+        s.head.append(data, size_t(size));
+        s.encoding = declaredEncoding(s.head, false);
+        if (s.encoding == Encoding::Undecided)
+            return true;
+        const std::string head = std::exchange(s.head, {});
+        return s.feedDecoded(head.data(), qsizetype(head.size()));
+    }
+    return s.feedDecoded(data, size);
+}
+
+bool XmltvStreamParser::Impl::feedDecoded(const char *data, qsizetype size)
+{
+    if (encoding == Encoding::Utf8)
+        return feedUtf8(data, size);
+    // Single-byte guides are decoded a slice at a time: the UTF-8 form is up to three times larger.
+    constexpr qsizetype kSlice = 1 << 20;
+    for (qsizetype at = 0; at < size; at += kSlice) {
+        decodeSingleByte(encoding, data + at, std::min(kSlice, size - at), decoded);
+        if (!feedUtf8(decoded.data(), qsizetype(decoded.size())))
+            return false;
+    }
+    return true;
+}
+
+bool XmltvStreamParser::Impl::feedUtf8(const char *data, qsizetype size)
+{
+    Impl &s = *this;
     if (s.failed || size <= 0)
         return !s.failed;
     s.sawInput = true;
@@ -660,6 +870,11 @@ bool XmltvStreamParser::feed(const char *data, qsizetype size)
 XmltvParseOutcome XmltvStreamParser::finish()
 {
     Impl &s = *d;
+    if (s.encoding == Encoding::Undecided && !s.head.empty()) {
+        s.encoding = declaredEncoding(s.head, true);
+        const std::string head = std::exchange(s.head, {});
+        s.feedDecoded(head.data(), qsizetype(head.size()));
+    }
     if (!s.failed && !s.buf.empty()) {
         const char *base = s.buf.data();
         s.process(base, base + s.buf.size(), true);
@@ -673,6 +888,10 @@ XmltvParseOutcome XmltvStreamParser::finish()
                        .arg(QString::fromStdString(s.stack[size_t(s.depth - 1)])),
                    s.consumedBefore);
     }
+    if (s.failed)
+        s.out.guide = {}; // a document that does not read to its end gives no programmes
+    else
+        s.dropOpenEnds();
     s.out.guide.squeeze();
     XmltvParseOutcome result = std::move(s.out);
     d = std::make_unique<Impl>();
@@ -682,9 +901,15 @@ XmltvParseOutcome XmltvStreamParser::finish()
 XmltvParseOutcome XmltvStreamParser::parseDocument(const char *data, qsizetype size)
 {
     XmltvStreamParser parser;
+    Impl &s = *parser.d;
     if (size > 0) {
-        parser.d->sawInput = true;
-        parser.d->process(data, data + size, true);
+        s.encoding = declaredEncoding(std::string_view(data, size_t(std::min<qsizetype>(size, kDeclarationWindow))), true);
+        if (s.encoding == Encoding::Utf8) {
+            s.sawInput = true;
+            s.process(data, data + size, true);
+        } else {
+            s.feedDecoded(data, size);
+        }
     }
     return parser.finish();
 }

@@ -15,17 +15,28 @@ constexpr qint64 daysFromCivil(qint64 y, qint64 m, qint64 d)
     return era * 146097 + doe - 719468;
 }
 
+inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
+
+// "YYYYMMDDhhmm" or "YYYYMMDDhhmmss", then an optional offset.
 template <typename Char>
 std::optional<qint64> parseTime(const Char *s, qsizetype n)
 {
-    if (n < 14)
+    if (n < 12)
         return std::nullopt;
-    int v[14];
-    for (int i = 0; i < 14; ++i) {
-        const auto c = s[i];
-        if (c < '0' || c > '9')
+    int v[14] = {};
+    for (int i = 0; i < 12; ++i) {
+        if (!isDigit(int(s[i])))
             return std::nullopt;
-        v[i] = int(c - '0');
+        v[i] = int(s[i] - '0');
+    }
+    // Seconds are optional, but a lone thirteenth digit is neither form.
+    qsizetype i = 12;
+    if (i < n && isDigit(int(s[i]))) {
+        if (n < 14 || !isDigit(int(s[13])))
+            return std::nullopt;
+        v[12] = int(s[12] - '0');
+        v[13] = int(s[13] - '0');
+        i = 14;
     }
     qint64 year = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
     qint64 month = v[4] * 10 + v[5];
@@ -43,7 +54,6 @@ std::optional<qint64> parseTime(const Char *s, qsizetype n)
 
     // Offset: optional spaces, a sign and four digits (a colon between hours and minutes
     // is tolerated). Anything else after the digits is ignored.
-    qsizetype i = 14;
     while (i < n && s[i] == ' ')
         ++i;
     if (i < n && (s[i] == '+' || s[i] == '-')) {
