@@ -1,9 +1,12 @@
 #include "catalogue/guide/xmltvstreamparser.h"
 
 #include "catalogue/guide/xmltvtime.h"
+#include "catalogue/m3u/itemtextarena.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -66,7 +69,16 @@ inline const char *findSpecial(const char *s, const char *end)
 inline bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 // Whitespace, or a control character that is dropped before parsing anyway.
 inline bool isIgnorableInMarkup(char c) { return uchar(c) < 0x20 ? true : c == ' '; }
-inline bool isNameEnd(char c) { return isSpace(c) || c == '/' || c == '>' || c == '=' || uchar(c) < 0x20; }
+constexpr std::array<bool, 256> makeNameEndTable()
+{
+    std::array<bool, 256> t{};
+    for (int c = 0; c <= 0x20; ++c)
+        t[size_t(c)] = true;
+    t[size_t('/')] = t[size_t('>')] = t[size_t('=')] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kNameEnd = makeNameEndTable();
+inline bool isNameEnd(char c) { return kNameEnd[uchar(c)]; }
 
 bool isXmlChar(uint cp)
 {
@@ -179,6 +191,69 @@ void appendText(std::string &out, const char *s, const char *end)
         }
         // any other control character is not an XML character and is dropped
     }
+}
+
+// Well-formed UTF-8 -> UTF-16 into out, which has room for n units. Returns the units
+// written, or -1 at the first malformed sequence (the caller then lets Qt replace it).
+qsizetype decodeUtf8(const char *s, qsizetype n, char16_t *out)
+{
+    const uchar *p = reinterpret_cast<const uchar *>(s);
+    const uchar *const end = p + n;
+    char16_t *w = out;
+    while (p < end) {
+#ifdef KELM_GUIDE_SSE2
+        // Sixteen ASCII bytes at a time: most guide text is ASCII between its accents.
+        const __m128i zero = _mm_setzero_si128();
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            if (_mm_movemask_epi8(v))
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(w), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(w + 8), _mm_unpackhi_epi8(v, zero));
+            p += 16;
+            w += 16;
+        }
+#endif
+        while (p < end && *p < 0x80)
+            *w++ = char16_t(*p++);
+        if (p == end)
+            break;
+        const uint b = *p;
+        const auto continuation = [&](int i) { return end - p > i && (p[i] & 0xC0) == 0x80; };
+        if (b >= 0xC2 && b <= 0xDF) {
+            if (!continuation(1))
+                return -1;
+            *w++ = char16_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            if (!continuation(1) || !continuation(2))
+                return -1;
+            const uint cp = ((b & 0x0F) << 12) | (uint(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))
+                return -1;
+            *w++ = char16_t(cp);
+            p += 3;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            if (!continuation(1) || !continuation(2) || !continuation(3))
+                return -1;
+            const uint cp = ((b & 0x07) << 18) | (uint(p[1] & 0x3F) << 12) | (uint(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            if (cp < 0x10000 || cp > 0x10FFFF)
+                return -1;
+            *w++ = QChar::highSurrogate(cp);
+            *w++ = QChar::lowSurrogate(cp);
+            p += 4;
+        } else {
+            return -1;
+        }
+    }
+    return w - out;
+}
+
+// True when an attribute value holds nothing to decode or fold: it can be used as it is.
+inline bool isPlainAttribute(std::string_view v)
+{
+    // In attribute values every byte findSpecial stops at needs a second look.
+    return findSpecial(v.data(), v.data() + v.size()) == v.data() + v.size();
 }
 
 inline QString toQString(const std::string &s)
@@ -338,9 +413,19 @@ struct XmltvStreamParser::Impl {
     std::unordered_map<std::string, qsizetype> channelIndex;
     std::string lastChannel;
     qsizetype lastChannelIndex = -1;
+    // The programmes of the channel being read, moved into that channel's list when another
+    // channel's programme comes. Guides list a channel's programmes together, so each list is
+    // made once at its final size, and this buffer's memory serves every channel in turn.
+    std::vector<EpgProgramme> run;
+    qsizetype runSlot = -1;
     // Per channel slot: its last programme has no stop yet.
     std::vector<bool> openEnd;
     qsizetype openEnds = 0;
+
+    // Titles and descriptions share a few large blocks instead of one allocation each.
+    QStringDecoder decoder = ItemTextArena::utf8Decoder();
+    ItemTextArena texts{decoder};
+    std::u16string units; // one text, decoded before it goes to the arena
 
     std::string scratch;
 
@@ -371,6 +456,17 @@ struct XmltvStreamParser::Impl {
     qsizetype channelSlot(const std::string &raw, bool create);
     // Drops the programmes that never got an end, and the channels left without programmes.
     void dropOpenEnds();
+    void flushRun();
+    EpgProgramme &lastOf(qsizetype slot);
+    QString text(const std::string &utf8);
+    std::optional<qint64> attributeTime(std::string_view value)
+    {
+        if (isPlainAttribute(value))
+            return parseXmltvTime(value);
+        scratch.clear();
+        appendText<TextKind::Attribute>(scratch, value.data(), value.data() + value.size());
+        return parseXmltvTime(std::string_view(scratch));
+    }
 };
 
 XmltvStreamParser::XmltvStreamParser() : d(std::make_unique<Impl>()) {}
@@ -418,7 +514,7 @@ void XmltvStreamParser::Impl::emitProgramme(Frame &f)
         // A programme without stop ends where the next one of its channel starts.
         const qsizetype known = channelSlot(f.channel, false);
         if (known >= 0 && openEnd[size_t(known)]) {
-            out.guide.listAt(known).last().end = f.start;
+            lastOf(known).end = f.start;
             openEnd[size_t(known)] = false;
             --openEnds;
         }
@@ -435,10 +531,14 @@ void XmltvStreamParser::Impl::emitProgramme(Frame &f)
     p.channelId = entry.channelId;
     p.start = f.start;
     p.end = f.stop;
-    p.title = f.titleSeen ? toQString(f.title) : QStringLiteral("Programme");
+    p.title = f.titleSeen ? text(f.title) : QStringLiteral("Programme");
     if (f.descSeen)
-        p.description = toQString(f.desc);
-    out.guide.listAt(slot).append(std::move(p));
+        p.description = text(f.desc);
+    if (slot != runSlot) {
+        flushRun();
+        runSlot = slot;
+    }
+    run.push_back(std::move(p));
 }
 
 XmltvStreamParser::Impl::Step XmltvStreamParser::Impl::text(const char *&p, const char *end, bool final,
@@ -482,8 +582,42 @@ XmltvStreamParser::Impl::Step XmltvStreamParser::Impl::text(const char *&p, cons
     return lt || final ? Step::Consumed : Step::NeedMore;
 }
 
+QString XmltvStreamParser::Impl::text(const std::string &utf8)
+{
+    if (utf8.empty())
+        return QString();
+    if (units.size() < utf8.size())
+        units.resize(utf8.size());
+    const qsizetype n = decodeUtf8(utf8.data(), qsizetype(utf8.size()), units.data());
+    if (n < 0)
+        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); // rare: malformed sequences become U+FFFD
+    texts.reserve(n + 1);
+    char16_t *out = nullptr;
+    QString slice = texts.addUninitialized(n, &out);
+    std::memcpy(out, units.data(), size_t(n) * sizeof(char16_t));
+    return slice;
+}
+
+void XmltvStreamParser::Impl::flushRun()
+{
+    if (run.empty())
+        return;
+    ProgrammeList &list = out.guide.listAt(runSlot);
+    if (list.isEmpty())
+        list.reserve(qsizetype(run.size()));
+    for (EpgProgramme &p : run)
+        list.append(std::move(p));
+    run.clear();
+}
+
+EpgProgramme &XmltvStreamParser::Impl::lastOf(qsizetype slot)
+{
+    return slot == runSlot && !run.empty() ? run.back() : out.guide.listAt(slot).last();
+}
+
 void XmltvStreamParser::Impl::dropOpenEnds()
 {
+    flushRun();
     if (openEnds == 0)
         return;
     bool emptied = false;
@@ -644,7 +778,9 @@ XmltvStreamParser::Impl::Step XmltvStreamParser::Impl::startTag(const char *&p, 
     ++depth;
     if (stack.size() < size_t(depth))
         stack.resize(size_t(depth));
-    stack[size_t(depth - 1)].assign(name);
+    std::string &open = stack[size_t(depth - 1)];
+    open.resize(name.size()); // cheaper than assign for names that fit in place
+    std::memcpy(open.data(), name.data(), name.size());
 
     if (frameCount > 0) {
         Frame &parent = frames[size_t(frameCount - 1)];
@@ -672,18 +808,17 @@ XmltvStreamParser::Impl::Step XmltvStreamParser::Impl::startTag(const char *&p, 
         f.channel.clear();
         f.valid = f.startOk = f.openEnded = false;
         if (hasChannel && hasStart) {
-            appendText<TextKind::Attribute>(f.channel, channel.data(), channel.data() + channel.size());
-            scratch.clear();
-            appendText<TextKind::Attribute>(scratch, start.data(), start.data() + start.size());
-            if (const auto s = parseXmltvTime(std::string_view(scratch))) {
+            if (isPlainAttribute(channel))
+                f.channel.assign(channel);
+            else
+                appendText<TextKind::Attribute>(f.channel, channel.data(), channel.data() + channel.size());
+            if (const auto s = attributeTime(start)) {
                 f.start = *s;
                 f.startOk = true;
                 if (!hasStop) {
                     f.openEnded = f.valid = true;
                 } else {
-                    scratch.clear();
-                    appendText<TextKind::Attribute>(scratch, stop.data(), stop.data() + stop.size());
-                    if (const auto e = parseXmltvTime(std::string_view(scratch))) {
+                    if (const auto e = attributeTime(stop)) {
                         f.stop = *e;
                         f.valid = true;
                     }
@@ -888,11 +1023,13 @@ XmltvParseOutcome XmltvStreamParser::finish()
                        .arg(QString::fromStdString(s.stack[size_t(s.depth - 1)])),
                    s.consumedBefore);
     }
-    if (s.failed)
+    if (s.failed) {
         s.out.guide = {}; // a document that does not read to its end gives no programmes
-    else
+    } else {
         s.dropOpenEnds();
-    s.out.guide.squeeze();
+        // Lists of channels whose programmes came apart grew by steps: trim them.
+        s.out.guide.squeeze();
+    }
     XmltvParseOutcome result = std::move(s.out);
     d = std::make_unique<Impl>();
     return result;

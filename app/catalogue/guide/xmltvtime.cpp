@@ -45,12 +45,22 @@ std::optional<qint64> parseTime(const Char *s, qsizetype n)
     const qint64 minute = v[10] * 10 + v[11];
     const qint64 second = v[12] * 10 + v[13];
 
-    // Out-of-range fields roll over (month 13 is January of the next year, day 0 the last
-    // day of the previous month), as calendar arithmetic does, instead of being rejected.
-    year += (month - 1 >= 0 ? (month - 1) / 12 : (month - 12) / 12);
-    month = ((month - 1) % 12 + 12) % 12 + 1;
-    qint64 seconds = (daysFromCivil(year, month, 1) + day - 1) * 86400 + hour * 3600
-        + minute * 60 + second;
+    qint64 days;
+    if (year >= 1 && month >= 1 && month <= 12) {
+        // The usual case, without the general calendar arithmetic.
+        static constexpr int kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+        const qint64 y = year - 1;
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        days = 365 * y + y / 4 - y / 100 + y / 400 - 719162 // days from 0001-01-01 to 1970-01-01
+            + kDaysBeforeMonth[month - 1] + (leap && month > 2) + day - 1;
+    } else {
+        // Out-of-range fields roll over (month 13 is January of the next year, day 0 the last
+        // day of the previous month), as calendar arithmetic does, instead of being rejected.
+        year += (month - 1 >= 0 ? (month - 1) / 12 : (month - 12) / 12);
+        month = ((month - 1) % 12 + 12) % 12 + 1;
+        days = daysFromCivil(year, month, 1) + day - 1;
+    }
+    qint64 seconds = days * 86400 + hour * 3600 + minute * 60 + second;
 
     // Offset: optional spaces, a sign and four digits (a colon between hours and minutes
     // is tolerated). Anything else after the digits is ignored.
