@@ -77,6 +77,24 @@ TEST(XmltvTime, DigitsAndOffsets)
     }
 }
 
+// Every month and day, in years around the leap-year rules, agrees with Qt's calendar; days
+// past a month's end roll over into the next month.
+TEST(XmltvTime, CalendarAgreesWithQt)
+{
+    for (const int year : {1, 4, 100, 1600, 1899, 1900, 1969, 1970, 2000, 2023, 2024, 2100, 2400, 9999}) {
+        for (int month = 1; month <= 12; ++month) {
+            for (int day = 1; day <= 31; ++day) {
+                const QByteArray text = QByteArray::number(year).rightJustified(4, '0')
+                    + QByteArray::number(month).rightJustified(2, '0') + QByteArray::number(day).rightJustified(2, '0')
+                    + "235959";
+                const qint64 expected =
+                    QDateTime(QDate(year, month, 1).addDays(day - 1), QTime(23, 59, 59), Qt::UTC).toMSecsSinceEpoch();
+                ASSERT_EQ(parseXmltvTime(std::string_view(text.constData(), size_t(text.size()))), expected) << text.constData();
+            }
+        }
+    }
+}
+
 TEST(XmltvTime, SameDigitsWithDifferentOffsetsAreDifferentInstants)
 {
     const auto plusOne = parseXmltvTime(std::string_view("20240101200000 +0100"));
