@@ -204,12 +204,18 @@ qsizetype decodeUtf8(const char *s, qsizetype n, char16_t *out)
 #ifdef KELM_GUIDE_SSE2
         // Sixteen ASCII bytes at a time: most guide text is ASCII between its accents.
         const __m128i zero = _mm_setzero_si128();
+        // Units written never outnumber bytes read, so a whole block of sixteen fits in out
+        // even when only its ASCII head counts.
         while (end - p >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            if (_mm_movemask_epi8(v))
-                break;
             _mm_storeu_si128(reinterpret_cast<__m128i *>(w), _mm_unpacklo_epi8(v, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(w + 8), _mm_unpackhi_epi8(v, zero));
+            if (const int mask = _mm_movemask_epi8(v)) {
+                const int ascii = std::countr_zero(unsigned(mask));
+                p += ascii;
+                w += ascii;
+                break;
+            }
             p += 16;
             w += 16;
         }

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 using namespace kelm;
@@ -236,6 +238,33 @@ TEST(XmltvParser, ProgrammeContentCases)
         EXPECT_EQ(list->front().title, c.title);
         EXPECT_EQ(list->front().description, c.description);
     }
+}
+
+// Texts are decoded by the parser's own UTF-8 reader: whatever the mix of ASCII runs,
+// multi-byte characters and malformed sequences, the result is what Qt's decoder gives.
+TEST(XmltvParser, TextDecodesLikeQt)
+{
+    const char *const pieces[] = {"a", "Journal de 20h ", "0123456789abcdefghij", "\xC3\xA9", "\xE2\x82\xAC",
+                                  "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xC3", "\x80", "\xF4\x90\x80\x80",
+                                  "\xED\xA0\x80", "\xC0\xAF", "\xE2\x82", "\xF0\x9F\x98"};
+    std::mt19937 random(7);
+    QByteArray doc = "<tv>";
+    QList<QString> expected;
+    for (int i = 0; i < 400; ++i) {
+        QByteArray text;
+        const int count = int(random() % 40);
+        for (int k = 0; k < count; ++k)
+            text += pieces[random() % std::size(pieces)];
+        doc += programme("c", "<title>" + text + "</title>");
+        expected += QString::fromUtf8(text);
+    }
+    doc += "</tv>";
+    const XmltvParseOutcome out = parseWhole(doc);
+    ASSERT_FALSE(out.hasError()) << out.error.toStdString();
+    ASSERT_EQ(out.guide.programmeCount(), expected.size());
+    const ProgrammeList &list = out.guide.at(0).programmes;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        ASSERT_EQ(list.at(i).title, expected.at(i)) << "title " << i;
 }
 
 TEST(XmltvParser, WhichProgrammesAreKept)
