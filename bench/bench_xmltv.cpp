@@ -14,9 +14,10 @@
 //                                               runs one child process per workload and prints
 //                                               `RESULT <workload>.first|.warm <ms> ms`
 //   bench_xmltv --first-parse=FILE --workload=NAME --programmes=N [--warm=N] [--pieces]
-//                                               one such child: reads FILE, then parses it on a
-//                                               new thread, first once, then N more times (warm);
-//                                               with --pieces, fed in 1 MiB pieces as downloads are
+//                                               one such child: reads FILE, then parses the bytes on
+//                                               a new thread, first once, then N more times (warm);
+//                                               with --pieces, reads FILE in 1 MiB pieces into one
+//                                               buffer while it parses, as a download feeds the parser
 #include "catalogue/guide/epgcache.h"
 #include "catalogue/guide/xmltvparser.h"
 #include "guidedata.h"
@@ -249,30 +250,38 @@ Sample measureOnNewThread(Work &&work, Drop &&drop)
     return sample;
 }
 
-XmltvParseOutcome parseInPieces(const QByteArray &bytes)
+// Milliseconds to read through memory that read() has just filled, the first time. In some
+// virtual machines that first touch costs as much as the parse itself; the parse of bytes
+// read whole pays it, a download fed in pieces through one buffer does not.
+double firstTouchMs(const QString &file)
 {
-    constexpr qsizetype kPiece = qsizetype(1) << 20;
-    XmltvReader reader;
-    for (qsizetype at = 0; at < bytes.size(); at += kPiece)
-        if (!reader.feed(bytes.constData() + at, std::min(kPiece, bytes.size() - at)))
-            break;
-    return reader.finish();
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = f.readAll();
+    const auto start = std::chrono::steady_clock::now();
+    const void *found = std::memchr(bytes.constData(), '\x01', size_t(bytes.size()));
+    benchmark::DoNotOptimize(found);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 int firstParseChild(const QString &file, const QString &workload, qint64 programmes, int warm, bool pieces)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(file));
-        return 1;
+    QByteArray bytes;
+    if (!pieces) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(file));
+            return 1;
+        }
+        bytes = f.readAll();
     }
-    const QByteArray bytes = f.readAll();
     std::optional<XmltvParseOutcome> out;
     bool ok = true;
     const auto run = [&] {
         return measureOnNewThread(
             [&] {
-                out.emplace(pieces ? parseInPieces(bytes) : parseXmltv(bytes));
+                out.emplace(pieces ? parseXmltvFile(file) : parseXmltv(bytes));
                 ok = ok && !out->hasError() && out->guide.programmeCount() == programmes;
             },
             [&] { out.reset(); });
@@ -285,6 +294,8 @@ int firstParseChild(const QString &file, const QString &workload, qint64 program
     }
     std::printf("# %s first: %.1f ms wall, %.1f ms user, %.1f ms system, %ld minor page faults\n", name.constData(),
                 first.wallMs, first.userMs, first.sysMs, first.minorFaults);
+    if (!pieces)
+        std::printf("# %s: first read through the input bytes alone: %.1f ms\n", name.constData(), firstTouchMs(file));
     std::printf("RESULT %s.first %.1f ms\n", name.constData(), first.wallMs);
     if (warm > 0) {
         std::vector<double> times;
@@ -312,6 +323,7 @@ int firstRun(const QString &dir)
         {"xmltv_100k", "guide-100k.xml", 100'000, false, 5, false},
         {"xmltv_1m", "guide-1m.xml", 1'000'000, false, 3, false},
         {"xmltv_100k_pieces", "guide-100k.xml", 100'000, false, 5, true},
+        {"xmltv_1m_pieces", "guide-1m.xml", 1'000'000, false, 3, true},
         {"xmltv_gzip_100k", "guide-100k.xml.gz", 100'000, true, 5, false},
     };
     if (!QDir().mkpath(dir))
