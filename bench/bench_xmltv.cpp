@@ -9,99 +9,47 @@
 //   bench_xmltv --parse-file=PATH --write-cache=OUT
 //                                               the same, then writes the guide cache to OUT
 //   bench_xmltv --read-cache=PATH               reads a guide cache (run under /usr/bin/time -v)
+//   bench_xmltv --first-run DIR                 the first parse in a fresh process, as users meet
+//                                               it: writes the guides into DIR when missing, then
+//                                               runs one child process per workload and prints
+//                                               `RESULT <workload>.first|.warm <ms> ms`
+//   bench_xmltv --first-parse=FILE --workload=NAME --programmes=N [--warm=N] [--pieces]
+//                                               one such child: reads FILE, then parses the bytes on
+//                                               a new thread, first once, then N more times (warm);
+//                                               with --pieces, reads FILE in 1 MiB pieces into one
+//                                               buffer while it parses, as a download feeds the parser
 #include "catalogue/guide/epgcache.h"
 #include "catalogue/guide/xmltvparser.h"
+#include "guidedata.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <random>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace kelm;
+using namespace benchdata;
 
 namespace {
-
-constexpr int kChannels = 1000;
-
-const char *const kWords[] = {"le", "journal", "de", "la", "soirée", "avec", "les", "invités", "et", "un",
-                              "reportage", "sur", "économie", "sport", "météo", "culture", "cinéma",
-                              "débat", "politique", "&amp;", "série", "épisode", "saison", "histoire",
-                              "découverte", "nature", "musique", "concert", "direct", "magazine"};
-
-void appendWords(std::string &out, std::mt19937 &rng, int count)
-{
-    std::uniform_int_distribution<size_t> pick(0, std::size(kWords) - 1);
-    for (int i = 0; i < count; ++i) {
-        if (i)
-            out += ' ';
-        out += kWords[pick(rng)];
-    }
-}
-
-std::string xmltvTime(qint64 secondsSinceEpoch)
-{
-    const time_t t = time_t(secondsSinceEpoch);
-    struct tm tm;
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d +0100", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return buf;
-}
-
-// A guide as providers send it: channels first, then each channel's programmes, with titles,
-// descriptions (entities and accents included) and a few elements the parser ignores.
-// Writes in pieces through `sink` so that very large guides need no memory.
-template <typename Sink>
-void generateGuide(qint64 programmes, Sink &&sink)
-{
-    std::mt19937 rng(42);
-    std::string out;
-    out.reserve(1 << 20);
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n"
-           "<tv generator-info-name=\"bench\">\n";
-    for (int c = 0; c < kChannels; ++c) {
-        char buf[160];
-        std::snprintf(buf, sizeof buf,
-                      "  <channel id=\"chaine%04d.fr\">\n    <display-name>Chaîne %d</display-name>\n  </channel>\n", c, c);
-        out += buf;
-    }
-    const qint64 perChannel = (programmes + kChannels - 1) / kChannels;
-    qint64 written = 0;
-    for (int c = 0; c < kChannels && written < programmes; ++c) {
-        qint64 t = 1704067200; // 2024-01-01
-        for (qint64 i = 0; i < perChannel && written < programmes; ++i, ++written) {
-            const qint64 length = 1800 + qint64(rng() % 4) * 900;
-            out += "  <programme start=\"" + xmltvTime(t) + "\" stop=\"" + xmltvTime(t + length) + "\" channel=\"chaine";
-            char id[16];
-            std::snprintf(id, sizeof id, "%04d", c);
-            out += id;
-            out += ".fr\">\n    <title lang=\"fr\">";
-            appendWords(out, rng, 3);
-            out += "</title>\n    <desc lang=\"fr\">";
-            appendWords(out, rng, 26 + int(rng() % 8));
-            out += ".</desc>\n    <category lang=\"fr\">Magazine</category>\n  </programme>\n";
-            t += length;
-            if (out.size() > (1u << 20) - 4096) {
-                sink(out);
-                out.clear();
-            }
-        }
-    }
-    out += "</tv>\n";
-    sink(out);
-}
 
 QByteArray generatedGuide(qint64 programmes)
 {
@@ -114,21 +62,6 @@ QByteArray generatedGuide(qint64 programmes)
     return cache.emplace(programmes, doc).first->second;
 }
 
-QByteArray gzipped(const QByteArray &data)
-{
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
-
 QByteArray gzippedGuide(qint64 programmes)
 {
     static std::map<qint64, QByteArray> cache;
@@ -136,27 +69,6 @@ QByteArray gzippedGuide(qint64 programmes)
     if (it == cache.end())
         it = cache.emplace(programmes, gzipped(generatedGuide(programmes))).first;
     return it->second;
-}
-
-// Heap bytes of one QString payload as Qt allocates it (header, UTF-16 text, terminator).
-qint64 stringBytes(const QString &s)
-{
-    return s.isEmpty() ? 0 : qint64(sizeof(QArrayData)) + 2 * (s.size() + 1);
-}
-
-// What the guide map keeps: the programme records, their texts, channel ids once per channel.
-qint64 programmeDataBytes(const GuideMap &map)
-{
-    qint64 total = 0;
-    for (const GuideMap::Entry &e : map.entries()) {
-        total += stringBytes(e.channelId);
-        for (const EpgProgramme &p : e.programmes) {
-            total += qint64(sizeof(EpgProgramme)) + stringBytes(p.title);
-            if (p.description)
-                total += stringBytes(*p.description);
-        }
-    }
-    return total;
 }
 
 // Freeing the previous result is not part of what is measured.
@@ -304,23 +216,134 @@ bool hasFlag(int argc, char **argv, const char *name)
     return false;
 }
 
-int generateToFile(const QString &path, qint64 programmes, bool gzip)
+// ---- first parse in a fresh process ----
+
+struct Sample {
+    double wallMs = 0;
+    double userMs = 0;
+    double sysMs = 0;
+    long minorFaults = 0;
+};
+
+double ms(const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; }
+
+// Runs work on a new thread, as the app parses on a worker, and measures that thread alone.
+// drop runs afterwards on the same thread, untimed, and frees what work made.
+template <typename Work, typename Drop>
+Sample measureOnNewThread(Work &&work, Drop &&drop)
 {
-    const QByteArray native = QFile::encodeName(path);
-    if (gzip) {
-        gzFile f = gzopen(native.constData(), "wb6");
-        if (!f)
+    Sample sample;
+    std::thread worker([&] {
+        rusage before{}, after{};
+        getrusage(RUSAGE_THREAD, &before);
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const auto stop = std::chrono::steady_clock::now();
+        getrusage(RUSAGE_THREAD, &after);
+        sample.wallMs = std::chrono::duration<double, std::milli>(stop - start).count();
+        sample.userMs = ms(after.ru_utime) - ms(before.ru_utime);
+        sample.sysMs = ms(after.ru_stime) - ms(before.ru_stime);
+        sample.minorFaults = after.ru_minflt - before.ru_minflt;
+        drop();
+    });
+    worker.join();
+    return sample;
+}
+
+// Milliseconds to read through memory that read() has just filled, the first time. In some
+// virtual machines that first touch costs as much as the parse itself; the parse of bytes
+// read whole pays it, a download fed in pieces through one buffer does not.
+double firstTouchMs(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = f.readAll();
+    const auto start = std::chrono::steady_clock::now();
+    const void *found = std::memchr(bytes.constData(), '\x01', size_t(bytes.size()));
+    benchmark::DoNotOptimize(found);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+int firstParseChild(const QString &file, const QString &workload, qint64 programmes, int warm, bool pieces)
+{
+    QByteArray bytes;
+    if (!pieces) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(file));
             return 1;
-        generateGuide(programmes, [&](const std::string &piece) { gzwrite(f, piece.data(), unsigned(piece.size())); });
-        gzclose(f);
-    } else {
-        FILE *f = std::fopen(native.constData(), "wb");
-        if (!f)
-            return 1;
-        generateGuide(programmes, [&](const std::string &piece) { std::fwrite(piece.data(), 1, piece.size(), f); });
-        std::fclose(f);
+        }
+        bytes = f.readAll();
     }
-    return 0;
+    std::optional<XmltvParseOutcome> out;
+    bool ok = true;
+    const auto run = [&] {
+        return measureOnNewThread(
+            [&] {
+                out.emplace(pieces ? parseXmltvFile(file) : parseXmltv(bytes));
+                ok = ok && !out->hasError() && out->guide.programmeCount() == programmes;
+            },
+            [&] { out.reset(); });
+    };
+    const QByteArray name = workload.toUtf8();
+    const Sample first = run();
+    if (!ok) {
+        std::fprintf(stderr, "%s: the parse failed or lost programmes\n", name.constData());
+        return 1;
+    }
+    std::printf("# %s first: %.1f ms wall, %.1f ms user, %.1f ms system, %ld minor page faults\n", name.constData(),
+                first.wallMs, first.userMs, first.sysMs, first.minorFaults);
+    if (!pieces)
+        std::printf("# %s: first read through the input bytes alone: %.1f ms\n", name.constData(), firstTouchMs(file));
+    std::printf("RESULT %s.first %.1f ms\n", name.constData(), first.wallMs);
+    if (warm > 0) {
+        std::vector<double> times;
+        for (int i = 0; i < warm; ++i)
+            times.push_back(run().wallMs);
+        std::sort(times.begin(), times.end());
+        std::printf("RESULT %s.warm %.1f ms\n", name.constData(), times[times.size() / 2]);
+    }
+    std::fflush(stdout);
+    return ok ? 0 : 1;
+}
+
+// One child process per workload, so that every first parse meets a fresh heap.
+int firstRun(const QString &dir)
+{
+    struct Workload {
+        const char *name;
+        const char *file;
+        qint64 programmes;
+        bool gzip;
+        int warm;
+        bool pieces;
+    };
+    const Workload workloads[] = {
+        {"xmltv_100k", "guide-100k.xml", 100'000, false, 5, false},
+        {"xmltv_1m", "guide-1m.xml", 1'000'000, false, 3, false},
+        {"xmltv_100k_pieces", "guide-100k.xml", 100'000, false, 5, true},
+        {"xmltv_1m_pieces", "guide-1m.xml", 1'000'000, false, 3, true},
+        {"xmltv_gzip_100k", "guide-100k.xml.gz", 100'000, true, 5, false},
+    };
+    if (!QDir().mkpath(dir))
+        return 1;
+    int failures = 0;
+    for (const Workload &w : workloads) {
+        const QString path = QDir(dir).filePath(QLatin1String(w.file));
+        if (!QFile::exists(path) && !writeGuideFile(path, w.programmes, w.gzip))
+            return 1;
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        QStringList args = {QStringLiteral("--first-parse=") + path, QStringLiteral("--workload=") + QLatin1String(w.name),
+                            QStringLiteral("--programmes=%1").arg(w.programmes), QStringLiteral("--warm=%1").arg(w.warm)};
+        if (w.pieces)
+            args += QStringLiteral("--pieces");
+        child.start(QCoreApplication::applicationFilePath(), args);
+        if (!child.waitForFinished(-1) || child.exitCode() != 0)
+            ++failures;
+    }
+    return failures ? 1 : 0;
 }
 
 } // namespace
@@ -330,12 +353,20 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QString generate = argValue(argc, argv, "--generate");
     if (!generate.isEmpty())
-        return generateToFile(generate, argValue(argc, argv, "--programmes").toLongLong(), hasFlag(argc, argv, "--gzip"));
+        return writeGuideFile(generate, argValue(argc, argv, "--programmes").toLongLong(), hasFlag(argc, argv, "--gzip")) ? 0 : 1;
     const auto report = [](const GuideMap &guide, const QString &error) {
         std::printf("channels=%lld programmes=%lld programme_data_bytes=%lld error=%s\n",
                     static_cast<long long>(guide.size()), static_cast<long long>(guide.programmeCount()),
                     static_cast<long long>(programmeDataBytes(guide)), qPrintable(error));
     };
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--first-run") == 0)
+            return firstRun(QString::fromLocal8Bit(argv[i + 1]));
+    const QString firstParse = argValue(argc, argv, "--first-parse");
+    if (!firstParse.isEmpty())
+        return firstParseChild(firstParse, argValue(argc, argv, "--workload"),
+                               argValue(argc, argv, "--programmes").toLongLong(),
+                               argValue(argc, argv, "--warm").toInt(), hasFlag(argc, argv, "--pieces"));
     const QString parseFile = argValue(argc, argv, "--parse-file");
     if (!parseFile.isEmpty()) {
         const XmltvParseOutcome out = parseXmltvFile(parseFile);

@@ -4,11 +4,14 @@
 #include "catalogue/logging.h"
 #include "core/clock.h"
 #include "core/http/httpclient.h"
+#include "core/http/httpprofile.h"
 #include "core/settings/settingskeys.h"
+#include "core/http/httpstream.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -20,6 +23,8 @@ namespace kelm {
 namespace {
 
 constexpr qsizetype kMinimumBody = 101; // smaller bodies are error pages, not guides
+// The body is handed to the parser in pieces of at most this size, as it arrives.
+constexpr qsizetype kPieceSize = qsizetype(1) << 20;
 
 QString exceptionText(std::exception_ptr e)
 {
@@ -34,16 +39,41 @@ QString exceptionText(std::exception_ptr e)
 
 // The workers are started from plain functions: g++ 12 mishandles lambda temporaries inside a
 // co_await expression (their captures get destroyed twice).
-QFuture<XmltvParseOutcome> parseInWorker(QByteArray body, qint64 maxDecompressed)
+// One download's parse, shared between the download and its worker: the reader and the
+// piece of the body it is fed next.
+struct StreamedGuide {
+    explicit StreamedGuide(qint64 maxDecompressed) : reader(maxDecompressed) {}
+    XmltvReader reader;
+    QByteArray piece;
+    QString failure; // an exception the reader threw
+};
+
+QFuture<bool> feedInWorker(QThreadPool *pool, std::shared_ptr<StreamedGuide> guide, qsizetype size)
 {
-    return QtConcurrent::run([body = std::move(body), maxDecompressed]() {
+    return QtConcurrent::run(pool, [guide = std::move(guide), size]() {
         try {
-            return parseXmltv(body, maxDecompressed);
+            return guide->reader.feed(guide->piece.constData(), size);
         } catch (...) {
-            XmltvParseOutcome failed;
-            failed.error = exceptionText(std::current_exception());
-            return failed;
+            guide->failure = exceptionText(std::current_exception());
+            return false;
         }
+    });
+}
+
+QFuture<XmltvParseOutcome> finishInWorker(QThreadPool *pool, std::shared_ptr<StreamedGuide> guide)
+{
+    return QtConcurrent::run(pool, [guide = std::move(guide)]() {
+        XmltvParseOutcome out;
+        try {
+            out = guide->reader.finish();
+        } catch (...) {
+            out.error = exceptionText(std::current_exception());
+        }
+        if (!guide->failure.isEmpty()) {
+            out.guide = {};
+            out.error = guide->failure;
+        }
+        return out;
     });
 }
 
@@ -175,26 +205,53 @@ QCoro::Task<bool> EpgNotifier::downloadXmltv(QString url, GuideMap *combined)
     if (url.isEmpty())
         co_return false;
     const QString shownUrl = redactUrl(url);
-    const qint64 maxDecompressed = m_maxDecompressed;
-    HttpOptions options;
-    options.headers = {{QByteArrayLiteral("User-Agent"), QByteArrayLiteral("ZUZI Dederari Doz")}};
+    HttpOptions options = httpProfileOptions(HttpProfile::Guide);
     options.idleTimeout = m_idleTimeout;
-
-    QNetworkAccessManager *client = createAppHttpClient();
-    QCoro::Task<Result<HttpResponse>> request = httpGet(client, QUrl(url), options);
-    Result<HttpResponse> response = co_await std::move(request);
-    client->deleteLater(); // done with it; open connections close on their own
-    if (!response) {
-        qCWarning(lcCatalogue).noquote() << QStringLiteral("❌ Echec EPG (%1): %2").arg(shownUrl, response.errorMessage());
+    HttpStream stream(sharedHttpClient(HttpProfile::Guide), QUrl(url), options);
+    QCoro::Task<Result<HttpResponse>> heading = stream.head();
+    Result<HttpResponse> head = co_await std::move(heading);
+    if (!head) {
+        qCWarning(lcCatalogue).noquote() << QStringLiteral("❌ Echec EPG (%1): %2").arg(shownUrl, head.errorMessage());
         co_return false;
     }
-    if (response->status != 200 || response->body.size() < kMinimumBody)
+    if (head->status != 200)
         co_return false;
 
-    QByteArray body = std::move(response->body);
-    QFuture<XmltvParseOutcome> parsing = parseInWorker(std::move(body), maxDecompressed);
-    XmltvParseOutcome parsed = co_await parsing;
-    if (parsed.guide.isEmpty() && parsed.hasError()) {
+    // The body goes to the parser piece by piece as it arrives; it is never held whole. The
+    // pieces of one guide are parsed one after another on a thread of their own.
+    QThreadPool worker;
+    worker.setMaxThreadCount(1);
+    auto guide = std::make_shared<StreamedGuide>(m_maxDecompressed);
+    guide->piece.resize(kPieceSize);
+    bool parsing = true;
+    for (;;) {
+        QCoro::Task<Result<qsizetype>> reading = stream.read(guide->piece.data(), guide->piece.size());
+        Result<qsizetype> received = co_await std::move(reading);
+        if (!received) {
+            // Whatever arrived before the transfer failed is dropped with the parser.
+            qCWarning(lcCatalogue).noquote()
+                << QStringLiteral("❌ Echec EPG (%1): %2").arg(shownUrl, received.errorMessage());
+            co_return false;
+        }
+        if (*received == 0)
+            break;
+        if (parsing) {
+            QFuture<bool> fed = feedInWorker(&worker, guide, *received);
+            parsing = co_await fed;
+        }
+        // A body the parser refused is read on only as far as telling a short error page
+        // (ignored silently) from a broken guide.
+        if (!parsing && stream.bytesRead() >= kMinimumBody)
+            break;
+    }
+    if (stream.bytesRead() < kMinimumBody)
+        co_return false;
+
+    QFuture<XmltvParseOutcome> finishing = finishInWorker(&worker, guide);
+    XmltvParseOutcome parsed = co_await finishing;
+    if (parsed.hasError()) {
+        // A guide that does not read to its end contributes nothing: no partial guide.
+        qCWarning(lcCatalogue).noquote() << QStringLiteral("Erreur Parsing XML: ") + parsed.error;
         qCWarning(lcCatalogue).noquote() << QStringLiteral("❌ Echec EPG (%1): %2").arg(shownUrl, parsed.error);
         co_return false;
     }

@@ -61,7 +61,9 @@ Q_SIGNALS:
     void cacheSaveFinished(bool ok);
 
 private:
-    // Adds the guide at url to combined; true when it brought at least one channel.
+    // Adds the guide at url to combined; true when it brought at least one channel. The body
+    // is parsed while it arrives and never held whole. A transfer that fails, or a guide that
+    // does not read to its end, adds nothing.
     QCoro::Task<bool> downloadXmltv(QString url, GuideMap *combined);
     void publishData(GuideMap map);
     void publish(GuideState state);

@@ -34,6 +34,14 @@ void GuideMap::mergeFrom(GuideMap &&other)
     other = {};
 }
 
+void GuideMap::removeEmptyLists()
+{
+    std::erase_if(m_entries, [](const Entry &e) { return e.programmes.isEmpty(); });
+    m_index.clear();
+    for (qsizetype i = 0; i < size(); ++i)
+        m_index.insert(m_entries[size_t(i)].channelId, i);
+}
+
 qsizetype GuideMap::programmeCount() const
 {
     qsizetype n = 0;

@@ -40,6 +40,9 @@ public:
     // Adds every channel of other with insertOrReplace: lists are replaced, never joined.
     void mergeFrom(GuideMap &&other);
 
+    // Removes the channels whose list is empty; the others keep their order.
+    void removeEmptyLists();
+
     qsizetype programmeCount() const;
     void squeeze();
 

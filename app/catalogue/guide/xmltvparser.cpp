@@ -48,11 +48,10 @@ XmltvParseOutcome XmltvReader::finish()
     if (m_mode == Mode::Gzip) {
         const bool inflated = m_gzip->finish();
         XmltvParseOutcome out = m_parser.finish();
-        if (m_gzip->limitExceeded()) {
-            // A guide that inflates past the limit is rejected whole.
+        // A stream that does not inflate to its end (cut, corrupt, past the limit) gives no
+        // programmes, even when the text inflated so far reads as a whole document.
+        if (!inflated && !m_gzip->error().isEmpty()) {
             out.guide = {};
-            out.error = m_gzip->error();
-        } else if (!inflated && !m_gzip->error().isEmpty()) {
             out.error = m_gzip->error();
         }
         return out;

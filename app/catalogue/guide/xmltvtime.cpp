@@ -15,17 +15,28 @@ constexpr qint64 daysFromCivil(qint64 y, qint64 m, qint64 d)
     return era * 146097 + doe - 719468;
 }
 
+inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
+
+// "YYYYMMDDhhmm" or "YYYYMMDDhhmmss", then an optional offset.
 template <typename Char>
 std::optional<qint64> parseTime(const Char *s, qsizetype n)
 {
-    if (n < 14)
+    if (n < 12)
         return std::nullopt;
-    int v[14];
-    for (int i = 0; i < 14; ++i) {
-        const auto c = s[i];
-        if (c < '0' || c > '9')
+    int v[14] = {};
+    for (int i = 0; i < 12; ++i) {
+        if (!isDigit(int(s[i])))
             return std::nullopt;
-        v[i] = int(c - '0');
+        v[i] = int(s[i] - '0');
+    }
+    // Seconds are optional, but a lone thirteenth digit is neither form.
+    qsizetype i = 12;
+    if (i < n && isDigit(int(s[i]))) {
+        if (n < 14 || !isDigit(int(s[13])))
+            return std::nullopt;
+        v[12] = int(s[12] - '0');
+        v[13] = int(s[13] - '0');
+        i = 14;
     }
     qint64 year = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
     qint64 month = v[4] * 10 + v[5];
@@ -34,16 +45,25 @@ std::optional<qint64> parseTime(const Char *s, qsizetype n)
     const qint64 minute = v[10] * 10 + v[11];
     const qint64 second = v[12] * 10 + v[13];
 
-    // Out-of-range fields roll over (month 13 is January of the next year, day 0 the last
-    // day of the previous month), as calendar arithmetic does, instead of being rejected.
-    year += (month - 1 >= 0 ? (month - 1) / 12 : (month - 12) / 12);
-    month = ((month - 1) % 12 + 12) % 12 + 1;
-    qint64 seconds = (daysFromCivil(year, month, 1) + day - 1) * 86400 + hour * 3600
-        + minute * 60 + second;
+    qint64 days;
+    if (year >= 1 && month >= 1 && month <= 12) {
+        // The usual case, without the general calendar arithmetic.
+        static constexpr int kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+        const qint64 y = year - 1;
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        days = 365 * y + y / 4 - y / 100 + y / 400 - 719162 // days from 0001-01-01 to 1970-01-01
+            + kDaysBeforeMonth[month - 1] + (leap && month > 2) + day - 1;
+    } else {
+        // Out-of-range fields roll over (month 13 is January of the next year, day 0 the last
+        // day of the previous month), as calendar arithmetic does, instead of being rejected.
+        year += (month - 1 >= 0 ? (month - 1) / 12 : (month - 12) / 12);
+        month = ((month - 1) % 12 + 12) % 12 + 1;
+        days = daysFromCivil(year, month, 1) + day - 1;
+    }
+    qint64 seconds = days * 86400 + hour * 3600 + minute * 60 + second;
 
     // Offset: optional spaces, a sign and four digits (a colon between hours and minutes
     // is tolerated). Anything else after the digits is ignored.
-    qsizetype i = 14;
     while (i < n && s[i] == ' ')
         ++i;
     if (i < n && (s[i] == '+' || s[i] == '-')) {

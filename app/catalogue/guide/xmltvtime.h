@@ -7,9 +7,10 @@
 
 namespace kelm {
 
-// XMLTV time "YYYYMMDDhhmmss" with an optional "+hhmm"/"-hhmm" offset -> milliseconds since
-// the epoch (UTC). Without an offset (or with a named zone such as "BST") the digits are
-// taken as UTC. Fewer than 14 characters, or a non-digit among the 14, gives none.
+// XMLTV time "YYYYMMDDhhmmss" or "YYYYMMDDhhmm" (seconds 0), each with an optional
+// "+hhmm"/"-hhmm" offset -> milliseconds since the epoch (UTC). Without an offset (or with a
+// named zone such as "BST") the digits are taken as UTC. Anything that does not start with
+// 12 or 14 digits gives none.
 std::optional<qint64> parseXmltvTime(QStringView text);
 std::optional<qint64> parseXmltvTime(std::string_view text);
 

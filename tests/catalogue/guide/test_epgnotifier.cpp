@@ -298,6 +298,69 @@ TEST_F(EpgNotifierTest, RefreshWhereEveryDownloadFailsKeepsGuideCacheAndDate)
     EXPECT_FALSE(QFile::exists(cachePath()));
 }
 
+// A guide that does not arrive or read to its end contributes nothing; when nothing else
+// arrives, the guide shown, the cache file and last_epg_update stay.
+TEST_F(EpgNotifierTest, GuideThatDoesNotReadToItsEndCountsAsAFailedDownload)
+{
+    QStringList fifty;
+    for (int i = 0; i < 50; ++i)
+        fifty += QStringLiteral("ch%1").arg(i);
+    const QByteArray whole = guideXml(fifty, QStringLiteral("fresh"));
+    const qsizetype half = whole.size() / 2;
+    const QByteArray gz = gzip(whole);
+    QByteArray broken = whole;
+    broken.replace(half, 12, "</programme>"); // an end tag that closes nothing open
+
+    server.on(QStringLiteral("/cut-length"), ScriptedResponse::text(whole).closeAfter(half));
+    server.on(QStringLiteral("/cut-chunked"), ScriptedResponse::text(whole).chunked(1024).closeAfter(half));
+    server.on(QStringLiteral("/cut-close"), ScriptedResponse::text(whole).closeDelimited().closeAfter(half));
+    server.on(QStringLiteral("/reset"), ScriptedResponse::text(whole).resetAfter(half));
+    server.on(QStringLiteral("/cut-gzip"),
+              ScriptedResponse::text(gz, 200, "application/octet-stream").closeDelimited().closeAfter(gz.size() / 2));
+    server.on(QStringLiteral("/gzip-no-trailer"), ScriptedResponse::text(gz.left(gz.size() - 8), 200, "application/octet-stream"));
+    server.on(QStringLiteral("/broken"), ScriptedResponse::text(broken));
+    server.on(QStringLiteral("/good"), ScriptedResponse::text(guideXml({QStringLiteral("g")}, QStringLiteral("good"))));
+
+    for (const char *path : {"/cut-length", "/cut-chunked", "/cut-close", "/reset", "/cut-gzip", "/gzip-no-trailer", "/broken"}) {
+        SCOPED_TRACE(path);
+        notifier = std::make_unique<EpgNotifier>(dir.path(), settings.settings(), clock);
+        settings.writes = 0;
+        writeCache(oneChannel(QStringLiteral("c"), QStringLiteral("cached")), kNow - 13 * kHour);
+        const QByteArray cacheBefore = readFile(cachePath());
+
+        runTask(notifier->updateEpg({server.url(QString::fromLatin1(path))}));
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_EQ(notifier->guide()->map().size(), 1);
+        EXPECT_EQ(titleOf(*notifier, QStringLiteral("c")), QStringLiteral("cached"));
+        spinFor(50ms);
+        EXPECT_EQ(readFile(cachePath()), cacheBefore);
+        EXPECT_EQ(settings.writes, 0);
+
+        // Beside a guide that arrives whole, only that one is published.
+        notifier = std::make_unique<EpgNotifier>(dir.path(), settings.settings(), clock);
+        bool saved = false;
+        QObject::connect(notifier.get(), &EpgNotifier::cacheSaveFinished, [&] { saved = true; });
+        runTask(notifier->refreshEpgSources({server.url(QString::fromLatin1(path)), server.url(QStringLiteral("/good"))}));
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_EQ(notifier->guide()->map().size(), 1);
+        EXPECT_EQ(titleOf(*notifier, QStringLiteral("g")), QStringLiteral("good"));
+        ASSERT_TRUE(waitFor([&] { return saved; })); // the save must not land in the next case
+    }
+}
+
+// The body is parsed while it arrives: a guide that breaks early ends its download there,
+// without waiting for the rest of the transfer.
+TEST_F(EpgNotifierTest, BrokenGuideEndsItsDownloadBeforeTheTransferEnds)
+{
+    const QByteArray start = "<?xml version=\"1.0\"?>\n<tv><programme channel=\"c\"></title></programme>";
+    server.on(QStringLiteral("/broken-then-stall"),
+              ScriptedResponse::text(start + QByteArray(200000, ' ') + "</tv>").stallAfter(start.size() + 1000));
+    notifier->setDownloadIdleTimeout(60s);
+    runTask(notifier->refreshEpgSources({server.url(QStringLiteral("/broken-then-stall"))}));
+    ASSERT_TRUE(waitFor([&] { return !notifier->isBusy(); }, 5s));
+    EXPECT_TRUE(notifier->guide()->map().isEmpty());
+}
+
 TEST_F(EpgNotifierTest, SecondUpdateDuringARefreshIsDropped)
 {
     server.on(QStringLiteral("/a"), ScriptedResponse::text(guideXml({QStringLiteral("a")}, QStringLiteral("A"))).delayed(400ms));

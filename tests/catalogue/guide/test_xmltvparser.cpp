@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 using namespace kelm;
@@ -59,8 +61,14 @@ TEST(XmltvTime, DigitsAndOffsets)
         {"20240101200000 +01", utc(2024, 1, 1, 20, 0)},
         {"20240229235959", utc(2024, 2, 29, 23, 59, 59)},
         {"19691231235959", -1000},
-        {"200204201725", std::nullopt},   // 12 digits, no seconds
-        {"2024010120000", std::nullopt},  // 13 characters
+        // Without seconds: 0 seconds, with or without an offset.
+        {"200204201725", utc(2002, 4, 20, 17, 25)},
+        {"200202240000 +0100", utc(2002, 2, 23, 23, 0)},
+        {"200202240000+0100", utc(2002, 2, 23, 23, 0)},
+        {"200204201725 BST", utc(2002, 4, 20, 17, 25)},
+        {"20020420172", std::nullopt},    // 11 digits
+        {"2024010120000", std::nullopt},  // 13 digits: neither form
+        {"2024010120000 +0100", std::nullopt},
         {"2024010120000x", std::nullopt},
         {"2024-01-01 20:00", std::nullopt},
         {"", std::nullopt},
@@ -68,6 +76,24 @@ TEST(XmltvTime, DigitsAndOffsets)
     for (const Case &c : cases) {
         EXPECT_EQ(parseXmltvTime(std::string_view(c.text)), c.expected) << c.text;
         EXPECT_EQ(parseXmltvTime(QString::fromLatin1(c.text)), c.expected) << c.text;
+    }
+}
+
+// Every month and day, in years around the leap-year rules, agrees with Qt's calendar; days
+// past a month's end roll over into the next month.
+TEST(XmltvTime, CalendarAgreesWithQt)
+{
+    for (const int year : {1, 4, 100, 1600, 1899, 1900, 1969, 1970, 2000, 2023, 2024, 2100, 2400, 9999}) {
+        for (int month = 1; month <= 12; ++month) {
+            for (int day = 1; day <= 31; ++day) {
+                const QByteArray text = QByteArray::number(year).rightJustified(4, '0')
+                    + QByteArray::number(month).rightJustified(2, '0') + QByteArray::number(day).rightJustified(2, '0')
+                    + "235959";
+                const qint64 expected =
+                    QDateTime(QDate(year, month, 1).addDays(day - 1), QTime(23, 59, 59), Qt::UTC).toMSecsSinceEpoch();
+                ASSERT_EQ(parseXmltvTime(std::string_view(text.constData(), size_t(text.size()))), expected) << text.constData();
+            }
+        }
     }
 }
 
@@ -86,9 +112,12 @@ TEST(XmltvParser, RealGuideKeepsDocumentOrderAndSkipsIncompleteProgrammes)
     ASSERT_EQ(out.guide.size(), 1); // channel_two has no programme
     const ProgrammeList *list = out.guide.find(QStringLiteral("channel_one"));
     ASSERT_NE(list, nullptr);
-    // "Programme Two" has no stop attribute and is skipped.
-    EXPECT_EQ(titles(*list), QStringList({QStringLiteral("Programme One"), QStringLiteral("Programme Three: YYYYMMDD"),
-                                          QStringLiteral("Programme Four: YYYYMM"), QStringLiteral("Programme Five: YYYY")}));
+    // "Programme Two" has no stop attribute: it ends where the next one starts.
+    EXPECT_EQ(titles(*list), QStringList({QStringLiteral("Programme One"), QStringLiteral("Programme Two: The minimum valid programme"),
+                                          QStringLiteral("Programme Three: YYYYMMDD"), QStringLiteral("Programme Four: YYYYMM"),
+                                          QStringLiteral("Programme Five: YYYY")}));
+    EXPECT_EQ(list->at(1).start, utc(2022, 3, 31, 18, 0));
+    EXPECT_EQ(list->at(1).end, list->at(2).start);
     const EpgProgramme &first = list->front();
     EXPECT_EQ(first.channelId, QStringLiteral("channel_one"));
     EXPECT_EQ(first.start, utc(2022, 3, 31, 18, 0));
@@ -105,9 +134,47 @@ TEST(XmltvParser, RealGuideKeepsDocumentOrderAndSkipsIncompleteProgrammes)
 
     const XmltvParseOutcome amp = parseWhole(readData("amp.xml"));
     ASSERT_FALSE(amp.hasError());
-    ASSERT_EQ(amp.guide.size(), 1); // the first programme has no stop
+    ASSERT_EQ(amp.guide.size(), 1); // the first programme has no stop, and no later one of its channel
     EXPECT_EQ(amp.guide.at(0).channelId, QStringLiteral("TA"));
     EXPECT_EQ(amp.guide.at(0).programmes.front().start, utc(2002, 10, 10, 8, 0));
+}
+
+// Real guides that use the optional parts of the format: times without seconds, programmes
+// without stop.
+TEST(XmltvParser, RealGuidesWithShortTimesAndOpenEndsKeepTheirProgrammes)
+{
+    struct Case {
+        const char *file;
+        qsizetype channels;
+        qsizetype programmes;
+    };
+    const Case cases[] = {
+        {"clump.xml", 1, 2},      // "200204201725"
+        {"length.xml", 1, 1},     // "200202240000 +0100"
+        {"overlap.xml", 5, 13},   // six without stop on one channel: the last is dropped
+        {"whitespace.xml", 1, 4}, // five without stop
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const XmltvParseOutcome out = parseWhole(readData(c.file));
+        ASSERT_FALSE(out.hasError()) << out.error.toStdString();
+        EXPECT_EQ(out.guide.size(), c.channels);
+        EXPECT_EQ(out.guide.programmeCount(), c.programmes);
+    }
+    const XmltvParseOutcome length = parseWhole(readData("length.xml"));
+    ASSERT_EQ(length.guide.programmeCount(), 1);
+    EXPECT_EQ(length.guide.at(0).programmes.front().start, utc(2002, 2, 23, 23, 0));
+    EXPECT_EQ(length.guide.at(0).programmes.front().end, utc(2002, 2, 23, 23, 30));
+    const XmltvParseOutcome clump = parseWhole(readData("clump.xml"));
+    ASSERT_EQ(clump.guide.programmeCount(), 2);
+    EXPECT_EQ(clump.guide.at(0).programmes.front().start, utc(2002, 4, 20, 17, 25));
+    EXPECT_EQ(clump.guide.at(0).programmes.front().title, QStringLiteral("First in clump"));
+
+    const XmltvParseOutcome overlap = parseWhole(readData("overlap.xml"));
+    const ProgrammeList *one = overlap.guide.find(QStringLiteral("1"));
+    ASSERT_NE(one, nullptr);
+    ASSERT_EQ(titles(*one), QStringList({"A", "B", "C", "D", "E"}));
+    EXPECT_EQ(one->at(0).end, utc(2001, 12, 28, 11, 31, 1)); // where B starts
 }
 
 TEST(XmltvParser, ProgrammeContentCases)
@@ -142,9 +209,14 @@ TEST(XmltvParser, ProgrammeContentCases)
         {"long runs around the characters that need a second look",
          tv(programme("c", "<title>0123456789abcdef0123456789\t\n\r0123456789abcdef\x01" "0123456789abcdef&amp;"
                            "0123456789abcdef\xC3\xA9\xEF\xBF\xBF" "0123456789abcdefghij</title>")),
-         QStringLiteral("0123456789abcdef0123456789\t\n\r0123456789abcdef0123456789abcdef&0123456789abcdef\u00E9"
+         QStringLiteral("0123456789abcdef0123456789\t\n\n0123456789abcdef0123456789abcdef&0123456789abcdef\u00E9"
                         "0123456789abcdefghij"),
          std::nullopt},
+        {"line ends: CR LF and a lone CR become LF, in CDATA too",
+         tv(programme("c", "<title>a\r\nb\rc\r</title><desc>\r\n<![CDATA[x\r\ny\r]]>\r<!-- -->\n</desc>")),
+         QStringLiteral("a\nb\nc\n"), QStringLiteral("\nx\ny\n\n\n")},
+        {"references to CR and LF stay as they are", tv(programme("c", "<title>a&#13;&#10;b&#xD;</title>")),
+         QStringLiteral("a\r\nb\r"), std::nullopt},
         {"malformed UTF-8 becomes U+FFFD", tv(programme("c", "<title>caf\xE9!</title>")),
          QStringLiteral("caf\uFFFD!"), std::nullopt},
         {"desc of a nested element is not the programme's", tv(programme("c", "<credits><desc>n</desc></credits>")),
@@ -168,14 +240,41 @@ TEST(XmltvParser, ProgrammeContentCases)
     }
 }
 
+// Texts are decoded by the parser's own UTF-8 reader: whatever the mix of ASCII runs,
+// multi-byte characters and malformed sequences, the result is what Qt's decoder gives.
+TEST(XmltvParser, TextDecodesLikeQt)
+{
+    const char *const pieces[] = {"a", "Journal de 20h ", "0123456789abcdefghij", "\xC3\xA9", "\xE2\x82\xAC",
+                                  "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xC3", "\x80", "\xF4\x90\x80\x80",
+                                  "\xED\xA0\x80", "\xC0\xAF", "\xE2\x82", "\xF0\x9F\x98"};
+    std::mt19937 random(7);
+    QByteArray doc = "<tv>";
+    QList<QString> expected;
+    for (int i = 0; i < 400; ++i) {
+        QByteArray text;
+        const int count = int(random() % 40);
+        for (int k = 0; k < count; ++k)
+            text += pieces[random() % std::size(pieces)];
+        doc += programme("c", "<title>" + text + "</title>");
+        expected += QString::fromUtf8(text);
+    }
+    doc += "</tv>";
+    const XmltvParseOutcome out = parseWhole(doc);
+    ASSERT_FALSE(out.hasError()) << out.error.toStdString();
+    ASSERT_EQ(out.guide.programmeCount(), expected.size());
+    const ProgrammeList &list = out.guide.at(0).programmes;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        ASSERT_EQ(list.at(i).title, expected.at(i)) << "title " << i;
+}
+
 TEST(XmltvParser, WhichProgrammesAreKept)
 {
     const QByteArray doc = tv(
         // kept, in document order although the second starts earlier
         programme("B", "<title>late</title>", "20240101220000", "20240101230000")
         + programme("B", "<title>early</title>", "20240101080000", "20240101090000")
-        // skipped: no stop, short start, unreadable stop, no channel
-        + "<programme start=\"20240101200000\" channel=\"A\"><title>nostop</title></programme>"
+        // skipped: no start, short start, unreadable stop, no channel
+        + "<programme stop=\"20240101200000\" channel=\"A\"><title>nostart</title></programme>"
         + programme("A", "<title>short</title>", "2024010120000")
         + programme("A", "<title>badstop</title>", "20240101200000", "tomorrow")
         + "<programme start=\"20240101200000\" stop=\"20240101210000\"><title>nochan</title></programme>"
@@ -196,6 +295,119 @@ TEST(XmltvParser, WhichProgrammesAreKept)
     EXPECT_EQ(out.guide.find(QStringLiteral("A")), nullptr);
 }
 
+TEST(XmltvParser, ProgrammeWithoutStopEndsWhereTheNextOfItsChannelStarts)
+{
+    const auto open = [](const char *channel, const char *title, const char *start) {
+        return QByteArray("<programme channel=\"") + channel + "\" start=\"" + start + "\"><title>" + title
+            + "</title></programme>";
+    };
+    const QByteArray doc = tv(open("A", "a1", "20240101200000")
+                              + programme("B", "<title>b1</title>", "20240101200000", "20240101210000")
+                              + open("A", "a2", "202401012030")
+                              // an unreadable start is no programme start: a2 stays open
+                              + open("A", "nostart", "2024")
+                              // skipped for its stop, but it does start: a2 ends here
+                              + programme("A", "<title>badstop</title>", "20240101210000", "later")
+                              // the last of a channel without stop is dropped, with its channel
+                              + open("C", "c1", "20240101200000") + open("B", "b2", "20240101220000")
+                              // taken as the document gives it, like an explicit stop
+                              + open("D", "d1", "20240101230000")
+                              + programme("D", "<title>d2</title>", "20240101200000", "20240101210000"));
+    const XmltvParseOutcome out = parseWhole(doc);
+    ASSERT_FALSE(out.hasError()) << out.error.toStdString();
+    QStringList channels;
+    for (const auto &e : out.guide.entries())
+        channels += e.channelId;
+    EXPECT_EQ(channels, QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("D")}));
+
+    ASSERT_EQ(channels.size(), 3);
+    const ProgrammeList &a = out.guide.at(0).programmes;
+    ASSERT_EQ(titles(a), QStringList({QStringLiteral("a1"), QStringLiteral("a2")}));
+    EXPECT_EQ(a.at(0).end, utc(2024, 1, 1, 20, 30));
+    EXPECT_EQ(a.at(1).start, utc(2024, 1, 1, 20, 30));
+    EXPECT_EQ(a.at(1).end, utc(2024, 1, 1, 21, 0));
+    EXPECT_EQ(titles(out.guide.at(1).programmes), QStringList({QStringLiteral("b1")}));
+    const ProgrammeList &d = out.guide.at(2).programmes;
+    ASSERT_EQ(d.size(), 2);
+    EXPECT_EQ(d.at(0).end, utc(2024, 1, 1, 20, 0));
+
+    // The same when the programmes arrive a few bytes at a time.
+    XmltvStreamParser parser;
+    for (qsizetype i = 0; i < doc.size(); i += 7)
+        parser.feed(doc.constData() + i, std::min<qsizetype>(7, doc.size() - i));
+    EXPECT_EQ(parser.finish().guide, out.guide);
+}
+
+TEST(XmltvParser, AttributeValuesFoldTabsAndLineEndsIntoSpaces)
+{
+    struct Case {
+        const char *name;
+        QByteArray attributes;
+        QString channel;
+        qint64 start;
+    };
+    const Case cases[] = {
+        {"tab before the offset", "channel=\"c\" start=\"20240101200000\t+0100\"", QStringLiteral("c"), utc(2024, 1, 1, 19, 0)},
+        {"CR LF before the offset", "channel=\"c\" start=\"20240101200000\r\n+0100\"", QStringLiteral("c"), utc(2024, 1, 1, 19, 0)},
+        {"line ends and tabs in a channel id", "channel=\"a\tb\r\nc\rd\ne\" start=\"20240101200000\"",
+         QStringLiteral("a b c d e"), utc(2024, 1, 1, 20, 0)},
+        {"a tab reference stays a tab", "channel=\"a&#9;b\" start=\"20240101200000\"", QStringLiteral("a\tb"),
+         utc(2024, 1, 1, 20, 0)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const XmltvParseOutcome out =
+            parseWhole(tv("<programme " + c.attributes + " stop=\"20240102000000\"><title>t</title></programme>"));
+        ASSERT_FALSE(out.hasError()) << out.error.toStdString();
+        ASSERT_EQ(out.guide.size(), 1);
+        EXPECT_EQ(out.guide.at(0).channelId, c.channel);
+        EXPECT_EQ(out.guide.at(0).programmes.front().start, c.start);
+    }
+}
+
+TEST(XmltvParser, DeclaredSingleByteEncodings)
+{
+    struct Case {
+        const char *name;
+        QByteArray declaration;
+        QString channel;
+        QString title;
+    };
+    const QByteArray latinBody = "<tv><programme channel=\"Cha\xEEne\" start=\"20240101200000\" stop=\"20240101210000\">"
+                                 "<title>Caf\xE9 \x80\x92\x81 &#233;</title></programme></tv>";
+    const Case cases[] = {
+        {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n", QStringLiteral("Cha\u00EEne"),
+         QStringLiteral("Caf\u00E9 \u0080\u0092\u0081 \u00E9")},
+        {"latin1 in single quotes, spaces around =", "<?xml version='1.0' encoding = 'latin1' ?>",
+         QStringLiteral("Cha\u00EEne"), QStringLiteral("Caf\u00E9 \u0080\u0092\u0081 \u00E9")},
+        {"Windows-1252, any case", "\n<?xml version=\"1.0\" encoding=\"windows-1252\"?>", QStringLiteral("Cha\u00EEne"),
+         QStringLiteral("Caf\u00E9 \u20AC\u2019\uFFFD \u00E9")},
+        {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", QStringLiteral("Cha\uFFFDne"),
+         QStringLiteral("Caf\uFFFD \uFFFD\uFFFD\uFFFD \u00E9")},
+        {"no declaration", "", QStringLiteral("Cha\uFFFDne"), QStringLiteral("Caf\uFFFD \uFFFD\uFFFD\uFFFD \u00E9")},
+        {"other encodings stay UTF-8", "<?xml version=\"1.0\" encoding=\"KOI8-R\"?>", QStringLiteral("Cha\uFFFDne"),
+         QStringLiteral("Caf\uFFFD \uFFFD\uFFFD\uFFFD \u00E9")},
+        {"a byte-order mark outranks the declaration", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
+         QStringLiteral("Cha\uFFFDne"), QStringLiteral("Caf\uFFFD \uFFFD\uFFFD\uFFFD \u00E9")},
+        {"only the declaration counts", "<?xml-stylesheet encoding=\"ISO-8859-1\"?>", QStringLiteral("Cha\uFFFDne"),
+         QStringLiteral("Caf\uFFFD \uFFFD\uFFFD\uFFFD \u00E9")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray doc = c.declaration + latinBody;
+        const XmltvParseOutcome whole = parseWhole(doc);
+        ASSERT_FALSE(whole.hasError()) << whole.error.toStdString();
+        ASSERT_EQ(whole.guide.size(), 1);
+        EXPECT_EQ(whole.guide.at(0).channelId, c.channel);
+        EXPECT_EQ(whole.guide.at(0).programmes.front().title, c.title);
+        // One byte at a time: the declaration is read before any text is decoded.
+        XmltvStreamParser parser;
+        for (const char byte : doc)
+            parser.feed(&byte, 1);
+        EXPECT_EQ(parser.finish().guide, whole.guide);
+    }
+}
+
 TEST(XmltvParser, ProgrammesOfAChannelShareOneChannelId)
 {
     const XmltvParseOutcome out = parseWhole(
@@ -206,35 +418,27 @@ TEST(XmltvParser, ProgrammesOfAChannelShareOneChannelId)
     EXPECT_EQ(list->at(0).channelId.constData(), out.guide.at(0).channelId.constData());
 }
 
-TEST(XmltvParser, BrokenDocuments)
+TEST(XmltvParser, BrokenDocumentsGiveNoProgrammes)
 {
-    struct Case {
-        const char *name;
-        QByteArray doc;
-        QStringList keptTitles; // programmes complete before the fault
-    };
     const QByteArray good = programme("c", "<title>ok</title>");
-    const Case cases[] = {
-        {"mismatched end tag", readData("broken.xml"), {}},
-        {"cut inside a programme", tv(good + good).left(tv(good + good).size() - 30), {"ok"}},
-        {"cut inside a tag", tv(good).left(tv(good).indexOf("</programme>") - 15) , {}},
-        {"cut inside a comment", "<tv>" + good + "<!-- never ends", {"ok"}},
-        {"root never closed", "<tv>" + good, {"ok"}},
-        {"text after the root", tv(good) + "junk", {"ok"}},
-        {"second root", tv(good) + "<tv></tv>", {"ok"}},
-        {"unquoted attribute", "<tv><programme channel=c start=\"20240101200000\"/></tv>", {}},
-        {"not XML at all", "Service Unavailable, try again later.", {}},
-        {"only whitespace", " \n ", {}},
-        {"end tag without start", "</tv>", {}},
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"mismatched end tag", readData("broken.xml")},
+        {"cut inside a programme", tv(good + good).left(tv(good + good).size() - 30)},
+        {"cut inside a tag", tv(good).left(tv(good).indexOf("</programme>") - 15)},
+        {"cut inside a comment", "<tv>" + good + "<!-- never ends"},
+        {"root never closed", "<tv>" + good},
+        {"text after the root", tv(good) + "junk"},
+        {"second root", tv(good) + "<tv></tv>"},
+        {"unquoted attribute", "<tv><programme channel=c start=\"20240101200000\"/></tv>"},
+        {"not XML at all", "Service Unavailable, try again later."},
+        {"only whitespace", " \n "},
+        {"end tag without start", "</tv>"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const XmltvParseOutcome out = parseWhole(c.doc);
+    for (const auto &[name, doc] : cases) {
+        SCOPED_TRACE(name);
+        const XmltvParseOutcome out = parseWhole(doc);
         EXPECT_TRUE(out.hasError());
-        QStringList kept;
-        for (const auto &e : out.guide.entries())
-            kept += titles(e.programmes);
-        EXPECT_EQ(kept, c.keptTitles);
+        EXPECT_TRUE(out.guide.isEmpty());
     }
 }
 
@@ -253,14 +457,14 @@ TEST(XmltvStreamParser, AnySplitIntoPiecesGivesTheSameGuide)
     const QByteArray doc = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                            "<!DOCTYPE tv [ <!ENTITY e \"]>\"> ]>\n<!-- head -->"
         + tv(programme("caf\xC3\xA9 &amp; co", "<title>&#x1F600;A&amp;B&lt;\xC3\xA9\xEF\xBF\xBF\x02<![CDATA[x]]y]]></title>"
-                                               "<desc>d<!-- c -->e\xE2\x82\xAC</desc>")
+                                               "<desc>d<!-- c -->e\xE2\x82\xAC\r\nf\r</desc>")
              + programme("c2", "<title>t</title>", "20240101200000 -0130", "20240101210000 -0130"));
     const XmltvParseOutcome whole = parseWhole(doc);
     ASSERT_FALSE(whole.hasError()) << whole.error.toStdString();
     ASSERT_EQ(whole.guide.size(), 2);
     EXPECT_EQ(whole.guide.at(0).channelId, QStringLiteral("caf\u00E9 & co"));
     EXPECT_EQ(whole.guide.at(0).programmes.front().title, QString::fromUtf8("\xF0\x9F\x98\x80" "A&B<\xC3\xA9x]]y"));
-    EXPECT_EQ(whole.guide.at(0).programmes.front().description, QStringLiteral("de\u20AC"));
+    EXPECT_EQ(whole.guide.at(0).programmes.front().description, QStringLiteral("de\u20AC\nf\n"));
 
     for (int piece = 1; piece <= 17; ++piece) {
         for (int offset = 0; offset < piece; ++offset) {
@@ -339,6 +543,12 @@ TEST(XmltvReader, BrokenGzip)
     const XmltvParseOutcome cut = parseXmltv(gz.left(gz.size() / 2));
     EXPECT_TRUE(cut.hasError());
     EXPECT_TRUE(cut.error.contains(QStringLiteral("gzip"))) << cut.error.toStdString();
+    EXPECT_TRUE(cut.guide.isEmpty());
+
+    // The whole document inflates, but the stream stops before its end (no trailer): nothing.
+    const XmltvParseOutcome noTrailer = parseXmltv(gz.left(gz.size() - 8));
+    EXPECT_TRUE(noTrailer.hasError());
+    EXPECT_TRUE(noTrailer.guide.isEmpty());
 
     QByteArray corrupt = gz;
     for (qsizetype i = 20; i < 40; ++i)
@@ -401,22 +611,23 @@ TEST(XmltvReader, FileIsReadInPiecesLikeBytes)
     EXPECT_TRUE(parseXmltvFile(dir.filePath(QStringLiteral("missing.xml"))).hasError());
 }
 
-// A guide cut anywhere keeps a prefix of its programmes and reports the cut; garbage in the
+// A guide cut anywhere before its end gives nothing and reports the cut; garbage in the
 // middle never crashes the parser.
-TEST(XmltvParser, CutAnywhereKeepsAPrefix)
+TEST(XmltvParser, CutAnywhereGivesNothing)
 {
     const QByteArray doc = readData("example.xml");
     const XmltvParseOutcome whole = parseWhole(doc);
     ASSERT_FALSE(whole.hasError());
-    const QStringList all = titles(*whole.guide.find(QStringLiteral("channel_one")));
-    const qsizetype rootEnd = doc.lastIndexOf("</tv>");
+    const qsizetype rootEnd = doc.lastIndexOf("</tv>") + 5;
     for (qsizetype cut = 1; cut < doc.size(); ++cut) {
         const XmltvParseOutcome out = parseWhole(doc.left(cut));
-        const ProgrammeList *list = out.guide.find(QStringLiteral("channel_one"));
-        const QStringList kept = list ? titles(*list) : QStringList();
-        ASSERT_EQ(kept, all.mid(0, kept.size())) << "cut at " << cut;
-        if (cut < rootEnd + 5)
+        if (cut < rootEnd) {
             ASSERT_TRUE(out.hasError()) << "cut at " << cut;
+            ASSERT_TRUE(out.guide.isEmpty()) << "cut at " << cut;
+        } else {
+            ASSERT_FALSE(out.hasError()) << "cut at " << cut;
+            ASSERT_EQ(out.guide, whole.guide) << "cut at " << cut;
+        }
     }
     for (qsizetype at = 0; at < doc.size(); at += 7) {
         QByteArray mangled = doc;

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/http/httpclient.h"
+#include "core/result.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace kelm {
+
+// One GET whose body is read piece by piece while it arrives, for bodies too large to hold
+// whole (guides of a gigabyte). The request follows the same policy as httpGet: headers,
+// redirects, time-outs and body limit from HttpOptions, errors with the URL masked.
+//
+// Qt keeps at most readBufferSize bytes of the body waiting; while the reader does not read,
+// the transfer pauses instead of piling up memory.
+//
+//   HttpStream stream(client, url, options);
+//   Result<HttpResponse> head = co_await stream.head();   // status and headers, empty body
+//   for (;;) {
+//       Result<qsizetype> n = co_await stream.read(buffer, size);   // 0 at the end
+//       ...
+//   }
+//
+// The body is complete only once read() has returned 0: a transfer that fails half-way
+// (connection lost, time-out, fewer bytes than Content-Length) ends with an error, after
+// the bytes that did arrive. Destroying the stream aborts a transfer still running.
+class HttpStream {
+public:
+    static constexpr qint64 DefaultReadBufferSize = qint64(1) << 20;
+
+    HttpStream(QNetworkAccessManager *client, const QUrl &url, const HttpOptions &options = {},
+               qint64 readBufferSize = DefaultReadBufferSize);
+    ~HttpStream();
+    HttpStream(const HttpStream &) = delete;
+    HttpStream &operator=(const HttpStream &) = delete;
+
+    // Waits until the status and headers are known (the first body bytes or the end of the
+    // request). An error when the request failed before a response arrived.
+    QCoro::Task<Result<HttpResponse>> head();
+    // Up to maxSize bytes of the body into data, waiting while none are there; 0 once the
+    // whole body has been read.
+    QCoro::Task<Result<qsizetype>> read(char *data, qsizetype maxSize);
+    // Ends the transfer; later reads fail.
+    void abort();
+
+    qint64 bytesRead() const { return m_bytesRead; }
+    // Bytes received and not read yet.
+    qint64 bytesWaiting() const;
+
+    struct State;
+
+private:
+    QCoro::Task<> nextEvent();
+    Result<void> finalError() const;
+
+    std::shared_ptr<State> m_state;
+    QPointer<QNetworkReply> m_reply;
+    QString m_shownUrl;
+    qint64 m_bytesRead = 0;
+    bool m_aborted = false;
+};
+
+} // namespace kelm
