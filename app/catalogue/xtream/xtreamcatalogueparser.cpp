@@ -1,7 +1,7 @@
 #include "catalogue/xtream/xtreamcatalogueparser.h"
 
 #include "catalogue/logging.h"
-#include "catalogue/m3u/itemtextarena.h"
+#include "catalogue/common/itemtextarena.h"
 #include "catalogue/xtream/xtreamurls.h"
 
 #include <simdjson.h>
@@ -210,9 +210,6 @@ const Raw &firstPresent(const Raw &a, const Raw &b, const Raw &c)
 // the extra maps left alone on the heap were then returned to the system after every
 // catalogue and faulted in afresh by the next one.
 struct ItemMemory {
-    ItemMemory() : decoder(ItemTextArena::utf8Decoder()), texts(decoder) {}
-
-    QStringDecoder decoder;
     ItemTextArena texts;
 };
 

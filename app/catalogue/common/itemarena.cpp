@@ -1,4 +1,6 @@
-#include "catalogue/m3u/itemarena.h"
+#include "catalogue/common/itemarena.h"
+
+#include "catalogue/common/largepages.h"
 
 #include <new>
 
@@ -41,10 +43,9 @@ constexpr std::size_t kItemRoom = sizeof(ContentItem) + 64;
 
 ItemArena::Chunk *ItemArena::Chunk::create()
 {
-    // Aligned to its size: measured with glibc, such chunks freed by one catalogue are
-    // mostly reused by the next instead of going back to the kernel and being faulted in
-    // again page by page (39 ms instead of 52 ms for a 100k-entry playlist).
+    // Aligned to its size, so that it is exactly one large page where the system has them.
     void *memory = ::operator new(kChunkBytes, std::align_val_t(kChunkBytes));
+    adviseLargePages(memory, kChunkBytes);
     auto *chunk = new (memory) Chunk;
     chunk->refs.store(kBias, std::memory_order_relaxed);
     chunk->next = static_cast<char *>(memory) + ((sizeof(Chunk) + kAlign - 1) & ~(kAlign - 1));
