@@ -2,6 +2,7 @@
 
 #include "catalogue/common/largepages.h"
 
+#include <algorithm>
 #include <new>
 
 namespace kelm {
@@ -53,10 +54,16 @@ ItemArena::Chunk *ItemArena::Chunk::create()
     return chunk;
 }
 
+namespace {
+
+std::size_t roundedUp(std::size_t bytes) { return std::max(kAlign, (bytes + kAlign - 1) & ~(kAlign - 1)); }
+
+} // namespace
+
 void *ItemArena::Chunk::allocate(std::size_t bytes)
 {
-    bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
-    if (bytes > room()) // cannot happen for items (see kItemRoom); stay correct anyway
+    bytes = roundedUp(bytes);
+    if (bytes > room()) // a closed chunk, or a request larger than its rest
         return ::operator new(bytes);
     void *p = next;
     next += bytes;
@@ -68,7 +75,7 @@ void ItemArena::Chunk::deallocate(void *p, std::size_t bytes)
 {
     const auto address = reinterpret_cast<std::uintptr_t>(p);
     if (address < reinterpret_cast<std::uintptr_t>(this) || address >= reinterpret_cast<std::uintptr_t>(end)) {
-        ::operator delete(p, (bytes + kAlign - 1) & ~(kAlign - 1));
+        ::operator delete(p, roundedUp(bytes));
         return;
     }
     if (refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
@@ -77,8 +84,55 @@ void ItemArena::Chunk::deallocate(void *p, std::size_t bytes)
     }
 }
 
+namespace {
+
+// The memory of the extra maps of arena items. A map keeps a pointer to its memory resource
+// as long as it lives, moved out of its item or grown past its first entries, so the
+// resource is one object for the whole process; each block it hands out records where it
+// came from (its chunk, or the heap) in front of it. It hands out chunk memory only to
+// makeItem, for the map's first entries; anything later comes from the heap.
+class ExtraMemory final : public std::pmr::memory_resource {
+public:
+    static ExtraMemory &instance()
+    {
+        static ExtraMemory *const memory = new ExtraMemory; // never destroyed: maps may outlive statics
+        return *memory;
+    }
+
+    // The chunk that the next allocation on this thread comes from, while makeItem reserves.
+    static inline thread_local ItemArena::Chunk *t_chunk = nullptr;
+
+private:
+    static constexpr std::size_t kPrefix = kAlign;
+
+    void *do_allocate(std::size_t bytes, std::size_t alignment) override
+    {
+        Q_ASSERT(alignment <= kAlign);
+        (void)alignment;
+        ItemArena::Chunk *chunk = t_chunk && t_chunk->room() >= roundedUp(kPrefix + bytes) ? t_chunk : nullptr;
+        void *block = chunk ? chunk->allocate(kPrefix + bytes) : ::operator new(kPrefix + bytes);
+        *static_cast<ItemArena::Chunk **>(block) = chunk;
+        return static_cast<char *>(block) + kPrefix;
+    }
+
+    void do_deallocate(void *p, std::size_t bytes, std::size_t alignment) override
+    {
+        (void)alignment;
+        void *block = static_cast<char *>(p) - kPrefix;
+        if (ItemArena::Chunk *chunk = *static_cast<ItemArena::Chunk **>(block))
+            chunk->deallocate(block, kPrefix + bytes);
+        else
+            ::operator delete(block, kPrefix + bytes);
+    }
+
+    bool do_is_equal(const std::pmr::memory_resource &other) const noexcept override { return this == &other; }
+};
+
+} // namespace
+
 void ItemArena::Chunk::close()
 {
+    next = end; // nothing more from this chunk, whoever asks
     const std::int64_t drop = kBias - handedOut;
     if (refs.fetch_sub(drop, std::memory_order_acq_rel) == drop) {
         this->~Chunk();
@@ -95,13 +149,23 @@ void ItemArena::release()
     m_chunk = nullptr;
 }
 
-ContentItemPtr ItemArena::makeItem()
+ContentItemPtr ItemArena::makeItem(int extraEntries)
 {
-    if (!m_chunk || m_chunk->room() < kItemRoom) {
+    const std::size_t extraBytes = extraEntries > 0 ? roundedUp(kAlign + std::size_t(extraEntries) * sizeof(ExtraMap::Entry)) : 0;
+    if (!m_chunk || m_chunk->room() < kItemRoom + extraBytes) {
         release();
         m_chunk = Chunk::create();
     }
-    return std::allocate_shared_for_overwrite<ContentItem>(ChunkAllocator<ContentItem>(m_chunk));
+    auto item = std::allocate_shared_for_overwrite<ContentItem>(ChunkAllocator<ContentItem>(m_chunk));
+    if (extraEntries > 0) {
+        // The member is replaced by one whose first entries lie in this chunk.
+        std::destroy_at(&item->extra);
+        std::construct_at(&item->extra, static_cast<std::pmr::memory_resource *>(&ExtraMemory::instance()));
+        ExtraMemory::t_chunk = m_chunk;
+        item->extra.reserve(extraEntries);
+        ExtraMemory::t_chunk = nullptr;
+    }
+    return item;
 }
 
 } // namespace kelm

@@ -207,6 +207,114 @@ struct Pending {
     Span epgId;
 };
 
+// The attribute whose value lies between the quotes `open` and `close`, when its key is one
+// the items keep.
+inline void takeAttribute(const char *open, const char *close, const char *lineBegin, Pending &pending)
+{
+    const char *equals = open - 1;
+    const Span value{open + 1, close};
+    switch (equals[-1] | 0x20) { // the key's last letter tells which one it may be
+    case 'o':
+        if (keyBefore(equals, lineBegin, "tvg-logo")) {
+            pending.hasLogo = true;
+            pending.logo = value;
+        }
+        break;
+    case 'e':
+        if (keyBefore(equals, lineBegin, "group-title")) {
+            pending.hasGroup = true;
+            pending.group = value;
+        }
+        break;
+    case 'd':
+        if (keyBefore(equals, lineBegin, "tvg-id")) {
+            pending.hasEpgId = true;
+            pending.epgId = value;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Whether a quote at `at` can open a value: it follows '=' and a key character.
+inline bool opensValue(const char *at, const char *lineBegin)
+{
+    return at - lineBegin >= 2 && at[-1] == '=' && isKeyChar(at[-2]);
+}
+
+// The usual #EXTINF line, which starts at `from` with "#EXTINF": read as readExtinf does,
+// in the same pass that looks for the line's end, which it returns (its LF or CR, or
+// `end`). Quotes, commas and line ends are found sixteen bytes at a time and taken in order.
+const char *scanExtinf(const char *from, const char *end, Pending &pending)
+{
+    pending = Pending{};
+    pending.active = true;
+    const char *comma = nullptr; // the first comma outside attribute values
+    const char *open = nullptr; // the opening quote of the value being read
+    const char *commaInValue = nullptr; // its first comma: it counts if the value never closes
+    // Returns true at the line's end.
+    const auto take = [&](const char *at) {
+        switch (*at) {
+        case ',':
+            if (open) {
+                if (!commaInValue)
+                    commaInValue = at;
+            } else if (!comma) {
+                comma = at;
+            }
+            return false;
+        case '"':
+            if (open) {
+                takeAttribute(open, at, from, pending);
+                open = commaInValue = nullptr;
+            } else if (opensValue(at, from)) {
+                open = at;
+            }
+            return false;
+        default: // LF or CR
+            return true;
+        }
+    };
+    const char *p = from;
+    const char *lineEnd = end;
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i commaByte = _mm_set1_epi8(',');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        unsigned mask = unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, commaByte)),
+                         _mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)))));
+        for (; mask; mask &= mask - 1) {
+            const char *at = p + __builtin_ctz(mask);
+            if (take(at)) {
+                lineEnd = at;
+                goto found;
+            }
+        }
+    }
+#endif
+    for (; p < end; ++p) {
+        if ((*p == '"' || *p == ',' || *p == '\n' || *p == '\r') && take(p)) {
+            lineEnd = p;
+            break;
+        }
+    }
+#ifdef __SSE2__
+found:
+#endif
+    if (!comma)
+        comma = commaInValue;
+    if (comma) {
+        pending.hasName = true;
+        pending.name = trimmed(Span{comma + 1, lineEnd});
+    }
+    return lineEnd;
+}
+
 // Reads the attributes (key="value", anywhere on the line, later ones win) and the name.
 void readExtinf(Span line, Pending &pending, const char *readable)
 {
@@ -219,7 +327,7 @@ void readExtinf(Span line, Pending &pending, const char *readable)
     const char *gapStart = line.begin;
     const char *scan = line.begin;
     while (const char *quote = find(scan, line.end, '"', readable)) {
-        if (quote - line.begin < 2 || quote[-1] != '=' || !isKeyChar(quote[-2])) {
+        if (!opensValue(quote, line.begin)) {
             scan = quote + 1;
             continue;
         }
@@ -230,30 +338,7 @@ void readExtinf(Span line, Pending &pending, const char *readable)
         if (!comma)
             comma = find(gapStart, quote, ',', readable);
 
-        const char *equals = quote - 1;
-        const Span value{quote + 1, close};
-        switch (equals[-1] | 0x20) { // the key's last letter tells which one it may be
-        case 'o':
-            if (keyBefore(equals, line.begin, "tvg-logo")) {
-                pending.hasLogo = true;
-                pending.logo = value;
-            }
-            break;
-        case 'e':
-            if (keyBefore(equals, line.begin, "group-title")) {
-                pending.hasGroup = true;
-                pending.group = value;
-            }
-            break;
-        case 'd':
-            if (keyBefore(equals, line.begin, "tvg-id")) {
-                pending.hasEpgId = true;
-                pending.epgId = value;
-            }
-            break;
-        default:
-            break;
-        }
+        takeAttribute(quote, close, line.begin, pending);
         scan = gapStart = close + 1;
     }
     if (!comma)
@@ -422,14 +507,20 @@ Result<ContentList> parseM3u(QByteArrayView utf8, QStringView accountKey)
     const QString userAgentKey = QStringLiteral("http_user_agent");
     const QString referrerKey = QStringLiteral("http_referrer");
 
+    // Line ends are LF, CR LF or a lone CR.
+    const auto afterLineEnd = [end](const char *lineEnd) {
+        if (lineEnd == end)
+            return end;
+        return lineEnd + ((*lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n') ? 2 : 1);
+    };
     while (cur < end) {
-        // Line ends are LF, CR LF or a lone CR.
+        if (*cur == '#' && end - cur >= 7 && std::memcmp(cur, "#EXTINF", 7) == 0) {
+            cur = afterLineEnd(scanExtinf(cur, end, pending));
+            continue;
+        }
         const char *lineEnd = findLineEnd(cur, end);
-        const char *next = lineEnd;
-        if (lineEnd < end)
-            next += (*lineEnd == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n') ? 2 : 1;
         const Span line = trimmed(Span{cur, lineEnd});
-        cur = next;
+        cur = afterLineEnd(lineEnd);
 
         if (line.isEmpty())
             continue;
