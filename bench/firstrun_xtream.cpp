@@ -25,12 +25,27 @@ int main(int argc, char **argv)
     // The categories are read on the UI thread as their replies arrive, before the streams.
     const XtreamCatalogueInput input = benchdata::inputFor(*replies);
     std::optional<Result<ContentList>> items;
+    // xtream_100k: the replies as the loader hands them over today, which keeps its own
+    // reference; xtream_100k_moved: replies the parser owns alone, parsed where they lie.
+    const bool moved = options.only == QLatin1String("xtream_100k_moved");
+    XtreamCatalogueInput own;
+    const auto handOver = [&] {
+        own = input;
+        for (std::optional<QByteArray> *json : {&own.liveJson, &own.vodJson, &own.seriesJson})
+            *json = QByteArray((*json)->constData(), (*json)->size()); // a body of its own, as downloaded
+    };
+    if (moved)
+        handOver();
     const bool ok = firstrun::runWorkload(
-        "xtream_100k", options.warm,
+        moved ? "xtream_100k_moved" : "xtream_100k", options.warm,
         [&] {
-            items.emplace(parseXtreamCatalogue(input));
+            items.emplace(moved ? parseXtreamCatalogue(std::move(own)) : parseXtreamCatalogue(input));
             return items->ok() && items->value().size() == 100'000;
         },
-        [&] { items.reset(); });
+        [&] {
+            items.reset();
+            if (moved)
+                handOver();
+        });
     return ok ? 0 : 1;
 }

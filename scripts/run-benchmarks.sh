@@ -93,6 +93,7 @@ for program in "$bin"/firstrun_*; do
   [ -x "$program" ] || continue
   name="$(basename "$program")"
   cases=("")
+  [ "$name" = firstrun_xtream ] && cases=("" --case=xtream_100k_moved)
   if [ "$name" = firstrun_xmltv ]; then
     cases=()
     [ -f "$work/guide-100k.xml" ] && cases+=(--case=xmltv_100k)
@@ -142,6 +143,7 @@ goals="$work/goals"
 cat >"$goals" <<'GOALS'
 m3u_100k|M3U 100k entries (21 MB)|<= 50 ms and >= 40x the peer|first<=50,ratio>=40
 xtream_100k|Xtream 100k items (42 MB of JSON)|<= 200 ms|first<=200
+xtream_100k_moved|Xtream 100k items, replies handed over|<= 200 ms|first<=200
 xmltv_100k|XMLTV 100k programmes, plain|<= 0.3 s|first<=300
 xmltv_1m|XMLTV 1M programmes, plain|<= 3.5 s|first<=3500
 boxstore_putall_100k|box store put-all 100k items|<= 0.5 s and faster than SQLite|first<=500,faster_than_peer

@@ -412,10 +412,11 @@ private:
     size_t m_copyCapacity = 0;
 };
 
-// Whether simdjson may read past the reply's end inside its own allocation.
+// Whether simdjson may read past the reply's end inside its own allocation (the byte after
+// the end is the array's terminator).
 bool hasPadding(const QByteArray &bytes)
 {
-    return bytes.capacity() - bytes.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
+    return bytes.capacity() - bytes.size() > qsizetype(simdjson::SIMDJSON_PADDING);
 }
 
 // Parses a reply. Invalid UTF-8 is repaired (a panel that sends one Latin-1 name must not
@@ -584,6 +585,17 @@ Result<ContentList> parseXtreamCatalogue(const XtreamCatalogueInput &input)
     if (usable == 0)
         return makeError(QStringLiteral("Catalogue Xtream indisponible (%1)").arg(failures.join(u"; ")));
     return items;
+}
+
+Result<ContentList> parseXtreamCatalogue(XtreamCatalogueInput &&input)
+{
+    // Room for the parser's padding where a reply lies: growing an array this large in place
+    // moves pages, not bytes.
+    for (std::optional<QByteArray> *json : {&input.liveJson, &input.vodJson, &input.seriesJson}) {
+        if (*json && (*json)->isDetached() && !hasPadding(**json))
+            (*json)->reserve((*json)->size() + qsizetype(simdjson::SIMDJSON_PADDING) + 1);
+    }
+    return parseXtreamCatalogue(std::as_const(input));
 }
 
 } // namespace kelm
