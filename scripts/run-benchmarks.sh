@@ -204,4 +204,4 @@ awk -F'|' -v OFS='|' '
     for (i = 1; i <= nworkloads; i++) if (!(workloads[i] in goal)) row(workloads[i])
     for (i = 1; i <= nother; i++) print other[i], shown(other[i]), "-", "-", "-", "-", ""
   }
-' "$goals" "$results" | column -t -s '|'
+' "$goals" "$results" | if command -v column >/dev/null 2>&1; then column -t -s '|'; else tr '|' '\t'; fi

@@ -125,7 +125,7 @@ inline bool isKeyChar(char c) { return kKeyChars[static_cast<unsigned char>(c)];
 // Whether the attribute key that ends at `equals` (the '=' of key="value") is `lower`
 // (4 to 16 lower-case letters and '-'), in any case. The key is the whole run of key
 // characters before the '=', so a longer key that merely ends the same way is another key.
-bool keyBefore(const char *equals, const char *lineBegin, std::string_view lower)
+inline bool keyBefore(const char *equals, const char *lineBegin, std::string_view lower)
 {
     const auto n = qsizetype(lower.size());
     if (equals - lineBegin < n)
