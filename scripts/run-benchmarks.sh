@@ -64,7 +64,8 @@ echo "== pinned to core $core; load average $load_before; $(nproc) cores"
 for program in "$bin"/bench_*; do
   [ -x "$program" ] || continue
   name="$(basename "$program")"
-  if has_text "$program" "benchmark_filter"; then
+  # Google Benchmark linked in (its flags) or as a library (its name among the needed ones).
+  if has_text "$program" "benchmark_filter" || has_text "$program" "libbenchmark.so"; then
     [ "${TABLE_ONLY:-0}" = 1 ] && continue
     echo "== $name"
     pin "$program" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>&1 | collect

@@ -40,6 +40,8 @@ struct ChunkAllocator {
 // Room for an item with its control block, whatever the standard library puts there.
 constexpr std::size_t kItemRoom = sizeof(ContentItem) + 64;
 
+std::size_t roundedUp(std::size_t bytes) { return std::max(kAlign, (bytes + kAlign - 1) & ~(kAlign - 1)); }
+
 } // namespace
 
 ItemArena::Chunk *ItemArena::Chunk::create()
@@ -53,12 +55,6 @@ ItemArena::Chunk *ItemArena::Chunk::create()
     chunk->end = static_cast<char *>(memory) + kChunkBytes;
     return chunk;
 }
-
-namespace {
-
-std::size_t roundedUp(std::size_t bytes) { return std::max(kAlign, (bytes + kAlign - 1) & ~(kAlign - 1)); }
-
-} // namespace
 
 void *ItemArena::Chunk::allocate(std::size_t bytes)
 {
@@ -151,6 +147,9 @@ void ItemArena::release()
 
 ContentItemPtr ItemArena::makeItem(int extraEntries)
 {
+    // A few entries are what items have; an odd request for many gets them from the heap.
+    if (extraEntries > 64)
+        extraEntries = 0;
     const std::size_t extraBytes = extraEntries > 0 ? roundedUp(kAlign + std::size_t(extraEntries) * sizeof(ExtraMap::Entry)) : 0;
     if (!m_chunk || m_chunk->room() < kItemRoom + extraBytes) {
         release();
