@@ -68,7 +68,8 @@ for program in "$bin"/bench_*; do
   if has_text "$program" "benchmark_filter" || has_text "$program" "libbenchmark.so"; then
     [ "${TABLE_ONLY:-0}" = 1 ] && continue
     echo "== $name"
-    pin "$program" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>&1 | collect
+    pin "$program" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>&1 | collect \
+      || echo "!! $name failed"
   else
     echo "== $name"
     pin "$program" 2>&1 | collect || echo "!! $name failed"
@@ -87,8 +88,8 @@ for program in "$bin"/bench_*; do
 done
 
 if [ -x "$bin/bench_xmltv" ]; then
-  "$bin/bench_xmltv" --generate="$work/guide-100k.xml" --programmes=100000
-  "$bin/bench_xmltv" --generate="$work/guide-1m.xml" --programmes=1000000
+  "$bin/bench_xmltv" --generate="$work/guide-100k.xml" --programmes=100000 || rm -f "$work/guide-100k.xml"
+  "$bin/bench_xmltv" --generate="$work/guide-1m.xml" --programmes=1000000 || rm -f "$work/guide-1m.xml"
 fi
 for program in "$bin"/firstrun_*; do
   [ -x "$program" ] || continue
@@ -100,7 +101,7 @@ for program in "$bin"/firstrun_*; do
     [ -f "$work/guide-100k.xml" ] && cases+=(--case=xmltv_100k)
     [ -f "$work/guide-1m.xml" ] && cases+=(--case=xmltv_1m)
   else
-    "$program" --prepare "$work"
+    "$program" --prepare "$work" || echo "!! $name --prepare failed"
   fi
   for c in "${cases[@]}"; do
     echo "== $name $c ($runs processes)"
