@@ -18,7 +18,8 @@
 # Where the table's figures come from: every line `RESULT <name> <value> <unit>` that a
 # program prints. A name is <workload>.<kind>; kind "first" is our first run, "warm" our warm
 # median, "peer_first" (or any kind starting with "peer") the peer's first run; any other kind
-# becomes a row of its own. Several lines with one name (one per process) give their median.
+# becomes a row of its own. Several lines with one name (one per process) give their median;
+# our first run also shows the fastest process.
 # The programs run here:
 #   - bin/firstrun_*: `--prepare DIR` once, then RUNS times `--run DIR --warm=WARM [--case=..]`;
 #   - bin/bench_* built with a first-run mode (the text "--first-run" in the program):
@@ -170,6 +171,17 @@ awk -F'|' -v OFS='|' '
     return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
   }
   function shown(name) { return name != "" && (name in count) ? sprintf("%.1f %s", median(name), units[name]) : "-" }
+  function fastest(name,   i, m) {
+    m = values[name, 1]
+    for (i = 2; i <= count[name]; i++) if (values[name, i] < m) m = values[name, i]
+    return m
+  }
+  # The median, and the fastest process beside it: on a shared machine the spread is large.
+  function shownFirst(name) {
+    if (!(name in count)) return "-"
+    if (count[name] == 1) return shown(name)
+    return sprintf("%.1f %s (fastest %.1f)", median(name), units[name], fastest(name))
+  }
   function check(w, conditions,   parts, n, i, c, first, peer, ok) {
     first = (w ".first" in count) ? median(w ".first") : -1
     peer = peerOf[w] != "" ? median(peerOf[w]) : -1
@@ -186,7 +198,7 @@ awk -F'|' -v OFS='|' '
   function row(w,   first, peer) {
     first = (w ".first" in count) ? median(w ".first") : 0
     peer = peerOf[w] != "" ? median(peerOf[w]) : 0
-    print (w in label ? label[w] : w), shown(w ".first"), shown(w ".warm"), shown(peerOf[w]),
+    print (w in label ? label[w] : w), shownFirst(w ".first"), shown(w ".warm"), shown(peerOf[w]),
           (first > 0 && peer > 0 ? sprintf("%.1fx", peer / first) : "-"),
           (w in goal ? goalShown[w] : "-"), (w in goal ? check(w, goal[w]) : "")
   }
