@@ -1,13 +1,27 @@
 // Peer figure for bench_m3u: parses the same generated playlist with @iptv/playlist.
 //   node bench.mjs <playlist file> [runs]
+//   node bench.mjs --first-run <playlist file> [workload]
 // Prints the median of the runs, for the parse of a string already in memory and for
 // decoding the bytes plus parsing (bench_m3u's own figure starts from the bytes).
+// --first-run times the first decode+parse of this process alone, before any JIT warm-up,
+// and prints `RESULT <workload>.peer_first <ms> ms` (workload m3u_100k by default).
 import { readFileSync } from 'node:fs';
 import { parseM3U } from '@iptv/playlist';
 
-const [file, runsArg] = process.argv.slice(2);
+const args = process.argv.slice(2);
+if (args[0] === '--first-run') {
+  const [, path, workload = 'm3u_100k'] = args;
+  const input = readFileSync(path);
+  const start = process.hrtime.bigint();
+  const channels = parseM3U(input.toString('utf8')).channels.length;
+  const ms = Number(process.hrtime.bigint() - start) / 1e6;
+  console.log(`# @iptv/playlist first run: ${channels} channels`);
+  console.log(`RESULT ${workload}.peer_first ${ms.toFixed(1)} ms`);
+  process.exit(0);
+}
+const [file, runsArg] = args;
 if (!file) {
-  console.error('usage: node bench.mjs <playlist file> [runs]');
+  console.error('usage: node bench.mjs <playlist file> [runs] | --first-run <playlist file> [workload]');
   process.exit(2);
 }
 const runs = Number(runsArg ?? 5);

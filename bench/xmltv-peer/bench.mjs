@@ -1,10 +1,25 @@
 // Parses generated guides with @iptv/xmltv and prints median times, for comparison with
 // bench_xmltv on the same files. Usage: node bench.mjs FILE [FILE...] (plain or .gz)
+//   node bench.mjs --first-run FILE WORKLOAD
+// times the first read of this process alone, before any JIT warm-up, and prints
+// `RESULT <WORKLOAD>.peer_first <ms> ms`.
 import { readFileSync } from 'node:fs';
 import { gunzipSync } from 'node:zlib';
 import { parseXmltv } from '@iptv/xmltv';
 
 const runs = Number(process.env.RUNS ?? 5);
+
+if (process.argv[2] === '--first-run') {
+  const [, , , file, workload] = process.argv;
+  const raw = readFileSync(file);
+  const start = process.hrtime.bigint();
+  const text = (file.endsWith('.gz') ? gunzipSync(raw) : raw).toString('utf8');
+  const programmes = parseXmltv(text).programmes?.length ?? 0;
+  const ms = Number(process.hrtime.bigint() - start) / 1e6;
+  console.log(`# @iptv/xmltv first run: ${programmes} programmes`);
+  console.log(`RESULT ${workload}.peer_first ${ms.toFixed(1)} ms`);
+  process.exit(0);
+}
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);

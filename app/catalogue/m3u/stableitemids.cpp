@@ -3,6 +3,9 @@
 #include "catalogue/m3u/sha1.h"
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace kelm {
 
@@ -96,6 +99,36 @@ StableItemIds::Bytes StableItemIds::forDuplicate(QByteArrayView urlUtf8, QString
 
 void StableItemIds::writeText(const Bytes &uuid, char16_t out[36])
 {
+#ifdef __SSE2__
+    // All 32 digits at once: nibbles interleaved high then low, '0' added, and 'a' - '0' - 10
+    // more where the nibble is above 9; then widened and stored in the groups 8-4-4-4-12.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(uuid.data()));
+    const __m128i low4 = _mm_set1_epi8(0x0F);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), low4);
+    const __m128i low = _mm_and_si128(bytes, low4);
+    const auto digits = [](__m128i nibbles) {
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('a' - '0' - 10));
+        return _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letter);
+    };
+    const __m128i first16 = digits(_mm_unpacklo_epi8(high, low)); // digits 0-15
+    const __m128i last16 = digits(_mm_unpackhi_epi8(high, low)); // digits 16-31
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d0 = _mm_unpacklo_epi8(first16, zero); // digits 0-7
+    const __m128i d8 = _mm_unpackhi_epi8(first16, zero); // 8-15
+    const __m128i d16 = _mm_unpacklo_epi8(last16, zero); // 16-23
+    const __m128i d24 = _mm_unpackhi_epi8(last16, zero); // 24-31
+    auto *o = reinterpret_cast<char *>(out);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), d0); // units 0-7
+    out[8] = u'-';
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(o + 2 * 9), d8); // 9-12: digits 8-11
+    out[13] = u'-';
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(o + 2 * 14), _mm_srli_si128(d8, 8)); // 14-17: 12-15
+    out[18] = u'-';
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(o + 2 * 19), d16); // 19-22: 16-19
+    out[23] = u'-';
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(o + 2 * 24), _mm_srli_si128(d16, 8)); // 24-27: 20-23
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 2 * 28), d24); // 28-35: 24-31
+#else
     static constexpr char16_t hex[] = u"0123456789abcdef";
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
@@ -103,6 +136,7 @@ void StableItemIds::writeText(const Bytes &uuid, char16_t out[36])
         *out++ = hex[uuid[i] >> 4];
         *out++ = hex[uuid[i] & 0x0F];
     }
+#endif
 }
 
 QString StableItemIds::toText(const Bytes &uuid)

@@ -1,7 +1,9 @@
 #include "catalogue/xtream/xtreamcatalogueparser.h"
 
 #include "catalogue/logging.h"
-#include "catalogue/m3u/itemtextarena.h"
+#include "catalogue/common/itemarena.h"
+#include "catalogue/common/itemtextarena.h"
+#include "catalogue/common/largepages.h"
 #include "catalogue/xtream/xtreamurls.h"
 
 #include <simdjson.h>
@@ -9,6 +11,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 
 namespace kelm {
 
@@ -205,14 +208,12 @@ const Raw &firstPresent(const Raw &a, const Raw &b, const Raw &c)
     return c;
 }
 
-// Where one parse puts its items' texts (see ItemTextArena). The items themselves stay
-// ordinary allocations here: measured, an ItemArena made this parse slower, because
-// the extra maps left alone on the heap were then returned to the system after every
-// catalogue and faulted in afresh by the next one.
+// Where one parse puts its items and their texts (see ItemArena and ItemTextArena).
 struct ItemMemory {
-    ItemMemory() : decoder(ItemTextArena::utf8Decoder()), texts(decoder) {}
+    // The texts are a part of the replies' bytes, ids and URLs a little more.
+    explicit ItemMemory(qsizetype replyBytes) : texts(replyBytes / 2) {}
 
-    QStringDecoder decoder;
+    ItemArena items;
     ItemTextArena texts;
 };
 
@@ -266,7 +267,7 @@ ContentItemPtr buildItem(const Entry &e, const ItemContext &ctx, const XtreamCat
                          + ctx.urlPrefix.size() + 3 * idSize + 3 * roomFor(extension) + 5
                          + (live ? 0 : roomFor(plot) + roomFor(e.rating) + roomFor(year)));
 
-    auto item = std::make_shared<ContentItem>();
+    auto item = memory.items.makeItem(live ? 8 : 9); // the extra entries below
     const QString originalId = arenaText(memory.texts, *serverId);
     item->id = memory.texts.addJoined({ctx.idPrefix, originalId});
     if (name)
@@ -281,35 +282,34 @@ ContentItemPtr buildItem(const Entry &e, const ItemContext &ctx, const XtreamCat
         item->logo = arenaText(memory.texts, *logo);
 
     ExtraMap &extra = item->extra;
-    extra.reserve(9);
-    extra.insert(ctx.kType, ctx.type);
-    extra.insert(ctx.kHost, ctx.host);
-    extra.insert(ctx.kUser, ctx.user);
-    extra.insert(ctx.kPass, ctx.pass);
-    extra.insert(ctx.kProfile, ctx.profileId);
-    extra.insert(ctx.kOriginal, originalId);
+    extra.append(ctx.kType, ctx.type);
+    extra.append(ctx.kHost, ctx.host);
+    extra.append(ctx.kUser, ctx.user);
+    extra.append(ctx.kPass, ctx.pass);
+    extra.append(ctx.kProfile, ctx.profileId);
+    extra.append(ctx.kOriginal, originalId);
 
     switch (ctx.kind) {
     case XtreamKind::Live:
         item->url = memory.texts.addJoined({ctx.urlPrefix, encodeXtreamComponent(originalId), ctx.ts});
         if (epgId)
             item->epgId = arenaText(memory.texts, *epgId);
-        extra.insert(ctx.kTvArchive, toBoxValue(e.tvArchive));
-        extra.insert(ctx.kEpgId, item->epgId ? BoxValue(*item->epgId) : BoxValue());
+        extra.append(ctx.kTvArchive, toBoxValue(e.tvArchive));
+        extra.append(ctx.kEpgId, item->epgId ? BoxValue(*item->epgId) : BoxValue());
         break;
     case XtreamKind::Movie:
         item->url = memory.texts.addJoined(
             {ctx.urlPrefix, encodeXtreamComponent(originalId), u".",
              extension ? encodeXtreamComponent(toQString(*extension)) : ctx.mp4});
-        extra.insert(ctx.kRating, arenaBoxValue(memory.texts, e.rating));
-        extra.insert(ctx.kYear, arenaBoxValue(memory.texts, year));
-        extra.insert(ctx.kPlot, arenaBoxValue(memory.texts, plot));
+        extra.append(ctx.kRating, arenaBoxValue(memory.texts, e.rating));
+        extra.append(ctx.kYear, arenaBoxValue(memory.texts, year));
+        extra.append(ctx.kPlot, arenaBoxValue(memory.texts, plot));
         break;
     case XtreamKind::Series:
         item->url = ctx.seriesUrl;
-        extra.insert(ctx.kRating, arenaBoxValue(memory.texts, e.rating));
-        extra.insert(ctx.kPlot, arenaBoxValue(memory.texts, plot));
-        extra.insert(ctx.kYear, arenaBoxValue(memory.texts, year));
+        extra.append(ctx.kRating, arenaBoxValue(memory.texts, e.rating));
+        extra.append(ctx.kPlot, arenaBoxValue(memory.texts, plot));
+        extra.append(ctx.kYear, arenaBoxValue(memory.texts, year));
         break;
     }
     return item;
@@ -368,12 +368,65 @@ QByteArray quoteOversizedNumbers(QByteArrayView json)
     return out;
 }
 
+// The DOM parser for the replies of one catalogue, its memory sized once for the largest.
+// simdjson reads up to SIMDJSON_PADDING bytes past a document's end, so a reply without
+// that room is copied first: into one buffer of ours, reused for every reply. That buffer
+// and the parser's own (structure index, tape, strings) are written once through for a
+// 20 MB reply: they are put in large pages, which the parser's members allow.
+class ReplyParser {
+public:
+    explicit ReplyParser(size_t largestReply = 0)
+    {
+        if (largestReply == 0 || parser.allocate(largestReply) != simdjson::SUCCESS
+            || parser.doc.allocate(largestReply) != simdjson::SUCCESS)
+            return;
+        // Lower bounds of what simdjson 3 allocates for that capacity.
+        adviseLargePages(parser.implementation->structural_indexes.get(), largestReply * sizeof(uint32_t));
+        adviseLargePages(parser.doc.tape.get(), (largestReply + 3) * sizeof(uint64_t));
+        adviseLargePages(parser.doc.string_buf.get(), 5 * largestReply / 3);
+        m_copyCapacity = largestReply + simdjson::SIMDJSON_PADDING;
+        m_copy = LargePageAllocator<char>().allocate(m_copyCapacity);
+    }
+    ~ReplyParser()
+    {
+        if (m_copy)
+            LargePageAllocator<char>().deallocate(m_copy, m_copyCapacity);
+    }
+    ReplyParser(const ReplyParser &) = delete;
+    ReplyParser &operator=(const ReplyParser &) = delete;
+
+    simdjson::simdjson_result<dom::element> parse(const char *data, size_t size, bool padded)
+    {
+        if (padded)
+            return parser.parse(data, size, false);
+        if (m_copyCapacity < size + simdjson::SIMDJSON_PADDING)
+            return parser.parse(data, size, true);
+        std::memcpy(m_copy, data, size);
+        std::memset(m_copy + size, ' ', simdjson::SIMDJSON_PADDING);
+        return parser.parse(m_copy, size, false);
+    }
+
+    dom::parser parser;
+
+private:
+    char *m_copy = nullptr;
+    size_t m_copyCapacity = 0;
+};
+
+// Whether simdjson may read past the reply's end inside its own allocation (the byte after
+// the end is the array's terminator).
+bool hasPadding(const QByteArray &bytes)
+{
+    return bytes.capacity() - bytes.size() > qsizetype(simdjson::SIMDJSON_PADDING);
+}
+
 // Parses a reply. Invalid UTF-8 is repaired (a panel that sends one Latin-1 name must not
 // lose its whole list over it), and so are numbers out of range.
-Result<dom::element> parseDocument(dom::parser &parser, QByteArrayView json)
+Result<dom::element> parseDocument(ReplyParser &replies, QByteArrayView json, bool padded)
 {
+    dom::parser &parser = replies.parser;
     dom::element root;
-    auto error = parser.parse(json.data(), size_t(json.size())).get(root);
+    auto error = replies.parse(json.data(), size_t(json.size()), padded).get(root);
     QByteArray repaired;
     if (error == simdjson::UTF8_ERROR) {
         repaired = QString::fromUtf8(json).toUtf8();
@@ -403,11 +456,11 @@ bool isRefusedAccount(dom::element root)
     return isFalseLike(readRaw(auth));
 }
 
-Result<int> parseStreams(dom::parser &parser, QByteArrayView json, XtreamKind kind,
+Result<int> parseStreams(ReplyParser &parser, QByteArrayView json, bool padded, XtreamKind kind,
                          const XtreamCategoryMap &cats, const XtreamAccount &account,
                          const QString &profileId, ItemMemory &memory, ContentList &out)
 {
-    const Result<dom::element> root = parseDocument(parser, json);
+    const Result<dom::element> root = parseDocument(parser, json, padded);
     if (!root)
         return root.error();
     dom::array list;
@@ -451,8 +504,8 @@ QString kindName(XtreamKind kind)
 
 Result<int> parseXtreamCategories(QByteArrayView json, XtreamCategoryMap &map)
 {
-    dom::parser parser;
-    const Result<dom::element> root = parseDocument(parser, json);
+    ReplyParser parser;
+    const Result<dom::element> root = parseDocument(parser, json, false);
     if (!root)
         return root.error();
     dom::array list;
@@ -486,9 +539,9 @@ Result<int> parseXtreamStreams(QByteArrayView json, XtreamKind kind, const Xtrea
                                const XtreamAccount &account, const QString &profileId,
                                ContentList &out)
 {
-    dom::parser parser;
-    ItemMemory memory;
-    return parseStreams(parser, json, kind, cats, account, profileId, memory, out);
+    ReplyParser parser(size_t(json.size()));
+    ItemMemory memory(json.size());
+    return parseStreams(parser, json, false, kind, cats, account, profileId, memory, out);
 }
 
 Result<ContentList> parseXtreamCatalogue(const XtreamCatalogueInput &input)
@@ -501,9 +554,19 @@ Result<ContentList> parseXtreamCatalogue(const XtreamCatalogueInput &input)
     const Kind kinds[] = {{XtreamKind::Live, input.liveJson, input.liveCats},
                           {XtreamKind::Movie, input.vodJson, input.movieCats},
                           {XtreamKind::Series, input.seriesJson, input.seriesCats}};
-    dom::parser parser;
-    ItemMemory memory;
+    size_t largest = 0;
+    qsizetype total = 0;
+    for (const Kind &k : kinds) {
+        if (k.json) {
+            largest = std::max(largest, size_t(k.json->size()));
+            total += k.json->size();
+        }
+    }
+    ReplyParser parser(largest);
+    ItemMemory memory(total);
     ContentList items;
+    // Generous (entries take 300-800 bytes): room never written costs only address space.
+    items.reserve(size_t(total / 160 + 16));
     QStringList failures;
     int usable = 0;
     for (const Kind &k : kinds) {
@@ -511,8 +574,8 @@ Result<ContentList> parseXtreamCatalogue(const XtreamCatalogueInput &input)
             failures << QStringLiteral("%1: requête échouée").arg(kindName(k.kind));
             continue;
         }
-        const Result<int> parsed = parseStreams(parser, *k.json, k.kind, k.cats, input.account,
-                                                input.profileId, memory, items);
+        const Result<int> parsed = parseStreams(parser, *k.json, hasPadding(*k.json), k.kind, k.cats,
+                                                input.account, input.profileId, memory, items);
         if (parsed) {
             ++usable;
         } else {
@@ -523,6 +586,17 @@ Result<ContentList> parseXtreamCatalogue(const XtreamCatalogueInput &input)
     if (usable == 0)
         return makeError(QStringLiteral("Catalogue Xtream indisponible (%1)").arg(failures.join(u"; ")));
     return items;
+}
+
+Result<ContentList> parseXtreamCatalogue(XtreamCatalogueInput &&input)
+{
+    // Room for the parser's padding where a reply lies: growing an array this large in place
+    // moves pages, not bytes.
+    for (std::optional<QByteArray> *json : {&input.liveJson, &input.vodJson, &input.seriesJson}) {
+        if (*json && (*json)->isDetached() && !hasPadding(**json))
+            (*json)->reserve((*json)->size() + qsizetype(simdjson::SIMDJSON_PADDING) + 1);
+    }
+    return parseXtreamCatalogue(std::as_const(input));
 }
 
 } // namespace kelm

@@ -43,5 +43,8 @@ Result<int> parseXtreamStreams(QByteArrayView json, XtreamKind kind, const Xtrea
 // three replies was a usable list, so that a dead or refusing server never replaces a
 // stored catalogue with an empty one.
 Result<ContentList> parseXtreamCatalogue(const XtreamCatalogueInput &input);
+// The same, for replies handed over: a reply this call then owns alone is parsed where it
+// lies instead of being copied first (42 MB for a provider-sized account).
+Result<ContentList> parseXtreamCatalogue(XtreamCatalogueInput &&input);
 
 } // namespace kelm

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <memory_resource>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,9 @@ public:
 
     ExtraMap() = default;
     ExtraMap(std::initializer_list<Entry> entries) : m_entries(entries) {}
+    // An empty map that keeps its entries in `memory`: a catalogue parse puts each item's
+    // entries beside the item. A copy of the map keeps its entries on the ordinary heap.
+    explicit ExtraMap(std::pmr::memory_resource *memory) : m_entries(memory) {}
 
     bool contains(QStringView key) const { return find(key) != nullptr; }
     const BoxValue *find(QStringView key) const
@@ -52,6 +56,13 @@ public:
             }
         m_entries.emplace_back(key, std::move(value));
     }
+    // Appends a key the map does not hold yet, without looking for it first (for a map being
+    // filled with distinct keys).
+    void append(const QString &key, BoxValue value)
+    {
+        Q_ASSERT(!contains(key));
+        m_entries.emplace_back(key, std::move(value));
+    }
     void remove(QStringView key)
     {
         std::erase_if(m_entries, [&](const Entry &e) { return e.first == key; });
@@ -66,7 +77,7 @@ public:
     friend bool operator==(const ExtraMap &, const ExtraMap &) = default;
 
 private:
-    std::vector<Entry> m_entries;
+    std::pmr::vector<Entry> m_entries;
 };
 
 } // namespace kelm

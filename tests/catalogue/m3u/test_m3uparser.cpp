@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace kelm;
@@ -47,7 +48,19 @@ struct Expected {
     const char *url;
     std::optional<QString> logo = std::nullopt;
     std::optional<QString> epgId = std::nullopt;
+    // The stream's own request headers, kept in extra.
+    std::optional<QString> userAgent = std::nullopt;
+    std::optional<QString> referrer = std::nullopt;
 };
+
+std::optional<QString> extraText(const ContentItem &item, const char *key)
+{
+    const BoxValue *value = item.extra.find(QString::fromLatin1(key));
+    if (!value)
+        return std::nullopt;
+    EXPECT_TRUE(value->isText()) << key;
+    return value->toText();
+}
 
 struct ParseCase {
     const char *label;
@@ -75,7 +88,9 @@ TEST_P(M3uParseCases, BuildsTheExpectedItems)
         EXPECT_EQ(item.epgId, want.epgId);
         EXPECT_FALSE(item.flag);
         EXPECT_EQ(item.schemaVersion, 2);
-        EXPECT_TRUE(item.extra.isEmpty());
+        EXPECT_EQ(extraText(item, "http_user_agent"), want.userAgent);
+        EXPECT_EQ(extraText(item, "http_referrer"), want.referrer);
+        EXPECT_EQ(item.extra.size(), int(want.userAgent.has_value()) + int(want.referrer.has_value()));
     }
 }
 
@@ -124,10 +139,27 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"pending values are used once",
                   "#EXTINF:-1 tvg-id=\"a\" group-title=\"G\",A\nhttp://s/a.ts\nhttp://s/b.ts\n",
                   {{"A", text("G"), "http://s/a.ts", none(), text("a")}, {"b", none(), "http://s/b.ts"}}},
-        ParseCase{"option and other # lines change nothing",
-                  "#EXTINF:-1 group-title=\"G\",A\n#EXTVLCOPT:http-referrer=http://r\n#KODIPROP:x=y\n"
+        ParseCase{"other # lines change nothing",
+                  "#EXTINF:-1 group-title=\"G\",A\n#KODIPROP:x=y\n#EXTVLCOPT:network-caching=1000\n"
                   "#EXTGRP:Other\n#extinf:-1,lower\n# comment, with comma\nhttp://s/a\n",
                   {{"A", text("G"), "http://s/a"}}},
+        ParseCase{"stream headers from #EXTVLCOPT lines belong to the next entry only",
+                  "#EXTINF:-1 group-title=\"G\",A\n#EXTVLCOPT:http-referrer=http://r/\n"
+                  "#EXTVLCOPT:http-user-agent=Mozilla/5.0 (X11; Linux) Gecko\nhttp://s/a\n"
+                  "#EXTINF:-1 group-title=\"G\",B\nhttp://s/b\n",
+                  {{"A", text("G"), "http://s/a", none(), none(), text("Mozilla/5.0 (X11; Linux) Gecko"), text("http://r/")},
+                   {"B", text("G"), "http://s/b"}}},
+        ParseCase{"stream headers before the #EXTINF line, and the later of two",
+                  "#EXTVLCOPT:http-user-agent=Old\n#EXTVLCOPT:  http-user-agent=VLC/3.0.20 LibVLC/3.0.20\n"
+                  "#EXTINF:-1,A\n#EXTINF:-1,B\nhttp://s/b\n",
+                  {{"B", text("Général"), "http://s/b", none(), none(), text("VLC/3.0.20 LibVLC/3.0.20")}}},
+        ParseCase{"stream headers without #EXTINF; empty values and other spellings are ignored",
+                  "#EXTVLCOPT:http-referrer=\n#EXTVLCOPT:http-user-agent=  \n#extvlcopt:http-referrer=http://x\n"
+                  "#EXTVLCOPT:HTTP-REFERRER=http://y\n#EXTVLCOPT:http-referrer=http://r/?a=b|c\nhttp://s/name.ts\n",
+                  {{"name", none(), "http://s/name.ts", none(), none(), none(), text("http://r/?a=b|c")}}},
+        ParseCase{"a header suffix stays in the URL",
+                  "#EXTINF:-1,A\nhttp://s/a.m3u8|User-Agent=Mozilla/5.0&Referer=http://r/\n",
+                  {{"A", text("Général"), "http://s/a.m3u8|User-Agent=Mozilla/5.0&Referer=http://r/"}}},
         ParseCase{"lower-case #extinf is only a comment",
                   "#extinf:-1 group-title=\"G\",Lower\nhttp://s/name.ts\n",
                   {{"name", none(), "http://s/name.ts"}}},
@@ -216,6 +248,14 @@ TEST(M3uParser, RealPlaylistsKeepUrlsAndTitlesVerbatim)
     ASSERT_EQ(nl.size(), 5u);
     EXPECT_EQ(nl[0]->name, QStringLiteral("NPO 2 (302p) [Geo-blocked]"));
     EXPECT_EQ(nl[0]->epgId, QStringLiteral("NPO2.nl"));
+    // Its #EXTVLCOPT lines give the first entry its request headers; #KODIPROP lines are not ours.
+    EXPECT_EQ(extraText(*nl[0], "http_referrer"), QStringLiteral("http://imn.iq"));
+    EXPECT_EQ(extraText(*nl[0], "http_user_agent"),
+              QStringLiteral("Mozilla/5.0 (iPhone; CPU iPhone OS 12_2 like Mac OS X) AppleWebKit/605.1.15 "
+                             "(KHTML, like Gecko) Mobile/15E148"));
+    EXPECT_EQ(nl[0]->extra.size(), 2);
+    for (size_t i = 1; i < nl.size(); ++i)
+        EXPECT_TRUE(nl[i]->extra.isEmpty()) << i;
     // Header options after "|" are part of the URL line; the player reads them.
     EXPECT_TRUE(nl[0]->url.startsWith(
         QStringLiteral("http://stream.tvtap.net:8081/live/nl-npo2.stream/playlist.m3u8?|Referer=\"https://referer.xyz/\"|")));
@@ -421,7 +461,7 @@ namespace reference {
 
 struct Item {
     QString name;
-    std::optional<QString> group, url, logo, epgId;
+    std::optional<QString> group, url, logo, epgId, userAgent, referrer;
 };
 
 // The rules written the obvious way, on QString, for differential testing only.
@@ -434,10 +474,21 @@ std::vector<Item> parse(QString text)
     std::vector<Item> items;
     bool pending = false;
     Item next;
+    std::optional<QString> userAgent, referrer;
     for (const QString &raw : text.split(QLatin1Char('\n'))) {
         const QString line = raw.trimmed();
         if (line.isEmpty())
             continue;
+        if (line.startsWith(QLatin1String("#EXTVLCOPT:"))) {
+            QStringView option = QStringView(line).mid(11);
+            while (option.startsWith(u' ') || option.startsWith(u'\t'))
+                option = option.mid(1);
+            for (auto [name, value] : {std::pair(QLatin1String("http-user-agent="), &userAgent),
+                                       std::pair(QLatin1String("http-referrer="), &referrer)})
+                if (option.startsWith(name) && option.size() > name.size())
+                    *value = option.mid(name.size()).toString();
+            continue;
+        }
         if (line.startsWith(QLatin1String("#EXTINF"))) {
             pending = true;
             next = Item{};
@@ -474,6 +525,8 @@ std::vector<Item> parse(QString text)
             next.name = part.isEmpty() ? QStringLiteral("Channel %1").arg(items.size() + 1) : part;
         }
         next.url = line;
+        next.userAgent = std::exchange(userAgent, std::nullopt);
+        next.referrer = std::exchange(referrer, std::nullopt);
         items.push_back(next);
         pending = false;
         next = Item{};
@@ -491,7 +544,8 @@ TEST(M3uParser, AgreesWithAPlainImplementationOnRandomText)
         "#EXTINF:-1", "#EXTINF:", "#extinf", "#EXTM3U", "#", " ", "\t", "\xC2\xA0", "\xE3\x80\x80",
         "\n", "\r", "\r\n", "\n\n", ",", ",", "\"", "\"", "=", "=\"", "tvg-id=\"", "group-title=\"",
         "TVG-LOGO=\"", "tvg-name=\"", "-", "x", "é", "中", "🎬", "http://h/p/", "stream.ts", ".",
-        "/", "abcdefghijklmnopqrstuvwxyz0123456789", "key=\"v,w\"", "\xEF\xBB\xBF"};
+        "/", "abcdefghijklmnopqrstuvwxyz0123456789", "key=\"v,w\"", "\xEF\xBB\xBF", "#EXTVLCOPT:",
+        "http-user-agent=", "http-referrer=", "|User-Agent=a&Referer=b"};
     std::mt19937 random(7);
     for (int round = 0; round < 20000; ++round) {
         QByteArray text;
@@ -511,6 +565,8 @@ TEST(M3uParser, AgreesWithAPlainImplementationOnRandomText)
             EXPECT_EQ(items[i]->url, expected[i].url);
             EXPECT_EQ(items[i]->logo, expected[i].logo);
             EXPECT_EQ(items[i]->epgId, expected[i].epgId);
+            EXPECT_EQ(extraText(*items[i], "http_user_agent"), expected[i].userAgent);
+            EXPECT_EQ(extraText(*items[i], "http_referrer"), expected[i].referrer);
         }
         if (::testing::Test::HasFailure())
             return;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace kelm;
 
 namespace {
@@ -330,4 +332,39 @@ TEST(XtreamCatalogue, FailsOnlyWhenNoStreamReplyWasUsable)
     const Result<ContentList> empty = parseXtreamCatalogue(input);
     ASSERT_TRUE(empty.ok());
     EXPECT_TRUE(empty->empty());
+}
+
+// Replies handed over are parsed where they lie, after growing them by the parser's padding
+// when nobody else holds them: the items are those of replies parsed from a copy, whether a
+// reply is shared, already has the room, or must grow.
+TEST(XtreamCatalogue, RepliesHandedOverGiveTheSameItems)
+{
+    XtreamCatalogueInput input;
+    input.account = account;
+    input.profileId = profile;
+    input.liveJson = recorded("iptvnator_minimal_get_live_streams.json");
+    input.vodJson = recorded("ektotv_movies.json");
+    input.vodJson->reserve(input.vodJson->size() + 200);
+    input.seriesJson = recorded("iptvnator_minimal_get_series.json");
+    input.liveCats = categories(recorded("iptvnator_minimal_get_live_categories.json"));
+    const Result<ContentList> copied = parseXtreamCatalogue(input);
+    ASSERT_TRUE(copied.ok());
+    ASSERT_GT(copied->size(), 20u);
+
+    const QByteArray sharedLive = *input.liveJson; // this one stays shared: it is copied
+    const Result<ContentList> inPlace = parseXtreamCatalogue(std::move(input));
+    ASSERT_TRUE(inPlace.ok());
+    ASSERT_EQ(inPlace->size(), copied->size());
+    for (size_t i = 0; i < copied->size(); ++i) {
+        const ContentItem &a = *(*copied)[i];
+        const ContentItem &b = *(*inPlace)[i];
+        EXPECT_EQ(a.id, b.id);
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(a.group, b.group);
+        EXPECT_EQ(a.url, b.url);
+        EXPECT_EQ(a.logo, b.logo);
+        EXPECT_EQ(a.epgId, b.epgId);
+        EXPECT_EQ(a.extra, b.extra) << i;
+    }
+    EXPECT_EQ(sharedLive, recorded("iptvnator_minimal_get_live_streams.json"));
 }

@@ -2,7 +2,6 @@
 
 #include <QByteArrayView>
 #include <QString>
-#include <QStringDecoder>
 #include <QStringView>
 
 #include <initializer_list>
@@ -17,23 +16,18 @@ namespace kelm {
 // own copy. A block is freed when its last slice goes. Not thread-safe: one per parse.
 class ItemTextArena {
 public:
-    // The decoder must be a stateless UTF-8 decoder that keeps an initial byte-order mark
-    // (see utf8Decoder()).
-    explicit ItemTextArena(QStringDecoder &decoder);
+    // `expectedUnits`, when known, sizes the first block for all the texts of the parse:
+    // room never written costs only address space.
+    explicit ItemTextArena(qsizetype expectedUnits = 0);
     ~ItemTextArena();
     ItemTextArena(const ItemTextArena &) = delete;
     ItemTextArena &operator=(const ItemTextArena &) = delete;
 
-    static QStringDecoder utf8Decoder()
-    {
-        return QStringDecoder(QStringDecoder::Utf8,
-                              QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    }
-
     // Makes room for the next pieces: `units` is an upper bound of their UTF-16 code units,
     // terminators included (the UTF-8 byte count of a piece plus one is always enough).
     void reserve(qsizetype units);
-    // Valid UTF-8 only, within the room reserved.
+    // Valid UTF-8 only (the caller has checked it), within the room reserved. A byte-order
+    // mark is kept as the character it is.
     QString addUtf8(QByteArrayView utf8);
     // The parts joined, within the room reserved.
     QString addJoined(std::initializer_list<QStringView> parts);
@@ -49,7 +43,7 @@ private:
     char16_t *m_next = nullptr;
     char16_t *m_end = nullptr;
     int m_slices = 0;
-    QStringDecoder &m_decoder;
+    qsizetype m_nextBlockUnits;
 };
 
 } // namespace kelm

@@ -9,11 +9,12 @@
 
 namespace kelm {
 
-// Memory for the items of one catalogue parse, taken from the system in large chunks
-// instead of one allocation per item. A provider catalogue is ~100k items: one malloc
-// each, on fresh pages the kernel has to fault in one by one, costs more than the parse.
-// Each item keeps its chunk alive; a chunk goes back to the system when the last of its
-// items goes, on whatever thread that happens. Not thread-safe: one arena per parse.
+// Memory for the items of one catalogue parse, and for the entries of their extra maps,
+// taken from the system in large chunks instead of one or two allocations per item. A
+// provider catalogue is ~100k items: one malloc each, on fresh pages the kernel has to
+// fault in one by one, costs more than the parse. Each item and each extra map keeps its
+// chunk alive; a chunk goes back to the system when the last of them goes, on whatever
+// thread that happens. Not thread-safe: one arena per parse.
 class ItemArena {
 public:
     ItemArena() = default;
@@ -21,8 +22,9 @@ public:
     ItemArena(const ItemArena &) = delete;
     ItemArena &operator=(const ItemArena &) = delete;
 
-    // A default-initialised item (every member has its own initialiser).
-    ContentItemPtr makeItem();
+    // A default-initialised item (every member has its own initialiser). With `extraEntries`,
+    // its extra map keeps that many entries beside it; more go to the ordinary heap.
+    ContentItemPtr makeItem(int extraEntries = 0);
 
     struct Chunk;
 
@@ -32,7 +34,8 @@ private:
     Chunk *m_chunk = nullptr;
 };
 
-// Backs an item's shared_ptr control block and the item with it.
+// Backs an item's shared_ptr control block and the item with it, and its extra map's
+// first entries. Once closed it hands out nothing more.
 struct ItemArena::Chunk {
     static Chunk *create();
     void *allocate(std::size_t bytes);
