@@ -1,7 +1,7 @@
 #include "catalogue/guide/xmltvstreamparser.h"
 
 #include "catalogue/guide/xmltvtime.h"
-#include "catalogue/m3u/itemtextarena.h"
+#include "catalogue/common/itemtextarena.h"
 
 #include <algorithm>
 #include <array>
@@ -429,8 +429,7 @@ struct XmltvStreamParser::Impl {
     qsizetype openEnds = 0;
 
     // Titles and descriptions share a few large blocks instead of one allocation each.
-    QStringDecoder decoder = ItemTextArena::utf8Decoder();
-    ItemTextArena texts{decoder};
+    ItemTextArena texts;
     std::u16string units; // one text, decoded before it goes to the arena
 
     std::string scratch;
