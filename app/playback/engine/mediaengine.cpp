@@ -2,6 +2,9 @@
 
 #include "playback/logging.h"
 
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
 #include <mpv/client.h>
 
 #include <clocale>
@@ -35,6 +38,8 @@ Result<void> probeEngine()
 
 Result<void> initMediaEngine()
 {
+    // Video surfaces draw through libmpv's OpenGL render API, so the scene graph must be OpenGL.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     static std::once_flag once;
     static Result<void> result;
     std::call_once(once, [] {
