@@ -3,8 +3,13 @@
 #include "playback/engine/engineoptions.h"
 #include "support/waitfor.h"
 
+#include <QFile>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -83,6 +88,17 @@ struct LogCapture::Private {
     QtMessageHandler previous = nullptr;
     mutable QMutex mutex;
     QStringList lines;
+    QTemporaryFile stderrFile;
+    int savedStderr = -1;
+
+    QStringList stderrLines() const
+    {
+        std::fflush(stderr);
+        QFile f(stderrFile.fileName());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
 };
 
 namespace {
@@ -103,10 +119,20 @@ LogCapture::LogCapture() : d(std::make_unique<Private>())
     activeCapture = d.get();
     d->previous = qInstallMessageHandler(&captureMessage);
     QLoggingCategory::setFilterRules(QStringLiteral("kelm.*.debug=true"));
+    if (d->stderrFile.open()) {
+        std::fflush(stderr);
+        d->savedStderr = ::dup(STDERR_FILENO);
+        ::dup2(d->stderrFile.handle(), STDERR_FILENO);
+    }
 }
 
 LogCapture::~LogCapture()
 {
+    if (d->savedStderr >= 0) {
+        std::fflush(stderr);
+        ::dup2(d->savedStderr, STDERR_FILENO);
+        ::close(d->savedStderr);
+    }
     QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(d->previous);
     activeCapture = nullptr;
@@ -114,8 +140,12 @@ LogCapture::~LogCapture()
 
 QStringList LogCapture::lines() const
 {
-    QMutexLocker lock(&d->mutex);
-    return d->lines;
+    QStringList all;
+    {
+        QMutexLocker lock(&d->mutex);
+        all = d->lines;
+    }
+    return all + d->stderrLines();
 }
 
 bool LogCapture::contains(const QString &text) const

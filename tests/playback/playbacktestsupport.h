@@ -53,11 +53,13 @@ RequestHandler requireUserAgent(ScriptedResponse response, QByteArray userAgent 
 ::testing::AssertionResult everyRequestCarries(const LoopbackHttpServer &server, const QByteArray &header,
                                                const QByteArray &value);
 
-// Collects every log line (debug included) while it lives.
+// Collects every log line (debug included) while it lives, and whatever libraries write to
+// the standard error output meanwhile.
 class LogCapture {
 public:
     LogCapture();
     ~LogCapture();
+    // The log lines, then the standard error output line by line.
     QStringList lines() const;
     bool contains(const QString &text) const;
 

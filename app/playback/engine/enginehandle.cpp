@@ -6,6 +6,8 @@
 #include <mpv/client.h>
 
 #include <atomic>
+#include <clocale>
+#include <mutex>
 
 namespace kelm {
 
@@ -13,11 +15,15 @@ namespace {
 
 std::atomic<int> liveCores{0};
 
+mpv_handle *logAnchor = nullptr;
+
 void waitForEngineThreads()
 {
     // Cores still terminating when the application ends get a short while to finish, so
     // that no engine thread is inside libmpv while the process tears down.
     engineThreadPool().waitForDone(3000);
+    if (logAnchor && EngineHandle::liveCount() == 0)
+        mpv_terminate_destroy(std::exchange(logAnchor, nullptr));
 }
 
 } // namespace
@@ -33,6 +39,31 @@ QThreadPool &engineThreadPool()
         return p;
     }();
     return *pool;
+}
+
+bool ensureEngineLogAnchor()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        engineThreadPool(); // its exit routine also ends the anchor
+        // libmpv refuses to start unless numbers are formatted the C way.
+        std::setlocale(LC_NUMERIC, "C");
+        mpv_handle *anchor = mpv_create();
+        if (!anchor)
+            return;
+        for (const char *option : {"vo=null", "ao=null", "idle=yes", "config=no", "terminal=no", "ytdl=no",
+                                   "load-scripts=no", "input-default-bindings=no"}) {
+            const std::string pair(option);
+            const auto eq = pair.find('=');
+            mpv_set_option_string(anchor, pair.substr(0, eq).c_str(), pair.substr(eq + 1).c_str());
+        }
+        if (mpv_initialize(anchor) < 0) {
+            mpv_terminate_destroy(anchor);
+            return;
+        }
+        logAnchor = anchor;
+    });
+    return logAnchor != nullptr;
 }
 
 void countEngineCoreCreated()

@@ -32,6 +32,12 @@ using EngineHandlePtr = std::shared_ptr<EngineHandle>;
 // Threads that create and terminate engine cores, away from the UI and render threads.
 QThreadPool &engineThreadPool();
 
+// libmpv routes FFmpeg's own log lines through the first core that is initialised; when
+// that core ends while others play, those lines (full stream URLs among them) go to the
+// standard error output. One core that lives as long as the process keeps that route: it
+// is created before any other, and its log is never read. False when libmpv cannot start.
+bool ensureEngineLogAnchor();
+
 // Counts a core made by mpv_create (see liveCount).
 void countEngineCoreCreated();
 // Terminates a core on an engine thread.

@@ -16,7 +16,6 @@
 
 #include <mpv/client.h>
 
-#include <clocale>
 
 namespace kelm {
 
@@ -115,8 +114,7 @@ void EnginePlayer::startCore(EngineSettings options, QByteArray logLevel)
     std::shared_ptr<InitState> init = m_init;
     QPointer<EnginePlayer> self(this);
     engineThreadPool().start([init, self, options = std::move(options), logLevel = std::move(logLevel)] {
-        // libmpv refuses to start unless numbers are formatted the C way.
-        std::setlocale(LC_NUMERIC, "C");
+        ensureEngineLogAnchor();
         mpv_handle *handle = mpv_create();
         QString failure;
         if (!handle) {

@@ -1,5 +1,6 @@
 #include "playback/engine/mediaengine.h"
 
+#include "playback/engine/enginehandle.h"
 #include "playback/logging.h"
 
 #include <QQuickWindow>
@@ -7,7 +8,6 @@
 
 #include <mpv/client.h>
 
-#include <clocale>
 #include <mutex>
 
 namespace kelm {
@@ -16,21 +16,9 @@ namespace {
 
 Result<void> probeEngine()
 {
-    // libmpv refuses to start unless numbers are formatted the C way.
-    std::setlocale(LC_NUMERIC, "C");
-    mpv_handle *probe = mpv_create();
-    if (!probe)
+    // The first core is the one that stays: it also proves that libmpv works here.
+    if (!ensureEngineLogAnchor())
         return makeError(QStringLiteral("libmpv: impossible de créer un lecteur"));
-    mpv_set_option_string(probe, "vo", "null");
-    mpv_set_option_string(probe, "ao", "null");
-    mpv_set_option_string(probe, "ytdl", "no");
-    mpv_set_option_string(probe, "load-scripts", "no");
-    mpv_set_option_string(probe, "config", "no");
-    const int status = mpv_initialize(probe);
-    mpv_terminate_destroy(probe);
-    if (status < 0)
-        return makeError(QStringLiteral("libmpv: initialisation impossible (%1)")
-                             .arg(QString::fromUtf8(mpv_error_string(status))));
     return {};
 }
 

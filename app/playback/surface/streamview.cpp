@@ -403,6 +403,7 @@ void StreamView::openCurrent(std::optional<double> startAt)
 
     qCDebug(lcPlayback).noquote() << "▶️ Ouverture:" << request.shownUrl;
     m_openPlayed = false;
+    m_durationAtStart.reset();
     m_lastAdvancePosition = -1;
     m_pendingSeek.reset();
     m_lastRequest.start();
@@ -481,6 +482,7 @@ void StreamView::onPositionReport(double seconds)
     }
     if (!m_openPlayed && ms > 1000) {
         m_openPlayed = true;
+        m_durationAtStart = m_duration > 0 ? std::optional<double>(m_duration) : std::nullopt;
         if (m_reconnectTries > 0) {
             qCInfo(lcPlayback).noquote() << "🔁 Flux repris:" << streamUrlForLog(m_url);
             resetReconnect();
@@ -497,7 +499,7 @@ void StreamView::onLogMessage(const QString &prefix, const QString &level, const
     const QString shown = redactEngineText(text.trimmed());
     qCDebug(lcPlayback).noquote() << "🎬 [" + prefix + "]" << level << shown;
     // While a live stream is being reopened its failures are the reconnect's to judge.
-    if (level == QLatin1String("error") && m_reconnectTries == 0 && isStreamErrorMessage(prefix, text))
+    if (level == QLatin1String("error") && !shown.isEmpty() && m_reconnectTries == 0 && isStreamErrorMessage(prefix, text))
         Q_EMIT error(shown);
 }
 
@@ -507,6 +509,8 @@ void StreamView::onEndFile(int reason, int status)
         return;
     Q_UNUSED(status);
     m_fileLoaded = false;
+    // Whatever happens next, a file that has ended cannot stall.
+    m_stallCheck.stop();
     const bool endedBadly = reason == MPV_END_FILE_REASON_EOF || reason == MPV_END_FILE_REASON_ERROR;
     if (!endedBadly || !isLiveStream())
         return;
@@ -516,7 +520,10 @@ void StreamView::onEndFile(int reason, int status)
         startReconnect("échec de la reprise");
         return;
     }
-    const bool beforeTheEnd = m_duration <= 0 || m_position < m_duration - EndTolerance;
+    // A file knows its duration from the start and ends there. A live channel has none, or
+    // one that grows with what has arrived: its end is never expected.
+    const bool fixedDuration = m_durationAtStart && std::abs(m_duration - *m_durationAtStart) < 0.5;
+    const bool beforeTheEnd = !fixedDuration || m_position < *m_durationAtStart - EndTolerance;
     if (m_openPlayed && beforeTheEnd)
         startReconnect("fin de flux inattendue");
 }
@@ -556,8 +563,11 @@ void StreamView::startReconnect(const char *why)
                                  << "):" << streamUrlForLog(m_url);
     if (!wasReconnecting)
         Q_EMIT reconnectingChanged();
+    // A try that failed waits a full second from its failure, which came after its request;
+    // the first try waits out what is left of a second since the last request.
     const qint64 sinceLast = m_lastRequest.isValid() ? m_lastRequest.elapsed() : ReconnectSpacingMs;
-    m_reconnectDelay.start(std::chrono::milliseconds(std::max<qint64>(0, ReconnectSpacingMs - sinceLast)));
+    const qint64 delay = wasReconnecting ? ReconnectSpacingMs : std::max<qint64>(0, ReconnectSpacingMs - sinceLast);
+    m_reconnectDelay.start(std::chrono::milliseconds(delay));
 }
 
 void StreamView::resetReconnect()

@@ -225,6 +225,7 @@ private:
 
     // Reconnecting a live stream that stalled or ended.
     bool m_openPlayed = false;      // this open has played past one second
+    std::optional<double> m_durationAtStart; // the duration known when it did
     double m_lastAdvancePosition = -1;
     QElapsedTimer m_lastAdvance;    // since the position last moved
     QElapsedTimer m_lastRequest;    // since the last open request
