@@ -193,6 +193,7 @@ void EnginePlayer::failStart(const QString &message)
         return;
     m_state = State::Failed;
     m_waiting.clear();
+    completeAll(MPV_ERROR_UNINITIALIZED);
     qCWarning(lcPlayback).noquote() << "🎬" << message;
     Q_EMIT failed(message);
 }
@@ -318,14 +319,19 @@ QFuture<EngineReply> EnginePlayer::withReply(std::function<int(mpv_handle *, uin
         promise->finish();
         return future;
     }
-    whenReady([this, promise, send = std::move(send)](mpv_handle *h) {
-        const uint64_t id = m_nextReplyId++;
-        m_pending.emplace(id, promise);
+    // Registered at once, so that a disposal or a failed start before it is sent fails it too.
+    const uint64_t id = m_nextReplyId++;
+    m_pending.emplace(id, promise);
+    whenReady([this, id, send = std::move(send)](mpv_handle *h) {
         const int status = send(h, id);
         if (status < 0) {
-            m_pending.erase(id);
-            promise->addResult(EngineReply{status, {}});
-            promise->finish();
+            auto it = m_pending.find(id);
+            if (it == m_pending.end())
+                return;
+            Promise failed = it->second;
+            m_pending.erase(it);
+            failed->addResult(EngineReply{status, {}});
+            failed->finish();
         }
     });
     return future;

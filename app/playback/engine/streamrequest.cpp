@@ -32,6 +32,12 @@ QString decodeHeaderValue(const QString &value)
     return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
 }
 
+bool isHeaderName(const QString &name)
+{
+    static const QRegularExpression token(QStringLiteral("^[A-Za-z0-9!#$%&'*+.^_`|~-]+$"));
+    return token.match(name).hasMatch() && !name.contains(u'|');
+}
+
 QString maskUserInfo(QString text)
 {
     static const QRegularExpression userInfo(QStringLiteral("(://[^/\\s:@]*:)[^@\\s/]*@"));
@@ -104,6 +110,10 @@ StreamRequest prepareStreamRequest(const QString &url, const StreamHeaders &item
                 continue;
             const QString name = pair.left(eq).trimmed();
             const QString value = decodeHeaderValue(pair.mid(eq + 1));
+            // A name that is no header name, or a value that would start another header line,
+            // is dropped: a playlist entry must not shape the request beyond its headers.
+            if (!isHeaderName(name) || value.contains(u'\r') || value.contains(u'\n'))
+                continue;
             if (name.compare(QLatin1String("User-Agent"), Qt::CaseInsensitive) == 0)
                 request.userAgent = value;
             else if (name.compare(QLatin1String("Referer"), Qt::CaseInsensitive) == 0
