@@ -138,14 +138,14 @@ TEST(EngineOptions, LinuxPropertiesSwapOnlyThePlatformOnes)
 {
     const EngineSettings onLinux = streamProperties({"off", true, "normal"}, false, std::nullopt, EnginePlatform::Linux);
     EXPECT_EQ(valueOf(onLinux, "gpu-api"), "opengl");
-    EXPECT_EQ(valueOf(onLinux, "hwdec"), "auto-copy");
+    EXPECT_EQ(valueOf(onLinux, "hwdec"), "auto-copy-safe");
     EXPECT_EQ(valueOf(onLinux, "d3d11-output-format"), "<absent>");
     EXPECT_EQ(valueOf(onLinux, "d3d11-flip"), "<absent>");
     QStringList onWindows = namesOf(streamProperties({"off", true, "normal"}, false, std::nullopt, EnginePlatform::Windows));
     onWindows.removeAll("d3d11-output-format=nv12");
     onWindows.removeAll("d3d11-flip=no");
     onWindows.replaceInStrings("gpu-api=d3d11", "gpu-api=opengl");
-    onWindows.replaceInStrings("hwdec=d3d11va-copy", "hwdec=auto-copy");
+    onWindows.replaceInStrings("hwdec=d3d11va-copy", "hwdec=auto-copy-safe");
     EXPECT_EQ(namesOf(onLinux), onWindows);
 }
 
@@ -208,8 +208,9 @@ TEST(EngineOptions, OnlyLocalStreamsMayOpenFiles)
 
 TEST(EngineOptions, DecoderSwitchAlternates)
 {
-    EXPECT_EQ(toggledHwdec("auto-copy"), "no");
-    EXPECT_EQ(toggledHwdec("d3d11va-copy"), "no");
-    EXPECT_EQ(toggledHwdec("no"), "auto");
-    EXPECT_EQ(toggledHwdec(toggledHwdec("d3d11va-copy")), "auto");
+    EXPECT_EQ(toggledHwdec("d3d11va-copy", EnginePlatform::Windows), "no");
+    EXPECT_EQ(toggledHwdec("no", EnginePlatform::Windows), "auto");
+    EXPECT_EQ(toggledHwdec(toggledHwdec("d3d11va-copy", EnginePlatform::Windows), EnginePlatform::Windows), "auto");
+    EXPECT_EQ(toggledHwdec("auto-copy-safe", EnginePlatform::Linux), "no");
+    EXPECT_EQ(toggledHwdec("no", EnginePlatform::Linux), "auto-copy-safe");
 }

@@ -5,6 +5,7 @@
 #include "playbacktestsupport.h"
 
 #include "playback/engine/enginehandle.h"
+#include "playback/engine/engineoptions.h"
 #include "support/testmedia.h"
 #include "support/waitfor.h"
 
@@ -254,7 +255,7 @@ TEST(StreamViewPlayback, VolumeChangesDoNotReopenButUrlChangesAndTheDecoderSwitc
     EXPECT_EQ(runTask(surface.view->toggleHardwareDecoding()), "SW");
     EXPECT_EQ(runTask(surface.view->readEngineProperty("hwdec")).value(), "no");
     EXPECT_EQ(runTask(surface.view->toggleHardwareDecoding()), "HW");
-    EXPECT_EQ(runTask(surface.view->readEngineProperty("hwdec")).value(), "auto");
+    EXPECT_EQ(runTask(surface.view->readEngineProperty("hwdec")).value(), hardwareDecoding(currentEnginePlatform()));
     ASSERT_TRUE(server.waitForRequests(opened + 2, 10s, "/live/u/p/5.ts"));
 }
 

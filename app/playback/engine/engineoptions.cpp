@@ -182,8 +182,8 @@ EngineSettings streamProperties(const StreamEngineSettings &settings, bool seeka
         {QStringLiteral("gpu-api"), windows ? QStringLiteral("d3d11") : QStringLiteral("opengl")},
     };
     if (settings.enableHwdec) {
-        // Decoding on the GPU with copy-back, the Linux counterpart picks VA-API or NVDEC.
-        p.append({QStringLiteral("hwdec"), windows ? QStringLiteral("d3d11va-copy") : QStringLiteral("auto-copy")});
+        // Decoding on the GPU with copy-back; on Linux whichever known decoder works (VA-API, NVDEC).
+        p.append({QStringLiteral("hwdec"), windows ? QStringLiteral("d3d11va-copy") : QStringLiteral("auto-copy-safe")});
         p.append({QStringLiteral("vd-lavc-dr"), no});
     } else {
         p.append({QStringLiteral("hwdec"), no});
@@ -225,9 +225,14 @@ EngineSettings videoOutputAttachProperties()
     return {{QStringLiteral("vo"), QStringLiteral("libmpv")}, {QStringLiteral("vid"), QStringLiteral("auto")}};
 }
 
-QString toggledHwdec(const QString &current)
+QString hardwareDecoding(EnginePlatform platform)
 {
-    return current == QLatin1String("no") ? QStringLiteral("auto") : QStringLiteral("no");
+    return platform == EnginePlatform::Windows ? QStringLiteral("auto") : QStringLiteral("auto-copy-safe");
+}
+
+QString toggledHwdec(const QString &current, EnginePlatform platform)
+{
+    return current == QLatin1String("no") ? hardwareDecoding(platform) : QStringLiteral("no");
 }
 
 namespace {

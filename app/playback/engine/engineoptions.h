@@ -91,8 +91,14 @@ EngineSettings streamProperties(const StreamEngineSettings &settings, bool seeka
 // What the video output sets when it attaches to the engine player.
 EngineSettings videoOutputAttachProperties();
 
-// The hwdec value after the decoder button: "auto" from "no", otherwise "no".
-QString toggledHwdec(const QString &current);
+// The hwdec value after the decoder button: from "no" the platform's automatic choice
+// (hardwareDecoding), otherwise "no".
+QString toggledHwdec(const QString &current, EnginePlatform platform);
+
+// Hardware decoding as the decoder button turns it back on: "auto" on Windows; on Linux the
+// automatic choice among the decoders known to work with copy-back, so that a decoder that
+// cannot open here is passed over quietly instead of reporting a decoding error.
+QString hardwareDecoding(EnginePlatform platform);
 
 // Options added to every engine player of the process after the built-in ones: tests and
 // benchmarks pass "ao=null" here. Empty in the application.

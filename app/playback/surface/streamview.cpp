@@ -110,7 +110,6 @@ StreamView::StreamView(QQuickItem *parent)
         openCurrent(m_seekable && m_duration > 0 ? std::optional<double>(m_position) : std::nullopt);
         m_attemptDeadline.start(std::chrono::seconds(timeoutSeconds()));
     });
-    setMirrorVertically(true);
 }
 
 StreamView::~StreamView()
@@ -253,7 +252,9 @@ void StreamView::startStreamTimeout()
 
 bool StreamView::waitsForVideoOutput() const
 {
-    return window() && width() > 0 && height() > 0;
+    // A surface made by QML is there to be seen, even if its window comes a little later;
+    // one made in C++ only when it already sits in a window.
+    return qmlEngine(this) || (window() && width() > 0 && height() > 0);
 }
 
 QCoro::Task<> StreamView::setupStreamEngine()
@@ -331,6 +332,10 @@ void StreamView::onVideoOutputReady()
         return;
     m_videoAttached = true;
     m_player->setProperties(videoOutputAttachProperties());
+    // Opened before the output was there: a stream still playing takes its video now; one
+    // that ended for lack of anything to play is opened again.
+    if (m_setupDone && !m_fileLoaded)
+        reopenStream();
     Q_EMIT videoOutputAttached();
 }
 
@@ -698,10 +703,10 @@ QCoro::Task<QString> StreamView::toggleHardwareDecoding()
     const EngineReply read = co_await current;
     if (!self || !self->m_player || self->m_disposed || !read.ok())
         co_return QStringLiteral("Err");
-    const QString next = toggledHwdec(read.value.toString());
+    const QString next = toggledHwdec(read.value.toString(), currentEnginePlatform());
     m_player->setProperty(QStringLiteral("hwdec"), next);
     openStream();
-    co_return next == QLatin1String("auto") ? QStringLiteral("HW") : QStringLiteral("SW");
+    co_return next == QLatin1String("no") ? QStringLiteral("SW") : QStringLiteral("HW");
 }
 
 void StreamView::requestHardwareDecodingToggle()
