@@ -308,6 +308,9 @@ void StreamView::connectEngine()
         if (m_disposed)
             return;
         m_fileLoaded = false;
+        // Frames from here on belong to the new file: the old one has ended.
+        m_awaitingFirstFrame = true;
+        update();
         setEnded(false);
         setBuffering(true);
     });
@@ -412,7 +415,6 @@ void StreamView::openCurrent(std::optional<double> startAt)
     m_lastAdvancePosition = -1;
     m_pendingSeek.reset();
     m_lastRequest.start();
-    m_awaitingFirstFrame = true;
     m_pausedByHolder = false;
     m_player->setProperty(QStringLiteral("pause"), QStringLiteral("no"));
     m_player->loadFile(request.target, fileOptions);

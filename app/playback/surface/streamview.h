@@ -156,7 +156,7 @@ Q_SIGNALS:
     void hardwareDecodingToggled(const QString &label);
     // The video output is attached: the engine draws into this surface from now on.
     void videoOutputAttached();
-    // A new picture reached the surface after an open (or after a reconnect).
+    // The first picture of a newly opened file (a switch, a reconnect) reached the surface.
     void firstFrameShown();
 
 protected:
