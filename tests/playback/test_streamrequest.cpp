@@ -2,11 +2,14 @@
 // URLs in both their forms, what log lines may show, the cache-busting parameter; and the
 // time texts and seek targets of the player.
 
+#include "core/records/contentitem.h"
 #include "playback/engine/audiodevices.h"
 #include "playback/engine/streamrequest.h"
 #include "playback/surface/mediatime.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace kelm;
 
@@ -43,6 +46,17 @@ TEST(StreamRequest, TheUrlSuffixCarriesHeadersThatWinOverThePlaylistEntry)
         EXPECT_EQ(r.extraHeaders, c.extra);
         EXPECT_FALSE(r.shownUrl.contains(u'|'));
     }
+}
+
+TEST(StreamRequest, PlaylistEntryHeadersComeFromTheItemsExtra)
+{
+    ExtraMap extra;
+    extra.insert(QStringLiteral("http_user_agent"), QStringLiteral("VLC/3.0.18"));
+    extra.insert(QStringLiteral("http_referrer"), QStringLiteral("http://portal/"));
+    const StreamHeaders headers = streamHeadersOf(extra);
+    EXPECT_EQ(headers.userAgent, "VLC/3.0.18");
+    EXPECT_EQ(headers.referrer, "http://portal/");
+    EXPECT_TRUE(streamHeadersOf(ExtraMap{}).userAgent.isEmpty());
 }
 
 TEST(StreamRequest, LocalFileUrlsBecomePathsWhetherEncodedOrNot)
@@ -118,6 +132,16 @@ TEST(MediaTime, FormatsBelowAndAboveOneHour)
     };
     for (const Case &c : cases)
         EXPECT_EQ(formatMediaTime(c.seconds), c.text) << c.seconds;
+}
+
+TEST(MediaTime, PlaybackHasStartedPastOneSecond)
+{
+    EXPECT_FALSE(passesStartMark(0.5));
+    EXPECT_FALSE(passesStartMark(1.0));
+    EXPECT_FALSE(passesStartMark(1.0004));
+    EXPECT_TRUE(passesStartMark(1.001));
+    EXPECT_TRUE(passesStartMark(2));
+    EXPECT_FALSE(passesStartMark(std::nan("")));
 }
 
 TEST(MediaTime, RelativeSeeksStayInsideWhatIsKnown)

@@ -10,6 +10,7 @@
 #include "support/waitfor.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -251,12 +252,37 @@ TEST(StreamViewPlayback, VolumeChangesDoNotReopenButUrlChangesAndTheDecoderSwitc
     ASSERT_TRUE(volume.ok());
     EXPECT_EQ(volume.value().toDouble(), 10);
 
+    // A device chosen, then none again: the engine's own choice.
+    surface.view->setAudioDevice("null");
+    EXPECT_EQ(runTask(surface.view->readEngineProperty("audio-device")).value(), "null");
+    surface.view->setAudioDevice({});
+    EXPECT_EQ(runTask(surface.view->readEngineProperty("audio-device")).value(), "auto");
+    EXPECT_EQ(server.requestCount("/live/u/p/5.ts"), opened);
+
     // Hardware decoding is on after set-up: the first switch turns it off, the second on.
     EXPECT_EQ(runTask(surface.view->toggleHardwareDecoding()), "SW");
     EXPECT_EQ(runTask(surface.view->readEngineProperty("hwdec")).value(), "no");
     EXPECT_EQ(runTask(surface.view->toggleHardwareDecoding()), "HW");
     EXPECT_EQ(runTask(surface.view->readEngineProperty("hwdec")).value(), hardwareDecoding(currentEnginePlatform()));
     ASSERT_TRUE(server.waitForRequests(opened + 2, 10s, "/live/u/p/5.ts"));
+}
+
+TEST(StreamViewPlayback, ASoundDeviceThatCannotOpenIsNoStreamError)
+{
+    LoopbackHttpServer server;
+    const QString url = servedClip(server, "/movie/u/p/6.mp4", film(6));
+    QTemporaryDir folder;
+    LogCapture log;
+    // An audio output that cannot open, as on a machine without a sound card: the picture
+    // would play on, so the player must not take it for a broken stream.
+    setExtraEngineOptions({{"ao", "pcm"}, {"ao-pcm-file", folder.filePath("missing/folder/out.wav")}});
+    HeadlessSurface surface(url);
+    surface.start();
+    const bool refused = waitFor([&] { return log.contains("Could not open/initialize audio device"); }, 10s);
+    setExtraEngineOptions({{"ao", "null"}});
+    ASSERT_TRUE(refused);
+    spinFor(500ms);
+    EXPECT_TRUE(surface.record.errors.isEmpty()) << surface.record.errors.join(" | ").toStdString();
 }
 
 TEST(StreamViewPlayback, DisposalStopsReportsAtOnceAndEndsTheEngineOffTheUiThread)

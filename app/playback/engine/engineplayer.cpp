@@ -60,9 +60,7 @@ QVariant propertyValue(const mpv_event_property &property)
 // Keeps the UTF-8 texts of a node alive while libmpv reads it.
 struct NodeBuilder {
     std::vector<QByteArray> texts;
-    std::vector<mpv_node> items;
     std::vector<char *> keys;
-    mpv_node_list list{};
 
     char *keep(const QString &text)
     {
@@ -277,7 +275,6 @@ void EnginePlayer::loadFile(const QString &target, const EngineSettings &fileOpt
 {
     whenReady([target, fileOptions](mpv_handle *h) {
         NodeBuilder b;
-        b.texts.reserve(4 + 2 * fileOptions.size());
         std::vector<mpv_node> values(fileOptions.size());
         for (qsizetype i = 0; i < fileOptions.size(); ++i) {
             b.keys.push_back(b.keep(fileOptions[i].name));

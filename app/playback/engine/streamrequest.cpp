@@ -1,6 +1,7 @@
 #include "playback/engine/streamrequest.h"
 
 #include "core/http/httpclient.h"
+#include "core/records/extramap.h"
 #include "playback/engine/engineoptions.h"
 
 #include <QFileInfo>
@@ -50,6 +51,11 @@ bool defaultExists(const QString &path)
 }
 
 } // namespace
+
+StreamHeaders streamHeadersOf(const ExtraMap &extra)
+{
+    return StreamHeaders{extra.text(u"http_user_agent"), extra.text(u"http_referrer")};
+}
 
 QString localPathOfFileUrl(const QString &url, const FileExists &exists)
 {

@@ -15,6 +15,12 @@ struct StreamHeaders {
     QString referrer;  // empty: none
 };
 
+class ExtraMap;
+
+// The headers an item's playlist entry asked for: its extra "http_user_agent" and
+// "http_referrer".
+StreamHeaders streamHeadersOf(const ExtraMap &extra);
+
 // What the engine opens for one URL of a catalogue item. Built by prepareStreamRequest.
 struct StreamRequest {
     // The address handed to the engine: a remote URL without its "|" header suffix, or a

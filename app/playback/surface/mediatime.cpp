@@ -17,6 +17,13 @@ QString formatMediaTime(double seconds)
     return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(ss);
 }
 
+bool passesStartMark(double seconds)
+{
+    // Whole milliseconds taken from microseconds, so that 1.001 s (1000.9999... ms as a
+    // double) counts as 1001 ms.
+    return std::isfinite(seconds) && std::llround(seconds * 1e6) / 1000 > 1000;
+}
+
 double relativeSeekTarget(double position, double step, double duration)
 {
     double target = std::max(0.0, position + step);

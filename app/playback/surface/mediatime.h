@@ -16,6 +16,10 @@ QString formatMediaTime(double seconds);
 // before the duration arrives moves forward instead of back to the start.
 double relativeSeekTarget(double position, double step, double duration);
 
+// Whether a reported position means playback has started: more than 1000 whole
+// milliseconds (1.000 s does not count, 1.001 s does).
+bool passesStartMark(double seconds);
+
 // formatMediaTime for QML.
 class MediaTime : public QObject {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include "playback/engine/engineplayer.h"
 #include "playback/engine/streamrequest.h"
 #include "playback/logging.h"
+#include "playback/surface/mediatime.h"
 #include "playback/surface/streamrenderer.h"
 
 #include <QPromise>
@@ -476,9 +477,8 @@ void StreamView::onPositionReport(double seconds)
     Q_EMIT position(seconds);
     if (m_disposed)
         return;
-    // Whole milliseconds, from microseconds so that 1.001 s counts as 1001 ms.
-    const qint64 ms = std::llround(seconds * 1e6) / 1000;
-    if (!m_started && ms > 1000) {
+    const bool pastStartMark = passesStartMark(seconds);
+    if (!m_started && pastStartMark) {
         m_started = true;
         m_startTimer.stop();
         Q_EMIT startedChanged();
@@ -487,7 +487,7 @@ void StreamView::onPositionReport(double seconds)
         m_lastAdvancePosition = seconds;
         m_lastAdvance.start();
     }
-    if (!m_openPlayed && ms > 1000) {
+    if (!m_openPlayed && pastStartMark) {
         m_openPlayed = true;
         m_durationAtStart = m_duration > 0 ? std::optional<double>(m_duration) : std::nullopt;
         if (m_reconnectTries > 0) {
