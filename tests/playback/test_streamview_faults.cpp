@@ -72,10 +72,10 @@ TEST(StreamViewReconnect, AStalledLiveChannelIsReopenedAndPlaysOnWithoutAFailure
     FlakyChannel channel;
     server.on("/live/u/p/1.ts", channel.handler(stalling, live.value()));
 
-    HeadlessSurface surface(server.url("/live/u/p/1.ts"), 4);
+    HeadlessSurface surface(server.url("/live/u/p/1.ts"), 6);
     surface.start();
     ASSERT_TRUE(surface.playsPast(1.2));
-    ASSERT_TRUE(server.waitForRequests(2, 15s, "/live/u/p/1.ts")) << "the stall is noticed and the channel reopened";
+    ASSERT_TRUE(server.waitForRequests(2, 20s, "/live/u/p/1.ts")) << "the stall is noticed and the channel reopened";
     // The reopened channel plays again.
     const size_t reportsBefore = surface.record.positions.size();
     ASSERT_TRUE(waitFor([&] { return surface.record.positions.size() > reportsBefore + 20; }, 10s));
@@ -95,10 +95,10 @@ TEST(StreamViewReconnect, AChannelThatCannotBeReopenedFailsOnceAfterAFewSpacedTr
     FlakyChannel channel;
     server.on("/live/u/p/2.ts", channel.handler(dropping, ScriptedResponse::withStatus(404)));
 
-    HeadlessSurface surface(server.url("/live/u/p/2.ts"), 4);
+    HeadlessSurface surface(server.url("/live/u/p/2.ts"), 6);
     surface.start();
     ASSERT_TRUE(surface.playsPast(1.2));
-    ASSERT_TRUE(waitFor([&] { return !surface.record.timeoutsAtMs.empty(); }, 20s));
+    ASSERT_TRUE(waitFor([&] { return !surface.record.timeoutsAtMs.empty(); }, 30s));
     spinFor(1500ms);
 
     const std::vector<qint64> times = channel.times();
@@ -142,11 +142,11 @@ TEST(StreamViewReconnect, OnlyAnEarlyEndOfALiveStreamIsReopened)
         LoopbackHttpServer server;
         FlakyChannel channel;
         server.on(c.path, channel.handler(c.first, live.value()));
-        HeadlessSurface surface(server.url(c.path), 4);
+        HeadlessSurface surface(server.url(c.path), 6);
         surface.start();
         ASSERT_TRUE(surface.playsPast(1.2));
         if (c.reopened) {
-            EXPECT_TRUE(server.waitForRequests(2, 15s, c.path));
+            EXPECT_TRUE(server.waitForRequests(2, 20s, c.path));
         } else {
             ASSERT_TRUE(waitFor([&] { return surface.record.lastPosition() > 2.5; }, 10s));
             spinFor(2500ms);

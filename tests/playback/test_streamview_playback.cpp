@@ -146,10 +146,11 @@ TEST(StreamViewPlayback, StartTimeoutFollowsTheFirstItemsDeadlineWhateverTheUrlB
     {
         HeadlessSurface surface(server.url("/live/u/p/hang.ts"), 2);
         surface.start();
-        spinFor(600ms);
+        spinFor(1500ms);
         surface.view->setUrl(server.url("/live/u/p/hang.ts") + "?second");
         ASSERT_TRUE(waitFor([&] { return !surface.record.timeoutsAtMs.empty(); }, 6s));
-        EXPECT_LT(surface.record.timeoutsAtMs.front(), 3000) << "not re-armed by the url change";
+        // Armed again it would fire at 3.5 s.
+        EXPECT_LT(surface.record.timeoutsAtMs.front(), 3200) << "not re-armed by the url change";
     }
     // Changed after the first item started: the new item never gets a time-out.
     {
@@ -293,11 +294,12 @@ TEST(StreamViewPlayback, DisposalStopsReportsAtOnceAndEndsTheEngineOffTheUiThrea
     const int coresBefore = EngineHandle::liveCount();
     {
         HeadlessSurface playing(url, 1);
-        HeadlessSurface hanging(server.url("/live/u/p/hang.ts"), 1);
         playing.start();
-        hanging.start();
         ASSERT_TRUE(playing.playsPast(0.5));
+        HeadlessSurface hanging(server.url("/live/u/p/hang.ts"), 3);
+        hanging.start();
         ASSERT_TRUE(server.waitForRequests(1, 5s, "/live/u/p/hang.ts"));
+        ASSERT_LT(hanging.record.clock.elapsed(), 2500) << "disposed before its deadline";
 
         QElapsedTimer clock;
         clock.start();
@@ -305,7 +307,7 @@ TEST(StreamViewPlayback, DisposalStopsReportsAtOnceAndEndsTheEngineOffTheUiThrea
         hanging.view->disposeStreamView();
         EXPECT_LT(clock.elapsed(), 100) << "disposal never waits for the engine";
         const size_t reported = playing.record.positions.size();
-        spinFor(1500ms);
+        spinFor(3s);
         EXPECT_EQ(playing.record.positions.size(), reported);
         EXPECT_TRUE(hanging.record.timeoutsAtMs.empty()) << "no time-out after disposal";
         // Operations after disposal do nothing.
