@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QQmlComponent>
@@ -182,6 +183,25 @@ public:
             for (int x = 340; x < 620; ++x)
                 whiteInBand += looksLike(shot.pixelColor(x, y), Colour::White);
         EXPECT_GT(whiteInBand, 100) << "subtitle text drawn";
+
+        // A live channel that stalls is reopened with its last picture left in place.
+        ClipSpec liveQuarters = quarters;
+        liveQuarters.container = "ts";
+        const auto liveClip = TestMedia::clip(liveQuarters);
+        ASSERT_TRUE(liveClip.ok());
+        ScriptedResponse stalling = ScriptedResponse::file(liveClip.value(), "video/mp2t");
+        const qint64 liveBytes = QFileInfo(liveClip.value()).size();
+        stalling.ranges(false).closeDelimited().throttled(qMax<qint64>(1, liveBytes / 20)).stallAfter(liveBytes / 5);
+        server.on("/live/u/p/quarters.ts", stalling);
+        views[0]->setTimeoutSeconds(2);
+        views[0]->setUrl(server.url("/live/u/p/quarters.ts"));
+        ASSERT_TRUE(waitFor([&] { return views[0]->isReconnecting(); }, 20s))
+            << "position " << views[0]->currentPosition() << " buffering " << views[0]->isBuffering() << " ended "
+            << views[0]->isEnded() << " requests " << server.requestCount("/live/u/p/quarters.ts");
+        spinFor(300ms);
+        const QImage reconnecting = window.grabWindow();
+        EXPECT_TRUE(showsPicture(reconnecting, expectedPicture({0, 0}, VideoFit::Contain)))
+            << "the picture stays while the channel is reopened";
 
         root.reset();
     }

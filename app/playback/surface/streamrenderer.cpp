@@ -80,8 +80,8 @@ void StreamRenderer::synchronize(QQuickFramebufferObject *item)
     if (!m_handle && view->m_player)
         m_handle = view->m_player->handle();
     if (view->m_holdPicture) {
-        m_hold = true;
-        view->m_holdPicture = false;
+        m_hold = *view->m_holdPicture;
+        view->m_holdPicture.reset();
     }
     if (view->m_awaitingFirstFrame) {
         m_firstFramePending = true;

@@ -309,7 +309,11 @@ void StreamView::connectEngine()
         if (m_disposed)
             return;
         m_fileLoaded = false;
-        // Frames from here on belong to the new file: the old one has ended.
+        // Positions and frames from here on belong to the new file: the old one has ended.
+        m_fileStarted = true;
+        m_openPlayed = false;
+        m_durationAtStart.reset();
+        m_lastAdvancePosition = -1;
         m_awaitingFirstFrame = true;
         update();
         setEnded(false);
@@ -368,6 +372,7 @@ void StreamView::applyFit()
 void StreamView::openStream()
 {
     resetReconnect();
+    m_holdPicture = false;
     openCurrent(std::nullopt);
 }
 
@@ -412,6 +417,7 @@ void StreamView::openCurrent(std::optional<double> startAt)
 
     qCDebug(lcPlayback).noquote() << "▶️ Ouverture:" << request.shownUrl;
     m_openPlayed = false;
+    m_fileStarted = false;
     m_durationAtStart.reset();
     m_lastAdvancePosition = -1;
     m_pendingSeek.reset();
@@ -487,7 +493,8 @@ void StreamView::onPositionReport(double seconds)
         m_lastAdvancePosition = seconds;
         m_lastAdvance.start();
     }
-    if (!m_openPlayed && pastStartMark) {
+    // Until the new file has started, positions are the old file's last ones.
+    if (m_fileStarted && !m_openPlayed && pastStartMark) {
         m_openPlayed = true;
         m_durationAtStart = m_duration > 0 ? std::optional<double>(m_duration) : std::nullopt;
         if (m_reconnectTries > 0) {
@@ -537,7 +544,8 @@ void StreamView::onEndFile(int reason, int status)
 
 bool StreamView::isLiveStream() const
 {
-    return !m_seekable && !prepareStreamRequest(m_url, {}).local;
+    // The url of now: one surface may move from a film to a channel.
+    return !isSeekableStream(m_url) && !prepareStreamRequest(m_url, {}).local;
 }
 
 void StreamView::checkStall()

@@ -224,7 +224,8 @@ private:
     std::optional<double> m_pendingSeek;
 
     // Reconnecting a live stream that stalled or ended.
-    bool m_openPlayed = false;      // this open has played past one second
+    bool m_fileStarted = false;     // the engine has started the file of the last open
+    bool m_openPlayed = false;      // and it has played past one second
     std::optional<double> m_durationAtStart; // the duration known when it did
     double m_lastAdvancePosition = -1;
     QElapsedTimer m_lastAdvance;    // since the position last moved
@@ -233,7 +234,9 @@ private:
     QTimer m_attemptDeadline;
     QTimer m_reconnectDelay;
     int m_reconnectTries = 0;
-    bool m_holdPicture = false;     // handed to the renderer at the next sync
+    // Whether the renderer keeps the last picture until a new one comes: set on a reconnect,
+    // cleared by any other open; handed over at the next sync.
+    std::optional<bool> m_holdPicture;
     bool m_awaitingFirstFrame = false;
 };
 
