@@ -156,6 +156,32 @@ TEST(StreamViewReconnect, OnlyAnEarlyEndOfALiveStreamIsReopened)
     }
 }
 
+TEST(StreamViewReconnect, AFileThatStallsUnderALiveAddressCarriesOnWhereItStopped)
+{
+    ClipSpec spec;
+    spec.seconds = 12;
+    const auto film = TestMedia::clip(spec);
+    ASSERT_TRUE(film.ok());
+    const qint64 size = QFileInfo(film.value()).size();
+    // Served slowly enough that playback catches up with it, then stalled for good.
+    ScriptedResponse cut = ScriptedResponse::file(film.value(), "video/mp4");
+    cut.ranges(false).throttled(size / 12).stallAfter(size * 4 / 10);
+    LoopbackHttpServer server;
+    FlakyChannel channel;
+    server.on("/vod/film.mp4", channel.handler(cut, ScriptedResponse::file(film.value(), "video/mp4")));
+
+    HeadlessSurface surface(server.url("/vod/film.mp4"), 6);
+    surface.start();
+    ASSERT_TRUE(surface.playsPast(2.0));
+    ASSERT_TRUE(server.waitForRequests(2, 30s, "/vod/film.mp4"));
+    const double stoppedAt = surface.record.lastPosition();
+    const size_t before = surface.record.positions.size();
+    ASSERT_TRUE(waitFor([&] { return surface.record.positions.size() > before + 10; }, 15s));
+    for (size_t i = before; i < surface.record.positions.size(); ++i)
+        EXPECT_GT(surface.record.positions[i], stoppedAt - 1.5) << "not back to the start";
+    EXPECT_TRUE(surface.record.timeoutsAtMs.empty());
+}
+
 TEST(StreamViewHeaders, PerStreamHeadersGoWithEveryRequestAndNeverIntoTheLog)
 {
     LoopbackHttpServer server;

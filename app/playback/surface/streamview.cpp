@@ -108,7 +108,7 @@ StreamView::StreamView(QQuickItem *parent)
         if (m_disposed)
             return;
         m_holdPicture = true;
-        openCurrent(m_seekable && m_duration > 0 ? std::optional<double>(m_position) : std::nullopt);
+        openCurrent(m_reconnectFrom);
         m_attemptDeadline.start(std::chrono::seconds(timeoutSeconds()));
     });
 }
@@ -573,6 +573,9 @@ void StreamView::startReconnect(const char *why)
         return;
     }
     const bool wasReconnecting = m_reconnectTries > 0;
+    // A file of known length carries on where it stopped; a live channel from now.
+    if (!wasReconnecting)
+        m_reconnectFrom = m_durationAtStart ? std::optional<double>(m_position) : std::nullopt;
     ++m_reconnectTries;
     qCInfo(lcPlayback).noquote() << "🔁 Reprise" << m_reconnectTries << '/' << ReconnectTries << '(' << why
                                  << "):" << streamUrlForLog(m_url);

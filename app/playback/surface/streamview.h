@@ -234,6 +234,7 @@ private:
     QTimer m_attemptDeadline;
     QTimer m_reconnectDelay;
     int m_reconnectTries = 0;
+    std::optional<double> m_reconnectFrom;
     // Whether the renderer keeps the last picture until a new one comes: set on a reconnect,
     // cleared by any other open; handed over at the next sync.
     std::optional<bool> m_holdPicture;
