@@ -263,6 +263,9 @@ void measureWindow(benchmark::State &state, int surfaces, const char *prefix)
         probe.start(10);
         const quint64 framesBefore = surfaces > 0 ? scene.views[0]->renderedFrames() : 0;
         spinUntil([] { return false; }, 5s);
+        // A picture of the scene to look at, when asked for.
+        if (const QString folder = qEnvironmentVariable("KELM_BENCH_SCREENSHOTS"); !folder.isEmpty())
+            scene.window.grabWindow().save(folder + u'/' + QString::fromLatin1(prefix) + QStringLiteral(".png"));
         probe.stop();
         QObject::disconnect(&scene.window, &QQuickWindow::frameSwapped, nullptr, nullptr);
         const std::string p = prefix;
