@@ -222,6 +222,22 @@ TEST(StreamViewHeaders, PerStreamHeadersGoWithEveryRequestAndNeverIntoTheLog)
     }
 }
 
+TEST(StreamViewHeaders, FurtherSuffixHeadersGoWithTheStreamCommasIncluded)
+{
+    LoopbackHttpServer server;
+    ClipSpec spec;
+    spec.seconds = 4;
+    const auto clip = TestMedia::clip(spec);
+    ASSERT_TRUE(clip.ok());
+    server.on("/movie/u/p/h.mp4", ScriptedResponse::file(clip.value(), "video/mp4"));
+    HeadlessSurface surface(server.url("/movie/u/p/h.mp4") + "|Origin=http://portal.example&X-Token=a%2C%20b&User-Agent=UA%2C%20with%20comma");
+    surface.start();
+    ASSERT_TRUE(surface.playsPast(0.5));
+    EXPECT_TRUE(everyRequestCarries(server, "Origin", "http://portal.example"));
+    EXPECT_TRUE(everyRequestCarries(server, "X-Token", "a, b"));
+    EXPECT_TRUE(everyRequestCarries(server, "User-Agent", "UA, with comma"));
+}
+
 TEST(StreamViewHeaders, EndingOneSurfaceDoesNotSendTheOthersEngineLinesToStandardError)
 {
     // libmpv hands FFmpeg's own lines (full segment URLs among them) to one engine core; when

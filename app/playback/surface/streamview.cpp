@@ -400,17 +400,11 @@ void StreamView::openCurrent(std::optional<double> startAt)
     if (!request.referrer.isEmpty())
         fileOptions.append({QStringLiteral("referrer"), request.referrer});
     if (!request.extraHeaders.isEmpty()) {
+        // The engine splits this list at commas; a comma of a value is escaped.
         QStringList fields;
         for (const auto &[name, value] : request.extraHeaders)
-            fields << name + QStringLiteral(": ") + value;
-        // The engine splits this list at commas, so a value holding one is quoted as a whole.
-        QString joined;
-        for (const QString &f : fields) {
-            if (!joined.isEmpty())
-                joined += u',';
-            joined += f.contains(u',') ? QStringLiteral("%%1%%2").arg(f.toUtf8().size()).arg(f) : f;
-        }
-        fileOptions.append({QStringLiteral("http-header-fields"), joined});
+            fields << name + QStringLiteral(": ") + QString(value).replace(u',', QStringLiteral("\\,"));
+        fileOptions.append({QStringLiteral("http-header-fields"), fields.join(u',')});
     }
     if (startAt)
         fileOptions.append({QStringLiteral("start"), QString::number(*startAt, 'f', 3)});
