@@ -39,14 +39,37 @@ MediaCache &cache()
 
 QString fileNameFor(const ClipSpec &spec)
 {
-    return QStringLiteral("clip_%1s_%2x%3_%4fps_%5_%6.%7")
+    QString extras;
+    if (spec.pattern != QLatin1String("testsrc2"))
+        extras += QLatin1Char('_') + spec.pattern;
+    if (spec.secondAudio)
+        extras += QStringLiteral("_2a");
+    if (spec.withSubtitle)
+        extras += QStringLiteral("_sub");
+    return QStringLiteral("clip_%1s_%2x%3_%4fps_%5_%6%7.%8")
         .arg(QString::number(spec.seconds, 'f', 3))
         .arg(spec.width)
         .arg(spec.height)
         .arg(spec.fps)
         .arg(spec.withAudio ? QStringLiteral("audio") : QStringLiteral("mute"))
         .arg(spec.faststart ? QStringLiteral("faststart") : QStringLiteral("tailindex"))
+        .arg(extras)
         .arg(spec.container);
+}
+
+QString videoSource(const ClipSpec &spec, const QString &seconds)
+{
+    if (spec.pattern == QLatin1String("quadrants")) {
+        const int w = spec.width / 2;
+        const int h = spec.height / 2;
+        return QStringLiteral("color=c=red:s=%1x%2:r=%3:d=%4,"
+                              "drawbox=x=%5:y=0:w=%5:h=%6:color=0x00FF00:t=fill,"
+                              "drawbox=x=0:y=%6:w=%5:h=%6:color=blue:t=fill,"
+                              "drawbox=x=%5:y=%6:w=%5:h=%6:color=white:t=fill")
+            .arg(spec.width).arg(spec.height).arg(spec.fps).arg(seconds).arg(w).arg(h);
+    }
+    return QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4")
+        .arg(spec.width).arg(spec.height).arg(spec.fps).arg(seconds);
 }
 
 struct ToolRun {
@@ -95,7 +118,9 @@ kelm::Result<QString> TestMedia::clip(const ClipSpec &spec)
     static const QStringList containers = {QStringLiteral("mp4"), QStringLiteral("ts"), QStringLiteral("mkv")};
     if (!containers.contains(spec.container))
         return kelm::makeError(QStringLiteral("unknown container \"%1\" (mp4, ts or mkv)").arg(spec.container));
-    if (spec.seconds <= 0 || spec.width < 16 || spec.height < 16 || spec.width % 2 || spec.height % 2 || spec.fps <= 0)
+    if (spec.seconds <= 0 || spec.width < 16 || spec.height < 16 || spec.width % 2 || spec.height % 2 || spec.fps <= 0
+        || (spec.withSubtitle && spec.container != QLatin1String("mkv")) || (spec.secondAudio && !spec.withAudio)
+        || (spec.pattern != QLatin1String("testsrc2") && spec.pattern != QLatin1String("quadrants")))
         return kelm::makeError(QStringLiteral("unusable clip spec: %1").arg(fileNameFor(spec)));
 
     MediaCache &c = cache();
@@ -119,15 +144,44 @@ kelm::Result<QString> TestMedia::clip(const ClipSpec &spec)
     const QString seconds = QString::number(spec.seconds, 'f', 3);
     QStringList args = {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
                         QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                        QStringLiteral("-i"),
-                        QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4")
-                            .arg(spec.width).arg(spec.height).arg(spec.fps).arg(seconds)};
-    if (spec.withAudio)
+                        QStringLiteral("-i"), videoSource(spec, seconds)};
+    int inputs = 1;
+    if (spec.withAudio) {
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
              << QStringLiteral("sine=frequency=440:beep_factor=4:sample_rate=48000:duration=%1").arg(seconds);
+        ++inputs;
+    }
+    if (spec.secondAudio) {
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("sine=frequency=880:sample_rate=48000:duration=%1").arg(seconds);
+        ++inputs;
+    }
+    QString subtitlePath;
+    if (spec.withSubtitle) {
+        subtitlePath = c.folder->filePath(fileNameFor(spec) + QStringLiteral(".srt"));
+        QFile srt(subtitlePath);
+        if (!srt.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return kelm::makeError(QStringLiteral("cannot write %1").arg(subtitlePath));
+        const int whole = int(spec.seconds);
+        srt.write(QStringLiteral("1\n00:00:00,000 --> 00:00:%1,000\nBonjour\n\n")
+                      .arg(qMax(1, whole), 2, 10, QLatin1Char('0')).toUtf8());
+        srt.close();
+        args << QStringLiteral("-i") << subtitlePath;
+    }
     args << QStringLiteral("-map") << QStringLiteral("0:v");
     if (spec.withAudio)
         args << QStringLiteral("-map") << QStringLiteral("1:a");
+    if (spec.secondAudio)
+        args << QStringLiteral("-map") << QStringLiteral("2:a");
+    if (spec.withSubtitle)
+        args << QStringLiteral("-map") << QStringLiteral("%1:s").arg(inputs)
+             << QStringLiteral("-c:s") << QStringLiteral("srt")
+             << QStringLiteral("-metadata:s:s:0") << QStringLiteral("language=fre");
+    if (spec.secondAudio)
+        args << QStringLiteral("-metadata:s:a:0") << QStringLiteral("language=fre")
+             << QStringLiteral("-metadata:s:a:0") << QStringLiteral("title=Français")
+             << QStringLiteral("-metadata:s:a:1") << QStringLiteral("language=eng")
+             << QStringLiteral("-metadata:s:a:1") << QStringLiteral("title=English");
     // A key frame every second keeps seeking tests quick and exact enough.
     args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
          << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
@@ -203,6 +257,46 @@ kelm::Result<ScriptedResponse> TestMedia::liveResponse(double seconds)
     ScriptedResponse response = ScriptedResponse::file(path.value(), "video/mp2t");
     response.ranges(false).closeDelimited().throttled(qMax<qint64>(1, rate));
     return response;
+}
+
+kelm::Result<QString> TestMedia::serveHls(LoopbackHttpServer &server, const QString &prefix, const ClipSpec &spec,
+                                          double segmentSeconds)
+{
+    ClipSpec source = spec;
+    source.container = QStringLiteral("ts");
+    const auto clipPath = clip(source);
+    if (!clipPath)
+        return clipPath.error();
+    const QFileInfo clipInfo(clipPath.value());
+    const QString folder = clipInfo.absolutePath() + QStringLiteral("/hls_")
+                           + clipInfo.completeBaseName() + QStringLiteral("_") + QString::number(segmentSeconds, 'f', 2);
+    const QString playlist = folder + QStringLiteral("/index.m3u8");
+    {
+        QMutexLocker lock(&cache().mutex);
+        if (!QFileInfo::exists(playlist)) {
+            QDir().mkpath(folder);
+            const ToolRun run = runTool(ffmpegProgram(),
+                                        {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                                         QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), clipPath.value(),
+                                         QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("hls"),
+                                         QStringLiteral("-hls_time"), QString::number(segmentSeconds),
+                                         QStringLiteral("-hls_list_size"), QStringLiteral("0"),
+                                         QStringLiteral("-hls_playlist_type"), QStringLiteral("vod"),
+                                         QStringLiteral("-hls_segment_filename"), folder + QStringLiteral("/seg%d.ts"),
+                                         folder + QStringLiteral("/index.part.m3u8")});
+            if (!run.ok)
+                return kelm::makeError(run.message);
+            if (!QFile::rename(folder + QStringLiteral("/index.part.m3u8"), playlist))
+                return kelm::makeError(QStringLiteral("cannot move the HLS playlist into place"));
+        }
+    }
+    QString base = prefix;
+    if (!base.endsWith(u'/'))
+        base += u'/';
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.ts")}, QDir::Files))
+        server.serveFile(base + name, folder + u'/' + name, "video/mp2t");
+    server.serveFile(base + QStringLiteral("index.m3u8"), playlist, "application/vnd.apple.mpegurl");
+    return server.url(base + QStringLiteral("index.m3u8"));
 }
 
 kelm::Result<QString> TestMedia::serveLive(LoopbackHttpServer &server, const QString &path, double seconds)

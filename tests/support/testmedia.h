@@ -21,6 +21,14 @@ struct ClipSpec {
     bool withAudio = true;
     // MP4 only: index at the front, so playback over HTTP can start before the end arrives.
     bool faststart = true;
+    // "testsrc2" (moving bars and a counter) or "quadrants": red, green, blue and white
+    // quarters (top left, top right, bottom left, bottom right), for checking pixels.
+    QString pattern = QStringLiteral("testsrc2");
+    // A second audio track (880 Hz). Tracks are tagged: French "Français" first, then
+    // English "English".
+    bool secondAudio = false;
+    // MKV only: a French subtitle track saying "Bonjour" for the whole clip.
+    bool withSubtitle = false;
 };
 
 struct MediaInfo {
@@ -48,6 +56,12 @@ public:
     // Routes `path` of `server` to liveResponse(seconds) and returns its URL.
     static kelm::Result<QString> serveLive(LoopbackHttpServer &server, const QString &path,
                                            double seconds = 30.0);
+
+    // A VOD HLS rendition of `spec` (MPEG-TS segments of about `segmentSeconds`), routed on
+    // `server` under `prefix` ("/hls/a/" gives .../a/index.m3u8 and .../a/seg0.ts...). Returns
+    // the playlist URL.
+    static kelm::Result<QString> serveHls(LoopbackHttpServer &server, const QString &prefix,
+                                          const ClipSpec &spec, double segmentSeconds = 1.0);
 
     // The ffmpeg and ffprobe programs on the PATH; empty when missing.
     static QString ffmpegProgram();

@@ -140,6 +140,8 @@ struct Setting {
 
     // The same key for a reader whose default differs from the usual one.
     Setting withDefault(T other) const { return Setting{name, std::move(other), mode}; }
+    // The same key for a reader that must tell a value of another kind from an absent one.
+    Setting strictly() const { return Setting{name, fallback, SettingRead::Strict}; }
 };
 
 // Keys made of a prefix and a suffix, such as the per-profile keys "hidden_groups_" followed by

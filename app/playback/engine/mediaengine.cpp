@@ -1,10 +1,13 @@
 #include "playback/engine/mediaengine.h"
 
+#include "playback/engine/enginehandle.h"
 #include "playback/logging.h"
+
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 
 #include <mpv/client.h>
 
-#include <clocale>
 #include <mutex>
 
 namespace kelm {
@@ -13,21 +16,9 @@ namespace {
 
 Result<void> probeEngine()
 {
-    // libmpv refuses to start unless numbers are formatted the C way.
-    std::setlocale(LC_NUMERIC, "C");
-    mpv_handle *probe = mpv_create();
-    if (!probe)
+    // The first core is the one that stays: it also proves that libmpv works here.
+    if (!ensureEngineLogAnchor())
         return makeError(QStringLiteral("libmpv: impossible de créer un lecteur"));
-    mpv_set_option_string(probe, "vo", "null");
-    mpv_set_option_string(probe, "ao", "null");
-    mpv_set_option_string(probe, "ytdl", "no");
-    mpv_set_option_string(probe, "load-scripts", "no");
-    mpv_set_option_string(probe, "config", "no");
-    const int status = mpv_initialize(probe);
-    mpv_terminate_destroy(probe);
-    if (status < 0)
-        return makeError(QStringLiteral("libmpv: initialisation impossible (%1)")
-                             .arg(QString::fromUtf8(mpv_error_string(status))));
     return {};
 }
 
@@ -35,6 +26,8 @@ Result<void> probeEngine()
 
 Result<void> initMediaEngine()
 {
+    // Video surfaces draw through libmpv's OpenGL render API, so the scene graph must be OpenGL.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     static std::once_flag once;
     static Result<void> result;
     std::call_once(once, [] {
