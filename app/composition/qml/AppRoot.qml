@@ -1,8 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import Kelm.Core
+import Kelm.App
 
-// The main window. Hidden until the start-up says it is ready, then full screen.
+// The main window: the screens' stack, the message bar under it and, when a box could not be
+// opened at start-up, a notice above it. Navigation goes through AppNavigator.
 ApplicationWindow {
     id: root
     objectName: "appRoot"
@@ -25,23 +27,39 @@ ApplicationWindow {
     palette.highlight: Theme.accent
     palette.highlightedText: Theme.onAccent
 
+    StartupNotice {
+        id: startupNotice
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+    }
+
     StackView {
         id: stack
         objectName: "rootStack"
-        anchors.fill: parent
+        anchors.top: startupNotice.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        // The message bar pushes the screen up rather than covering its bottom buttons.
+        anchors.bottom: messageBar.visible ? messageBar.top : parent.bottom
         focus: true
         initialItem: PlaceholderPage {}
+        // Screens without a key handler of their own still move the focus like a remote.
+        RemoteKeys.enabled: true
     }
 
-    // Until the intro exists, the placeholder stands in for it and then gives way to the
-    // account choice, as the intro will.
-    Component {
-        id: chooseAccountScreen
-        ChooseAccountScreen {}
+    Connections {
+        target: AppNavigator
+        function onPushRequested(url, properties) { stack.push(url, properties) }
+        function onReplaceRequested(url, properties) { stack.replace(url, properties) }
+        function onReplaceAllRequested(url, properties) { stack.replace(null, url, properties) }
+        function onPopRequested() { stack.pop() }
     }
-    Timer {
-        interval: 1500
-        running: true
-        onTriggered: stack.replace(null, chooseAccountScreen)
+
+    MessageBar {
+        id: messageBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
     }
 }
