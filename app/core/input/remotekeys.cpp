@@ -67,6 +67,12 @@ bool isFocusable(const QQuickItem *item)
            && item->height() > 0;
 }
 
+// An explicit target: a focus scope (a labelled field) counts, it hands the focus on inside.
+bool canTakeFocus(const QQuickItem *item)
+{
+    return item && item->isVisible() && item->isEnabled() && item->width() > 0 && item->height() > 0;
+}
+
 QRectF sceneRect(const QQuickItem *item)
 {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
@@ -135,6 +141,17 @@ QQuickItem *focusOrigin(QQuickWindow *window)
         if (isItemView(p))
             return p;
     return focusItem;
+}
+
+// Lays out what is waiting for the next frame (a layout after a change of mode, say), so the
+// positions compared are the ones the user is about to see. Outer items first: a layout places
+// the inner layouts before they place their own children.
+void polishTree(QQuickItem *item)
+{
+    item->ensurePolished();
+    for (QQuickItem *child : item->childItems())
+        if (child->isVisible())
+            polishTree(child);
 }
 
 void focus(QQuickItem *item)
@@ -475,7 +492,7 @@ bool RemoteKeys::focusNextField(QQuickItem *field)
             break;
         }
     }
-    if (!isFocusable(target))
+    if (!canTakeFocus(target))
         target = field->nextItemInFocusChain(true);
     if (target && target != field)
         focus(target);
@@ -484,6 +501,7 @@ bool RemoteKeys::focusNextField(QQuickItem *field)
 
 bool RemoteKeys::move(AppAction direction)
 {
+    polishTree(m_item->window()->contentItem());
     QQuickItem *focusItem = focusOrigin(m_item->window());
     if (!focusItem)
         focusItem = m_item;
@@ -542,22 +560,33 @@ bool RemoteKeys::moveInView(AppAction direction)
 
 bool RemoteKeys::moveFrom(QQuickItem *origin, const QRectF &originRect, AppAction direction)
 {
+    const QRectF everywhere(-1e7, -1e7, 2e7, 2e7);
+    const auto pick = [&](QQuickItem *scope) -> QQuickItem * {
+        std::vector<Candidate> candidates;
+        collectFocusable(scope, origin, everywhere, candidates);
+        std::erase_if(candidates, [&](const Candidate &c) { return isInside(origin, c.item); });
+        std::vector<QRectF> rects;
+        rects.reserve(candidates.size());
+        for (const Candidate &c : candidates)
+            rects.push_back(c.rect);
+        const std::optional<std::size_t> picked = pickInDirection(originRect, rects, direction);
+        return picked ? candidates[*picked].item : nullptr;
+    };
     for (QQuickItem *scope = m_item; scope; scope = scope->parentItem()) {
         if (RemoteKeys *handler = of(scope); handler && handler->m_enabled) {
-            std::vector<Candidate> candidates;
-            const QRectF everywhere(-1e7, -1e7, 2e7, 2e7);
-            collectFocusable(scope, origin, everywhere, candidates);
-            std::erase_if(candidates, [&](const Candidate &c) { return isInside(origin, c.item); });
-            std::vector<QRectF> rects;
-            rects.reserve(candidates.size());
-            for (const Candidate &c : candidates)
-                rects.push_back(c.rect);
-            if (const std::optional<std::size_t> picked = pickInDirection(originRect, rects, direction)) {
-                focus(candidates[*picked].item);
+            if (QQuickItem *target = pick(scope)) {
+                focus(target);
                 return true;
             }
-            if (QQuickItem *n = handler->neighbour(direction); isFocusable(n) && n != origin) {
+            if (QQuickItem *n = handler->neighbour(direction); canTakeFocus(n) && n != origin) {
                 focus(n);
+                return true;
+            }
+        } else if (isFlickable(scope) && !isItemView(scope)) {
+            // Inside a scrolling area the move stays in it until its end: the next field below
+            // the fold comes before the buttons under the area, however near those look.
+            if (QQuickItem *target = pick(scope)) {
+                focus(target);
                 return true;
             }
         }

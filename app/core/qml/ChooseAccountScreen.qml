@@ -170,9 +170,10 @@ Page {
                                 controller.startProfileMultiSelect(profileId)
                         }
 
+                        // Room around the card for its hover scale and its focus ring.
                         ProfileCard {
                             anchors.fill: parent
-                            anchors.margins: 10
+                            anchors.margins: 12
                             visible: !cell.isAddCard
                             name: cell.name
                             initial: cell.initial
@@ -189,7 +190,7 @@ Page {
                         AddAccountCard {
                             objectName: "addCard"
                             anchors.fill: parent
-                            anchors.margins: 10
+                            anchors.margins: 12
                             visible: cell.isAddCard
                             current: cell.current
                             onTapped: { grid.currentIndex = cell.index; cell.activate() }

@@ -43,8 +43,8 @@ Item {
         objectName: "focusRing"
         visible: card.current
         anchors.fill: parent
-        anchors.margins: -5
-        radius: 20
+        anchors.margins: -4
+        radius: 19
         color: "transparent"
         border.width: 2
         border.color: "white"

@@ -55,6 +55,9 @@ void refreshX11Time(QWindow *window)
 void bringToFront(QQuickWindow *window)
 {
     refreshX11Time(window);
+    // Without a window manager nobody honours the full-screen request: cover the screen anyway.
+    if (QScreen *screen = window->screen(); screen && window->geometry() != screen->geometry())
+        window->setGeometry(screen->geometry());
     if (window->windowStates() & Qt::WindowMinimized)
         window->setWindowStates((window->windowStates() & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
     window->showFullScreen();

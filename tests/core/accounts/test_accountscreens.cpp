@@ -316,6 +316,35 @@ TEST_F(AccountScreens, AServerAccountAddedWithTheKeyboardAlone)
     ASSERT_TRUE(waitFor([&] { return prop("accountGrid", "count").toInt() == 2; }));
 }
 
+// Each field's select goes on to the next field of the kind, also when that field is a
+// labelled one (a focus scope) and a button sits between them in the tab chain.
+TEST_F(AccountScreens, AnM3uAccountAddedWithTheKeyboardAlone)
+{
+    load();
+    key(Qt::Key_Return); // empty state: add
+    ASSERT_TRUE(waitFor([&] { return dialogOpen(); }));
+    type("Films");
+    key(Qt::Key_Return); // to the server tile
+    key(Qt::Key_Right);  // the M3U tile
+    key(Qt::Key_Return); // chosen
+    auto *form = item<QObject>("addAccountDialog")->findChild<AddAccountController *>();
+    ASSERT_TRUE(waitFor([&] { return form->mode() == AddAccountController::M3uList; }));
+    key(Qt::Key_Down); // the path, at once (the new layout is the one navigated)
+    ASSERT_TRUE(item("pathField")->hasActiveFocus());
+    type("http://x/l.m3u");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(item("epgField")->hasActiveFocus()) << "select went past the guide field";
+    type("http://x/g.xml");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(item("addButton")->hasActiveFocus());
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return profiles().value().size() == 1; }));
+    const Profile &p = *profiles().value()[0];
+    EXPECT_EQ(p.name, "Films");
+    EXPECT_EQ(p.m3uUrl, "http://x/l.m3u");
+    EXPECT_EQ(p.epgUrl, "http://x/g.xml");
+}
+
 TEST_F(AccountScreens, EscapeClosesTheDialogWithoutSaving)
 {
     load();
@@ -448,13 +477,27 @@ TEST_F(AccountScreens, ADoubleClickOnDeleteRemovesOneAccount)
     QTest::mouseMove(window.get(), at);
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, at);
     ASSERT_TRUE(waitFor([&] { return profiles().value().size() == 2; }));
-    ASSERT_TRUE(waitFor([&] { auto *b = inCell(0, "deleteButton"); return b && b->isVisible(); }));
+    // The next card has slid into the first cell, its delete button under the pointer.
+    ASSERT_TRUE(waitFor([&] {
+        auto *name = inCell(0, "cardName");
+        auto *b = inCell(0, "deleteButton");
+        return name && name->property("text").toString() == "Films" && b && b->isVisible();
+    }));
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, at); // the second click of the gesture
     EXPECT_EQ(profilesBox().length(), 2) << "a second account went";
 
     // Once the pointer has left the button and come back, it deletes again.
+    // (Hover comes with the next frame on a busy machine: wait for it.)
+    const auto hovered = [&] {
+        for (QObject *o : inCell(0, "deleteButton")->children())
+            if (o->property("leftAtDeletion").isValid())
+                return o->property("containsMouse").toBool();
+        return false;
+    };
     QTest::mouseMove(window.get(), QPoint(5, 5));
+    ASSERT_TRUE(waitFor([&] { return !hovered(); }));
     QTest::mouseMove(window.get(), at);
+    ASSERT_TRUE(waitFor([&] { return hovered(); }));
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, at);
     ASSERT_TRUE(waitFor([&] { return profiles().value().size() == 1; }));
 }
