@@ -9,7 +9,9 @@ ApplicationWindow {
     objectName: "alreadyRunningWindow"
     title: "kelm_pro"
     width: 560
-    height: 240
+    height: 170
+    x: Screen.virtualX + (Screen.width - width) / 2
+    y: Screen.virtualY + (Screen.height - height) / 2
     visible: true
     color: "#161616"
     flags: Qt.Dialog
@@ -34,6 +36,7 @@ ApplicationWindow {
                 horizontalAlignment: Text.AlignLeft
             }
             AccountButton {
+                id: closeButton
                 objectName: "closeButton"
                 anchors.right: parent.right
                 text: "OK"
@@ -42,5 +45,10 @@ ApplicationWindow {
                 onClicked: window.close()
             }
         }
+    }
+
+    Component.onCompleted: {
+        requestActivate()
+        closeButton.forceActiveFocus()
     }
 }
