@@ -414,16 +414,19 @@ TEST(FixtureWaitFor, ReportsTimeoutsAndRunsTasks)
     QTimer::singleShot(10, [&] { flag = true; });
     EXPECT_TRUE(kelm::test::waitFor([&] { return flag; }, 2s));
 
-    auto slow = []() -> QCoro::Task<int> {
+    int finished = 0;
+    auto slow = [&finished]() -> QCoro::Task<int> {
         QTimer timer;
         timer.start(20ms);
         co_await timer;
+        ++finished;
         co_return 42;
     };
     EXPECT_EQ(runTask(slow()), 42);
     EXPECT_FALSE(kelm::test::tryRunTask(slow(), 1ms).has_value());
     EXPECT_THROW(runTask(slow(), 1ms), std::runtime_error);
-    kelm::test::spinFor(50ms); // lets the abandoned coroutines finish on live memory
+    // The abandoned coroutines go on and finish on live memory.
+    EXPECT_TRUE(kelm::test::waitFor([&] { return finished == 3; }, 2s));
 }
 
 } // namespace

@@ -1,59 +1,79 @@
 #include "support/xvfbdisplay.h"
 
-#include <QStandardPaths>
+#include <QElapsedTimer>
 
 namespace kelm::test {
 
-XvfbDisplay::XvfbDisplay(QSize screen)
+XvfbDisplay::XvfbDisplay(QSize screen) : m_server(std::make_unique<QProcess>())
 {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (program.isEmpty()) {
-        m_error = QStringLiteral("Xvfb not found on the PATH (package xvfb, scripts/install-deps.sh)");
-        return;
-    }
-    // The server picks a free display number itself and writes it on its standard output.
-    m_server.setProgram(program);
-    m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                           QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
-                           QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
-    m_server.setProcessChannelMode(QProcess::SeparateChannels);
-    m_server.start();
-    if (!m_server.waitForStarted(10000)) {
-        m_error = QStringLiteral("Xvfb did not start: %1").arg(m_server.errorString());
+    // -displayfd 1: Xvfb picks a free display number itself and writes it on standard output
+    // once it accepts clients, so parallel tests never race for a number.
+    m_server->setProcessChannelMode(QProcess::SeparateChannels);
+    m_server->start(QStringLiteral("Xvfb"),
+                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                     QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-nolisten"),
+                     QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    if (!m_server->waitForStarted(10000)) {
+        m_error = QStringLiteral("Xvfb did not start: ") + m_server->errorString();
         return;
     }
     QByteArray out;
-    while (!out.contains('\n') && m_server.waitForReadyRead(15000))
-        out += m_server.readAllStandardOutput();
-    bool ok = false;
-    const int number = out.trimmed().toInt(&ok);
-    if (!ok) {
-        m_error = QStringLiteral("Xvfb gave no display number: %1").arg(QString::fromLocal8Bit(m_server.readAllStandardError()));
-        m_server.kill();
-        m_server.waitForFinished(5000);
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains('\n') && clock.elapsed() < 20000 && m_server->state() == QProcess::Running) {
+        m_server->waitForReadyRead(200);
+        out += m_server->readAllStandardOutput();
+    }
+    const QString number = QString::fromLatin1(out).trimmed();
+    if (number.isEmpty()) {
+        m_error = QStringLiteral("Xvfb gave no display number: ") + QString::fromLocal8Bit(m_server->readAllStandardError());
         return;
     }
-    m_name = QStringLiteral(":%1").arg(number);
+    m_name = QLatin1Char(':') + number;
 }
 
 XvfbDisplay::~XvfbDisplay()
 {
-    if (m_server.state() == QProcess::NotRunning)
-        return;
-    m_server.terminate();
-    if (!m_server.waitForFinished(5000)) {
-        m_server.kill();
-        m_server.waitForFinished(5000);
+    if (m_server->state() != QProcess::NotRunning) {
+        m_server->terminate();
+        if (!m_server->waitForFinished(5000)) {
+            m_server->kill();
+            m_server->waitForFinished(5000);
+        }
     }
 }
 
-QProcessEnvironment XvfbDisplay::environment() const
+bool XvfbDisplay::isRunning() const
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_name);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    return env;
+    return !m_name.isEmpty() && m_server->state() == QProcess::Running;
+}
+
+QProcessEnvironment XvfbDisplay::environment(QProcessEnvironment base) const
+{
+    base.insert(QStringLiteral("DISPLAY"), m_name);
+    base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    base.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return base;
+}
+
+QImage XvfbDisplay::grab() const
+{
+    QProcess import;
+    import.setProcessEnvironment(environment());
+    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+    if (!import.waitForFinished(15000))
+        return {};
+    return QImage::fromData(import.readAllStandardOutput(), "PNG");
+}
+
+QString XvfbDisplay::xdotool(const QStringList &arguments) const
+{
+    QProcess tool;
+    tool.setProcessEnvironment(environment());
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(15000) || tool.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
 }
 
 } // namespace kelm::test

@@ -1,31 +1,42 @@
 #pragma once
 
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 namespace kelm::test {
 
-// An X server of its own (Xvfb on a free display number), for a test or a benchmark that
-// shows real windows without sharing a display with anything running beside it. Programs
-// started with environment() draw there; the server ends with this object.
+// An X server of the test's own, so window tests never see (or photograph) the windows of
+// tests running beside them: Xvfb on a free display number, gone with the object.
+//   XvfbDisplay display({1280, 720});
+//   ASSERT_TRUE(display.isRunning()) << display.error().toStdString();
+//   app.setProcessEnvironment(display.environment(env));
 class XvfbDisplay {
 public:
-    explicit XvfbDisplay(QSize screen = {1280, 800});
+    explicit XvfbDisplay(QSize screen = {1280, 720});
     ~XvfbDisplay();
     XvfbDisplay(const XvfbDisplay &) = delete;
     XvfbDisplay &operator=(const XvfbDisplay &) = delete;
 
-    bool isRunning() const { return !m_name.isEmpty(); }
-    // ":N"; empty when the server did not start (see error()).
-    QString name() const { return m_name; }
+    bool isRunning() const;
     QString error() const { return m_error; }
-    // The caller's environment with DISPLAY set to this server and Qt on X11.
-    QProcessEnvironment environment() const;
+    // ":42"
+    QString name() const { return m_name; }
+    // `base` with DISPLAY set to this server and the xcb platform.
+    QProcessEnvironment environment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const;
+
+    // The whole screen, or a null image when it cannot be read.
+    QImage grab() const;
+    // Runs xdotool on this display; its standard output, trimmed (empty on failure).
+    QString xdotool(const QStringList &arguments) const;
 
 private:
-    QProcess m_server;
+    std::unique_ptr<QProcess> m_server;
     QString m_name;
     QString m_error;
 };

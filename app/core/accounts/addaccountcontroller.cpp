@@ -1,7 +1,9 @@
 #include "core/accounts/addaccountcontroller.h"
 
 #include "core/accounts/quickfiledialogs.h"
+#include "core/input/appaction.h"
 #include "core/logging.h"
+#include "core/navigation/writefailure.h"
 #include "core/profiles/profilesnotifier.h"
 #include "core/state/statecontainer.h"
 
@@ -59,14 +61,17 @@ bool AddAccountController::submitAddAccount()
     if (m_mode == Server) {
         if (m_serverUrl.isEmpty() || m_username.isEmpty())
             return false;
-        // The password may be empty. Not awaited: the account screen follows the store.
-        store.addProfile(m_name, m_serverUrl, m_username, m_password, std::nullopt, std::nullopt);
+        // The password may be empty. Not awaited: the account screen follows the store, and a
+        // failed write shows in the red message bar.
+        reportWriteFailure(store.addProfile(m_name, m_serverUrl, m_username, m_password, std::nullopt, std::nullopt));
     } else {
         if (m_path.isEmpty())
             return false;
         // The guide address is kept in local-folder mode too, where the field is hidden.
-        store.addProfile(m_name, QString(), QString(), QString(), m_path,
-                         m_epgUrl.isEmpty() ? std::nullopt : std::optional<QString>(m_epgUrl));
+        std::optional<QString> epgUrl;
+        if (!m_epgUrl.isEmpty())
+            epgUrl = m_epgUrl;
+        reportWriteFailure(store.addProfile(m_name, QString(), QString(), QString(), m_path, std::move(epgUrl)));
     }
     qCInfo(lcCore) << "➕ Nouveau compte:" << m_name;
     Q_EMIT closeRequested();
@@ -76,6 +81,14 @@ bool AddAccountController::submitAddAccount()
 void AddAccountController::cancel()
 {
     Q_EMIT closeRequested();
+}
+
+bool AddAccountController::handleAction(int action)
+{
+    if (action != int(AppAction::back))
+        return false;
+    cancel();
+    return true;
 }
 
 void AddAccountController::ensureDialogs()

@@ -59,6 +59,8 @@ public:
     Q_INVOKABLE bool submitAddAccount();
     // Closes without saving.
     Q_INVOKABLE void cancel();
+    // A screen action that reached the dialog: back closes it without saving.
+    Q_INVOKABLE bool handleAction(int action);
     // Open the platform's file (m3u, m3u8, txt) or folder chooser; a choice replaces the path,
     // cancelling keeps it.
     Q_INVOKABLE void pickAccountM3uFile();

@@ -1,6 +1,9 @@
 #include "core/accounts/chooseaccountcontroller.h"
 
+#include "core/input/appaction.h"
 #include "core/logging.h"
+#include "core/navigation/navigator.h"
+#include "core/navigation/writefailure.h"
 #include "core/profiles/profilesnotifier.h"
 #include "core/state/statecontainer.h"
 #include "core/settings/settingskeys.h"
@@ -8,6 +11,7 @@
 #include "core/text/translate.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include <exception>
 
@@ -19,7 +23,8 @@ ChooseAccountController::ChooseAccountController(QObject *parent)
 }
 
 ChooseAccountController::ChooseAccountController(StateContainer *container, QObject *parent)
-    : QObject(parent), m_container(container), m_exit([](int code) { QCoreApplication::exit(code); })
+    : QObject(parent), m_container(container), m_exit([](int code) { QCoreApplication::exit(code); }),
+      m_nowMs([] { return QDeadlineTimer::current().deadline(); })
 {
     if (!m_container)
         qCWarning(lcCore) << "⚠️ Écran des comptes sans conteneur d'état";
@@ -122,8 +127,33 @@ void ChooseAccountController::deleteProfile(const QString &profileId)
     if (m_busy || m_multiSelect || m_selection.contains(profileId) || !m_container)
         return;
     ProfilesNotifier &store = m_container->get(profilesProvider);
-    if (ProfilePtr profile = store.findById(profileId))
-        store.deleteProfile(profile); // not awaited: the grid follows the store's next list
+    ProfilePtr profile = store.findById(profileId);
+    if (!profile)
+        return;
+    m_lastDeletionMs = m_nowMs();
+    ++m_deletionCount;
+    Q_EMIT deletionCountChanged();
+    // Not awaited: the grid follows the store's next list. A failure still reaches the user.
+    reportWriteFailure(store.deleteProfile(std::move(profile)));
+}
+
+bool ChooseAccountController::deleteProfileByPointer(const QString &profileId, int leftAtDeletion)
+{
+    const bool leftSince = leftAtDeletion == m_deletionCount;
+    if (m_deletionCount > 0 && !leftSince && m_nowMs() - m_lastDeletionMs < deletionGuardMs)
+        return false;
+    const int before = m_deletionCount;
+    deleteProfile(profileId);
+    return m_deletionCount != before;
+}
+
+bool ChooseAccountController::handleAction(int action)
+{
+    if (action == int(AppAction::back) && m_multiSelect && !m_busy) {
+        leaveMultiSelect();
+        return true;
+    }
+    return false;
 }
 
 void ChooseAccountController::quit()
@@ -173,7 +203,9 @@ QCoro::Task<> ChooseAccountController::activateSelection()
         co_return;
     }
     // The selection and mode stay as they were, so the user can try again at once.
-    Q_EMIT activationFailed(QStringLiteral("Error: Exception: ") + outcome.errorMessage());
+    const QString message = QStringLiteral("Error: Exception: ") + outcome.errorMessage();
+    navigator().showMessage(message, MessageKind::Error);
+    Q_EMIT activationFailed(message);
 }
 
 } // namespace kelm

@@ -27,6 +27,7 @@ class ChooseAccountController : public QObject {
     Q_PROPERTY(QString loadButtonLabel READ loadButtonLabel NOTIFY loadButtonChanged)
     Q_PROPERTY(bool loadButtonEnabled READ loadButtonEnabled NOTIFY selectionChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(int deletionCount READ deletionCount NOTIFY deletionCountChanged)
 
 public:
     explicit ChooseAccountController(QObject *parent = nullptr);
@@ -57,19 +58,34 @@ public:
     Q_INVOKABLE void leaveMultiSelect();
     // The multi-select button: activates the selection.
     Q_INVOKABLE void loadSelectedProfiles();
-    // The card's delete button; refused while its button is hidden. Not awaited, no confirmation.
+    // Deletes the account; refused while its card's delete button is hidden. Not awaited, no
+    // confirmation; a failed write shows in the red message bar.
     Q_INVOKABLE void deleteProfile(const QString &profileId);
+    // The card's delete button, pressed with the pointer. After a deletion the next card slides
+    // under the pointer with its own delete button: that button stays inert for
+    // `deletionGuardMs` unless the pointer has left it since. `leftAtDeletion` is the
+    // deletionCount the button saw when the pointer last left it (-1: never). True when deleted.
+    Q_INVOKABLE bool deleteProfileByPointer(const QString &profileId, int leftAtDeletion);
+    // Deletions so far; a delete button notes it when the pointer leaves it.
+    int deletionCount() const { return m_deletionCount; }
+    // A screen action that reached the screen: back leaves multi-select. True when answered.
+    Q_INVOKABLE bool handleAction(int action);
     // Ends the process with exit code 0 through the event loop, so queued writes are flushed.
     Q_INVOKABLE void quit();
 
     void setActivation(std::shared_ptr<ProfileActivation> activation) { m_activation = std::move(activation); }
     void setExitFunction(std::function<void(int)> exit) { m_exit = std::move(exit); }
+    // A monotonic clock in milliseconds, for the delete guard.
+    void setMonotonicClock(std::function<qint64()> nowMs) { m_nowMs = std::move(nowMs); }
+
+    static constexpr qint64 deletionGuardMs = 500;
 
 Q_SIGNALS:
     void profilesChanged();
     void selectionChanged();
     void loadButtonChanged();
     void busyChanged();
+    void deletionCountChanged();
     // Activation failed: `message` is the text of the red message bar.
     void activationFailed(const QString &message);
     void activationSucceeded();
@@ -88,6 +104,9 @@ private:
     bool m_busy = false;
     std::shared_ptr<ProfileActivation> m_activation;
     std::function<void(int)> m_exit;
+    std::function<qint64()> m_nowMs;
+    int m_deletionCount = 0;
+    qint64 m_lastDeletionMs = 0;
 };
 
 } // namespace kelm

@@ -6,15 +6,14 @@ namespace kelm {
 
 namespace {
 
-// Stands in until the catalogue loading is wired in, so that choosing an account says so
-// instead of doing nothing.
-class UnavailableProfileActivation final : public ProfileActivation {
+// Where no composition installed one (tools, tests of the core alone): choosing says so.
+class MissingProfileActivation final : public ProfileActivation {
 public:
     QCoro::Task<Result<void>> activateSelectedProfiles(std::vector<ProfilePtr> chosen) override
     {
-        qCWarning(lcCore).noquote() << "⚠️ Activation des profils: activation not available yet ("
+        qCWarning(lcCore).noquote() << "⚠️ Activation des profils: aucune activation installée ("
                                            + QString::number(chosen.size()) + " profil(s))";
-        co_return makeError(QStringLiteral("activation not available yet"));
+        co_return makeError(QStringLiteral("no activation installed"));
     }
 };
 
@@ -29,7 +28,7 @@ std::shared_ptr<ProfileActivation> &installed()
 std::shared_ptr<ProfileActivation> profileActivation()
 {
     if (!installed())
-        installed() = std::make_shared<UnavailableProfileActivation>();
+        installed() = std::make_shared<MissingProfileActivation>();
     return installed();
 }
 

@@ -20,7 +20,8 @@ public:
     virtual QCoro::Task<Result<void>> activateSelectedProfiles(std::vector<ProfilePtr> chosen) = 0;
 };
 
-// The installed activation; until one is installed, one that only answers with an error.
+// The installed activation; until the composition installs one, one that only answers with
+// an error.
 std::shared_ptr<ProfileActivation> profileActivation();
 // Replaces the installed activation; null puts the placeholder back.
 void installProfileActivation(std::shared_ptr<ProfileActivation> activation);

@@ -11,10 +11,14 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QUrl>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformtheme.h>
 
 namespace kelm {
 
 namespace {
+
+const QUrl pickerUrl(QStringLiteral("qrc:/qt/qml/Kelm/Core/FilePickerDialog.qml"));
 
 QQuickWindow *windowOf(QObject *object)
 {
@@ -29,22 +33,34 @@ QQuickWindow *windowOf(QObject *object)
 
 } // namespace
 
-QuickFileDialogs::QuickFileDialogs(QObject *context) : m_context(context) {}
+QuickFileDialogs::QuickFileDialogs(QObject *context) : m_context(context), m_native(platformOffersNativeDialog()) {}
+
+bool QuickFileDialogs::platformOffersNativeDialog()
+{
+    const QPlatformTheme *theme = QGuiApplicationPrivate::platformTheme();
+    return theme && theme->usePlatformNativeDialog(QPlatformTheme::FileDialog);
+}
 
 QCoro::Task<std::optional<QString>> QuickFileDialogs::pickFile(QStringList nameFilters)
 {
-    return run(QByteArrayLiteral("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.OpenFile }"),
-               "kelmAccountFileDialog", {{QStringLiteral("nameFilters"), nameFilters}}, "selectedFile");
+    if (m_native)
+        return run({QByteArrayLiteral("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.OpenFile }"), {}},
+                   "kelmAccountFileDialog", {{QStringLiteral("nameFilters"), nameFilters}}, "selectedFile");
+    return run({{}, pickerUrl}, "kelmAccountFilePicker",
+               {{QStringLiteral("foldersOnly"), false}, {QStringLiteral("nameFilters"), nameFilters}}, "selectedPath");
 }
 
 QCoro::Task<std::optional<QString>> QuickFileDialogs::pickFolder()
 {
-    return run(QByteArrayLiteral("import QtQuick.Dialogs\nFolderDialog {}"), "kelmAccountFolderDialog",
-               {{QStringLiteral("title"), QString()}}, "selectedFolder");
+    if (m_native)
+        return run({QByteArrayLiteral("import QtQuick.Dialogs\nFolderDialog {}"), {}}, "kelmAccountFolderDialog",
+                   {{QStringLiteral("title"), QString()}}, "selectedFolder");
+    return run({{}, pickerUrl}, "kelmAccountFilePicker",
+               {{QStringLiteral("foldersOnly"), true}, {QStringLiteral("nameFilters"), QStringList()}}, "selectedPath");
 }
 
-QCoro::Task<std::optional<QString>> QuickFileDialogs::run(QByteArray qml, QString objectName,
-                                                          QVariantMap properties, const char *resultProperty)
+QCoro::Task<std::optional<QString>> QuickFileDialogs::run(Source source, QString objectName, QVariantMap properties,
+                                                          const char *resultProperty)
 {
     QQmlEngine *engine = m_context ? qmlEngine(m_context) : nullptr;
     QQuickWindow *window = windowOf(m_context);
@@ -52,8 +68,12 @@ QCoro::Task<std::optional<QString>> QuickFileDialogs::run(QByteArray qml, QStrin
         qCWarning(lcCore) << "⚠️ Sélecteur de fichiers indisponible: aucune fenêtre QML";
         co_return std::nullopt;
     }
+    const bool ownPicker = !source.url.isEmpty();
     // Start from the user's home rather than the program's working folder.
-    properties.insert(QStringLiteral("currentFolder"), QUrl::fromLocalFile(QDir::homePath()));
+    if (ownPicker)
+        properties.insert(QStringLiteral("startFolder"), QDir::homePath());
+    else
+        properties.insert(QStringLiteral("currentFolder"), QUrl::fromLocalFile(QDir::homePath()));
 
     // One dialog of each kind per window, kept with the window as if declared in it: a Qt Quick
     // dialog deleted while its window lives leaves its popup behind, which then corrupts memory
@@ -61,8 +81,14 @@ QCoro::Task<std::optional<QString>> QuickFileDialogs::run(QByteArray qml, QStrin
     QPointer<QObject> dialog = window->findChild<QObject *>(objectName, Qt::FindDirectChildrenOnly);
     if (!dialog) {
         QQmlComponent component(engine);
-        component.setData(qml, QUrl(QStringLiteral("qrc:/kelm/core/accounts/picker.qml")));
-        dialog = component.create();
+        if (ownPicker)
+            component.loadUrl(source.url);
+        else
+            component.setData(source.qml, QUrl(QStringLiteral("qrc:/kelm/core/accounts/picker.qml")));
+        // The app's chooser is a popup of the window: it is built over the window's content.
+        dialog = ownPicker ? component.createWithInitialProperties(
+                                 {{QStringLiteral("parent"), QVariant::fromValue(window->contentItem())}})
+                           : component.create();
         if (!dialog) {
             qCWarning(lcCore).noquote() << "⚠️ Sélecteur de fichiers indisponible: " + component.errorString();
             co_return std::nullopt;
@@ -70,7 +96,8 @@ QCoro::Task<std::optional<QString>> QuickFileDialogs::run(QByteArray qml, QStrin
         QQmlEngine::setObjectOwnership(dialog, QQmlEngine::CppOwnership);
         dialog->setObjectName(objectName);
         dialog->setParent(window);
-        dialog->setProperty("parentWindow", QVariant::fromValue(window));
+        if (!ownPicker)
+            dialog->setProperty("parentWindow", QVariant::fromValue(window));
     }
     if (dialog->property("visible").toBool())
         co_return std::nullopt; // already open for an earlier request
@@ -85,9 +112,13 @@ QCoro::Task<std::optional<QString>> QuickFileDialogs::run(QByteArray qml, QStrin
 
     std::optional<QString> chosen;
     if (accepted && dialog) {
-        const QUrl url = dialog->property(resultProperty).toUrl();
-        if (url.isLocalFile())
-            chosen = QDir::toNativeSeparators(url.toLocalFile());
+        const QVariant result = dialog->property(resultProperty);
+        if (result.userType() == QMetaType::QUrl) {
+            if (const QUrl url = result.toUrl(); url.isLocalFile())
+                chosen = QDir::toNativeSeparators(url.toLocalFile());
+        } else if (const QString path = result.toString(); !path.isEmpty()) {
+            chosen = path;
+        }
     }
     co_return chosen;
 }

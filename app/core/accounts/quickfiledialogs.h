@@ -4,11 +4,14 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <QVariantMap>
 
 namespace kelm {
 
-// FileDialogs through Qt Quick Dialogs, shown over the window of `context` (a QML object).
+// FileDialogs shown over the window of `context` (a QML object): the desktop's own dialog when
+// the platform offers one, otherwise the app's own chooser (dark, in the UI language, driven
+// by the remote) instead of the toolkit's plain fallback.
 class QuickFileDialogs final : public FileDialogs {
 public:
     explicit QuickFileDialogs(QObject *context);
@@ -16,11 +19,21 @@ public:
     QCoro::Task<std::optional<QString>> pickFile(QStringList nameFilters) override;
     QCoro::Task<std::optional<QString>> pickFolder() override;
 
+    // Whether the platform has a native file dialog (a desktop theme or portal).
+    static bool platformOffersNativeDialog();
+    // Tests choose the app's own chooser whatever the platform offers.
+    void setUseNativeDialog(bool native) { m_native = native; }
+
 private:
-    QCoro::Task<std::optional<QString>> run(QByteArray qml, QString objectName, QVariantMap properties,
+    struct Source {
+        QByteArray qml; // an inline component, or
+        QUrl url;       // a component file
+    };
+    QCoro::Task<std::optional<QString>> run(Source source, QString objectName, QVariantMap properties,
                                             const char *resultProperty);
 
     QPointer<QObject> m_context;
+    bool m_native;
 };
 
 } // namespace kelm

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Kelm.Core
 
-// A filled button that a remote drives like a mouse: it takes focus, shows a white frame
-// while focused and presses on Enter as well as on Space.
+// A filled button that a remote drives like a mouse: it takes focus and shows a white frame
+// while focused; the screen's key handler presses it on select.
 Button {
     id: control
     property color fillColor: Theme.blue
@@ -48,7 +48,4 @@ Button {
         border.width: control.activeFocus ? 2 : 0
         border.color: "white"
     }
-
-    Keys.onReturnPressed: control.clicked()
-    Keys.onEnterPressed: control.clicked()
 }

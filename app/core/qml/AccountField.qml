@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Kelm.Core
 
-// A labelled text field of the add-account dialog. Up and Down leave it (the dialog sets
-// where to), Enter moves on to `next`.
+// A labelled text field of the add-account dialog. Up and down leave it, left and right at
+// the ends of the text too; select moves on to `next`.
 FocusScope {
     id: root
     property alias label: labelText.text
@@ -11,8 +11,6 @@ FocusScope {
     property alias echoMode: input.echoMode
     property alias input: input
     property Item next: null
-    // Reached with Right when the cursor is at the end of the text (the picker button).
-    property Item rightNeighbour: null
     property color accent: Theme.blue
 
     implicitWidth: 300
@@ -42,12 +40,7 @@ FocusScope {
             leftPadding: 12
             rightPadding: 12
             horizontalAlignment: TextInput.AlignLeft
-            Keys.onRightPressed: (event) => {
-                if (root.rightNeighbour && input.cursorPosition === input.length)
-                    root.rightNeighbour.forceActiveFocus()
-                else
-                    event.accepted = false
-            }
+            RemoteKeys.next: root.next
             background: Rectangle {
                 implicitHeight: 44
                 radius: 8
@@ -57,7 +50,4 @@ FocusScope {
             }
         }
     }
-
-    Keys.onReturnPressed: if (root.next) root.next.forceActiveFocus()
-    Keys.onEnterPressed: if (root.next) root.next.forceActiveFocus()
 }

@@ -48,7 +48,5 @@ Item {
         cursorShape: Qt.PointingHandCursor
         onClicked: tile.chosen()
     }
-    Keys.onReturnPressed: tile.chosen()
-    Keys.onEnterPressed: tile.chosen()
-    Keys.onSpacePressed: tile.chosen()
+    RemoteKeys.onActivated: tile.chosen()
 }

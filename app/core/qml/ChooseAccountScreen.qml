@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Kelm.Core
 
-// The first screen the user works with: the accounts as cards, to choose one (tap) or
-// several (long press, then the bottom button), add or delete one, or quit.
+// The first screen the user works with: the accounts as cards, to choose one (tap, select)
+// or several (long press, a held select or menu, then the bottom button), add or delete one,
+// or quit. Keys come as remote actions through RemoteKeys; messages go to the app's bar.
 Page {
     id: screen
     objectName: "chooseAccountScreen"
@@ -13,10 +14,12 @@ Page {
     readonly property bool wide: width >= 600
     readonly property color blue: Theme.blue
 
+    // Back leaves multi-select; other screen actions go on to the app.
+    RemoteKeys.onAction: (event) => event.accepted = controller.handleAction(event.action)
+
     ChooseAccountController {
         id: controller
         objectName: "chooseAccountController"
-        onActivationFailed: (message) => messageBar.show(message)
         onBusyChanged: if (!busy) screen.focusContent()
     }
 
@@ -45,8 +48,7 @@ Page {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.topMargin: 40
-        // The message bar pushes the bottom button up rather than covering it.
-        anchors.bottomMargin: messageBar.visible ? messageBar.height + 12 : 24
+        anchors.bottomMargin: 24
         width: Math.min(parent.width - 48, 900)
         focus: true
         // While an activation runs, its loading dialog owns the input.
@@ -113,7 +115,6 @@ Page {
                         fillColor: screen.blue
                         focus: !controller.hasProfiles
                         onClicked: screen.openAddAccountDialog()
-                        KeyNavigation.up: quitButton
                     }
                 }
 
@@ -123,17 +124,23 @@ Page {
                     visible: controller.hasProfiles
                     anchors.fill: parent
                     focus: controller.hasProfiles
+                    activeFocusOnTab: true
                     clip: true
                     model: controller.cards
                     readonly property int columns: screen.wide ? 3 : 2
                     cellWidth: Math.floor(width / columns)
                     cellHeight: Math.floor(cellWidth / 1.1)
                     boundsBehavior: Flickable.StopAtBounds
-                    keyNavigationEnabled: true
+                    // The remote handler moves the current card and keeps it in view.
+                    keyNavigationEnabled: false
                     highlightFollowsCurrentItem: false
                     ScrollBar.vertical: ScrollBar {}
                     // A new list (an account added or deleted) resets the view: keep a card current.
                     onCountChanged: if (grid.currentIndex < 0 && grid.count > 0) grid.currentIndex = 0
+
+                    // Select chooses; a held select (or menu) is the long press.
+                    RemoteKeys.onActivated: if (grid.currentItem) grid.currentItem.activate()
+                    RemoteKeys.onLongPressed: if (grid.currentItem) grid.currentItem.hold()
 
                     delegate: Item {
                         id: cell
@@ -163,9 +170,10 @@ Page {
                                 controller.startProfileMultiSelect(profileId)
                         }
 
+                        // Room around the card for its hover scale and its focus ring.
                         ProfileCard {
                             anchors.fill: parent
-                            anchors.margins: 10
+                            anchors.margins: 12
                             visible: !cell.isAddCard
                             name: cell.name
                             initial: cell.initial
@@ -174,91 +182,19 @@ Page {
                             selected: cell.selected
                             deletable: cell.deletable
                             current: cell.current
+                            deletionCount: controller.deletionCount
                             onTapped: { grid.currentIndex = cell.index; cell.activate() }
                             onLongPressed: { grid.currentIndex = cell.index; cell.hold() }
-                            onDeleteRequested: controller.deleteProfile(cell.profileId)
+                            onDeleteRequested: (leftAtDeletion) => controller.deleteProfileByPointer(cell.profileId, leftAtDeletion)
                         }
                         AddAccountCard {
                             objectName: "addCard"
                             anchors.fill: parent
-                            anchors.margins: 10
+                            anchors.margins: 12
                             visible: cell.isAddCard
                             current: cell.current
                             onTapped: { grid.currentIndex = cell.index; cell.activate() }
                         }
-                    }
-
-                    // Enter chooses; holding it (or Menu / Space) is the long press; Delete
-                    // deletes where the card shows its delete button. A held key may come as
-                    // release/press pairs that are not flagged as repeats, so a release only
-                    // counts once no press follows it within a moment.
-                    Timer {
-                        id: holdTimer
-                        interval: 600
-                        onTriggered: if (grid.currentItem) grid.currentItem.hold()
-                    }
-                    Timer {
-                        id: releaseTimer
-                        interval: 60
-                        onTriggered: {
-                            if (holdTimer.running) {
-                                holdTimer.stop()
-                                if (grid.currentItem)
-                                    grid.currentItem.activate()
-                            }
-                        }
-                    }
-                    Keys.onPressed: (event) => {
-                        const item = grid.currentItem
-                        if (!item)
-                            return
-                        switch (event.key) {
-                        case Qt.Key_Return:
-                        case Qt.Key_Enter:
-                            if (releaseTimer.running)
-                                releaseTimer.stop() // a repeat of the held key
-                            else if (!event.isAutoRepeat)
-                                holdTimer.restart()
-                            event.accepted = true
-                            break
-                        case Qt.Key_Menu:
-                        case Qt.Key_Space:
-                            if (!event.isAutoRepeat)
-                                item.hold()
-                            event.accepted = true
-                            break
-                        case Qt.Key_Delete:
-                            if (item.deletable && !item.isAddCard)
-                                controller.deleteProfile(item.profileId)
-                            event.accepted = true
-                            break
-                        case Qt.Key_Escape:
-                            if (controller.multiSelect) {
-                                controller.leaveMultiSelect()
-                                event.accepted = true
-                            }
-                            break
-                        }
-                    }
-                    Keys.onReleased: (event) => {
-                        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && !event.isAutoRepeat) {
-                            event.accepted = true
-                            releaseTimer.restart()
-                        }
-                    }
-                    // Arrows that leave the grid at its edges.
-                    Keys.onUpPressed: (event) => {
-                        if (grid.currentIndex < grid.columns)
-                            quitButton.forceActiveFocus()
-                        else
-                            event.accepted = false
-                    }
-                    Keys.onDownPressed: (event) => {
-                        const lastRowStart = grid.count - 1 - ((grid.count - 1) % grid.columns)
-                        if (grid.currentIndex >= lastRowStart && loadButton.visible)
-                            loadButton.forceActiveFocus()
-                        else
-                            event.accepted = false
                     }
                 }
             }
@@ -272,8 +208,8 @@ Page {
                 text: controller.loadButtonLabel
                 fillColor: screen.blue
                 onClicked: controller.loadSelectedProfiles()
-                KeyNavigation.up: grid
-                Keys.onEscapePressed: { controller.leaveMultiSelect(); grid.forceActiveFocus() }
+                // It goes with multi-select; the focus goes back to the cards.
+                onVisibleChanged: if (!visible) screen.focusContent()
             }
         }
     }
@@ -316,42 +252,6 @@ Page {
             border.color: "white"
         }
         onClicked: controller.quit()
-        Keys.onReturnPressed: controller.quit()
-        Keys.onEnterPressed: controller.quit()
-        Keys.onDownPressed: screen.focusContent()
-    }
-
-    // Activation failures: red, for 4 seconds.
-    Rectangle {
-        id: messageBar
-        objectName: "messageBar"
-        property alias text: messageText.text
-        function show(message) {
-            messageText.text = message
-            messageTimer.restart()
-        }
-        visible: messageTimer.running
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        height: messageText.implicitHeight + 28
-        color: Theme.redDark
-        Text {
-            id: messageText
-            anchors.fill: parent
-            anchors.leftMargin: 24
-            anchors.rightMargin: 24
-            color: "white"
-            font.family: Theme.fontFamily
-            font.pixelSize: 15
-            verticalAlignment: Text.AlignVCenter
-            horizontalAlignment: Text.AlignLeft
-            wrapMode: Text.Wrap
-        }
-        Timer {
-            id: messageTimer
-            interval: 4000
-        }
     }
 
     Component.onCompleted: focusContent()

@@ -2,7 +2,8 @@ import QtQuick
 import Kelm.Core
 
 // One account of the choice grid: a letter badge, the name and the kind, with a check mark
-// when selected or else a delete button. Tap, long press and delete are forwarded.
+// when selected or else a delete button. Tap, long press and delete are forwarded. The
+// keyboard's card wears a white ring, selected or not.
 Item {
     id: card
     property string name
@@ -12,10 +13,13 @@ Item {
     property bool selected: false
     property bool deletable: true
     property bool current: false // the keyboard's cell
+    // The screen's count of deletions: the delete button notes it when the pointer leaves.
+    property int deletionCount: 0
 
     signal tapped()
     signal longPressed()
-    signal deleteRequested()
+    // `leftAtDeletion`: the deletion count when the pointer last left the button, -1 if never.
+    signal deleteRequested(int leftAtDeletion)
 
     readonly property color blue: Theme.blue
     readonly property color orange: Theme.orange
@@ -31,8 +35,19 @@ Item {
         anchors.fill: parent
         radius: 16
         color: card.selected ? Qt.rgba(0.13, 0.59, 0.95, 0.22) : Theme.surface
-        border.width: card.selected ? 3 : card.current ? 2 : 1
-        border.color: card.selected ? card.blue : card.current ? "white" : Qt.rgba(1, 1, 1, 0.08)
+        border.width: card.selected ? 3 : 1
+        border.color: card.selected ? card.blue : Qt.rgba(1, 1, 1, 0.08)
+    }
+    // The focus ring, outside the frame so a selected card shows both.
+    Rectangle {
+        objectName: "focusRing"
+        visible: card.current
+        anchors.fill: parent
+        anchors.margins: -4
+        radius: 19
+        color: "transparent"
+        border.width: 2
+        border.color: "white"
     }
 
     MouseArea {
@@ -118,10 +133,12 @@ Item {
         }
         MouseArea {
             id: deleteArea
+            property int leftAtDeletion: -1
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: card.deleteRequested()
+            onExited: leftAtDeletion = card.deletionCount
+            onClicked: card.deleteRequested(leftAtDeletion)
         }
     }
 }

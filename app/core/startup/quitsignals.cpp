@@ -11,6 +11,15 @@
 
 namespace kelm {
 
+namespace {
+bool g_quitRequested = false;
+} // namespace
+
+bool terminationRequested()
+{
+    return g_quitRequested;
+}
+
 #ifdef Q_OS_UNIX
 namespace {
 int g_signalPipe[2] = {-1, -1};
@@ -30,6 +39,9 @@ void quitEventLoopOnTerminationSignals()
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char byte;
         [[maybe_unused]] ssize_t n = ::read(g_signalPipe[1], &byte, 1);
+        // Before the main loop runs (events handled while the first page shows) there is no
+        // loop to end yet: the start-up asks terminationRequested() before it enters one.
+        g_quitRequested = true;
         QCoreApplication::exit(0);
     });
     struct sigaction action = {};

@@ -6,4 +6,7 @@ namespace kelm {
 // start-up's exit path (which waits for queued box writes) runs instead of a hard kill.
 void quitEventLoopOnTerminationSignals();
 
+// Whether such a signal has arrived (it may come before the event loop runs).
+bool terminationRequested();
+
 } // namespace kelm

@@ -2,13 +2,21 @@
 
 #include "core/result.h"
 
+#include <QColor>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
+#include <memory>
+
+class QQmlApplicationEngine;
+class QQuickWindow;
 
 namespace kelm {
 
 struct PopoutArguments;
+class BoxStore;
+class StateContainer;
 
 // What the start-up needs from the other areas; the composition layer fills it in.
 struct StartupHooks {
@@ -16,6 +24,43 @@ struct StartupHooks {
     std::function<Result<void>()> initMediaEngine;
     // Runs the pop-out player as the whole UI of this process; returns the exit code.
     std::function<int(const PopoutArguments &)> runPopout;
+    // The main window's QML file.
+    QUrl rootUrl;
+    // Installs what screens reach through the core's interfaces (the navigator, account
+    // activation) once the boxes are open; what it returns lives until the UI is gone.
+    std::function<std::shared_ptr<void>(StateContainer &)> compose;
+};
+
+// The only toolkit locale the app has is en_US, whatever the system's; the UI language is a
+// setting of its own and does not change it.
+void useToolkitLocale();
+
+// The normal start-up up to the event loop, step by step: the data folder and its boxes, then
+// the state container, the composition and the main window. The module's main runs it; tests
+// run it in-process on a temporary data folder.
+class NormalStartup {
+public:
+    explicit NormalStartup(StartupHooks hooks);
+    ~NormalStartup(); // the window and the composition go first, then queued box writes land
+    NormalStartup(const NormalStartup &) = delete;
+    NormalStartup &operator=(const NormalStartup &) = delete;
+
+    // Creates the data folder, registers the record adapters, opens the six boxes in order and
+    // migrates an outdated channel cache. A box that fails leaves it and every later box
+    // closed; the failure is kept in StartupStatus for the screen. False when one failed.
+    bool openData();
+    // The stored accent colour (the default blue when there is none).
+    QColor accentColor();
+    // Installs the composition and creates the main window (still hidden).
+    QQuickWindow *startUi();
+
+    BoxStore &store();
+    StateContainer &container();
+    QQmlApplicationEngine *engine();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
 };
 
 // The module's main: runs the pop-out or the normal start-up and then the event loop.

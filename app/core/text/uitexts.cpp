@@ -282,6 +282,24 @@ constexpr UiTextRow kRows[] = {
     {"update_current_version", "Version installée", "Installed version", "Versión instalada", "الإصدار المثبت",
      "已安装版本"},
     {"settings_tab_update", "Mises à jour", "Updates", "Actualizaciones", "التحديثات", "更新"},
+
+    // Start-up problems and the app's own file chooser
+    {"box_open_failed", "Impossible d'ouvrir %s : %s", "Could not open %s: %s", "No se pudo abrir %s: %s",
+     "تعذّر فتح %s: %s", "无法打开 %s：%s"},
+    {"already_running", "KELM PRO est déjà ouvert mais ne répond pas. Fermez-le, puis relancez l'application.",
+     "KELM PRO is already running but does not respond. Close it, then start the app again.",
+     "KELM PRO ya está abierto pero no responde. Ciérrelo y vuelva a iniciar la aplicación.",
+     "KELM PRO مفتوح بالفعل لكنه لا يستجيب. أغلقه ثم أعد تشغيل التطبيق.",
+     "KELM PRO 已在运行但没有响应。请将其关闭，然后重新启动应用。"},
+    {"picker_choose_file", "Choisir un fichier", "Choose a file", "Elegir un archivo", "اختيار ملف", "选择文件"},
+    {"picker_choose_folder", "Choisir un dossier", "Choose a folder", "Elegir una carpeta", "اختيار مجلد", "选择文件夹"},
+    {"picker_open", "Ouvrir", "Open", "Abrir", "فتح", "打开"},
+    {"picker_use_folder", "Choisir ce dossier", "Use this folder", "Usar esta carpeta", "استخدام هذا المجلد",
+     "使用此文件夹"},
+    {"picker_parent", "Dossier parent", "Parent folder", "Carpeta superior", "المجلد الأعلى", "上级文件夹"},
+    {"picker_empty", "Dossier vide", "Empty folder", "Carpeta vacía", "مجلد فارغ", "空文件夹"},
+    {"picker_unreadable", "Dossier illisible", "Folder cannot be read", "No se puede leer la carpeta",
+     "تعذّرت قراءة المجلد", "无法读取文件夹"},
 };
 
 struct LanguageLabel {

@@ -62,6 +62,11 @@ DarkTheme buildDarkTheme(const QColor &accent)
     t.redLight = QColor::fromRgba(0xFFEF9A9A);
     t.amber = QColor::fromRgba(0xFFFFC107);
     t.blueAccent = QColor::fromRgba(0xFF448AFF);
+    t.redBanner = QColor::fromRgba(0xFFB71C1C);
+    t.snackbar = QColor::fromRgba(0xFF323232);
+    t.green = QColor::fromRgba(0xFF388E3C);
+    t.folderIcon = QColor::fromRgba(0xFFFFB74D);
+    t.fileIcon = QColor::fromRgba(0xFF90CAF9);
     return t;
 }
 

@@ -62,6 +62,11 @@ struct DarkTheme {
     QColor redLight;       // a delete icon at rest
     QColor amber;          // favourites, selected posters
     QColor blueAccent;     // selected tiles, the loading square
+    QColor redBanner; // a notice that stays: a box that could not be opened
+    QColor snackbar; // plain message bars
+    QColor green; // success message bars
+    QColor folderIcon; // folders in the file picker
+    QColor fileIcon; // files in the file picker
 };
 
 DarkTheme buildDarkTheme(const QColor &accent);

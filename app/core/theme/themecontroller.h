@@ -62,6 +62,11 @@ class ThemeController : public QObject {
     Q_PROPERTY(QColor redLight READ redLight CONSTANT)
     Q_PROPERTY(QColor amber READ amber CONSTANT)
     Q_PROPERTY(QColor blueAccent READ blueAccent CONSTANT)
+    Q_PROPERTY(QColor redBanner READ redBanner CONSTANT)
+    Q_PROPERTY(QColor snackbar READ snackbar CONSTANT)
+    Q_PROPERTY(QColor green READ green CONSTANT)
+    Q_PROPERTY(QColor folderIcon READ folderIcon CONSTANT)
+    Q_PROPERTY(QColor fileIcon READ fileIcon CONSTANT)
 
 public:
     explicit ThemeController(StateContainer *container, QObject *parent = nullptr);
@@ -108,6 +113,11 @@ public:
     QColor redLight() const { return m_theme.redLight; }
     QColor amber() const { return m_theme.amber; }
     QColor blueAccent() const { return m_theme.blueAccent; }
+    QColor redBanner() const { return m_theme.redBanner; }
+    QColor snackbar() const { return m_theme.snackbar; }
+    QColor green() const { return m_theme.green; }
+    QColor folderIcon() const { return m_theme.folderIcon; }
+    QColor fileIcon() const { return m_theme.fileIcon; }
 
     // The accent the theme is animating to.
     QColor targetAccent() const { return m_target; }

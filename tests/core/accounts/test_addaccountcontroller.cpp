@@ -1,6 +1,8 @@
 #include "core/accounts/addaccountcontroller.h"
+#include "core/input/appaction.h"
 #include "core/profiles/profilesnotifier.h"
 
+#include "accounts/fakenavigator.h"
 #include "box/boxtesthelpers.h"
 #include "profiles/profilestorefixture.h"
 #include "support/waitfor.h"
@@ -37,6 +39,7 @@ public:
             QFuture<void> released = pending.future();
             co_await released;
         }
+        ++answered;
         co_return next;
     }
 
@@ -44,6 +47,7 @@ public:
     QStringList filters;
     int fileCalls = 0;
     int folderCalls = 0;
+    int answered = 0;
     bool held = false;
     QPromise<void> pending;
 };
@@ -119,7 +123,7 @@ TEST_F(AddAccount, SubmitRulesPerMode)
         EXPECT_EQ(dialog.submitAddAccount(), c.saved.has_value());
         EXPECT_EQ(closed.count(), c.saved ? 1 : 0);
         if (!c.saved) {
-            spinFor(std::chrono::milliseconds(5));
+            // A save shows in the box's index at once, before its write lands.
             EXPECT_EQ(profilesBox().length().value(), 0);
             continue;
         }
@@ -161,7 +165,7 @@ TEST_F(AddAccount, CancelledPickersKeepThePath)
     dialogs->next.reset();
     controller->pickAccountFolder();
     controller->pickAccountM3uFile();
-    spinFor(std::chrono::milliseconds(5));
+    ASSERT_TRUE(waitFor([&] { return dialogs->answered == 2; }));
     EXPECT_EQ(dialogs->folderCalls, 1);
     EXPECT_EQ(dialogs->fileCalls, 1);
     EXPECT_EQ(controller->path(), "/typed/by/hand");
@@ -178,8 +182,8 @@ TEST_F(AddAccount, AChoiceThatArrivesLaterFillsThePath)
     dialogs->next = QStringLiteral("/home/me/Vidéos/Séries");
     controller->setMode(Mode::LocalFolder);
     controller->pickAccountFolder();
-    spinFor(std::chrono::milliseconds(5));
-    EXPECT_EQ(controller->path(), "");
+    ASSERT_TRUE(waitFor([&] { return dialogs->folderCalls == 1; }));
+    EXPECT_EQ(controller->path(), "") << "nothing chosen yet";
     QTimer::singleShot(10, [this] {
         dialogs->pending.start();
         dialogs->pending.finish();
@@ -196,7 +200,8 @@ TEST_F(AddAccount, APickerAnsweringAfterTheDialogClosedChangesNothing)
     controller.reset();
     dialogs->pending.start();
     dialogs->pending.finish();
-    spinFor(std::chrono::milliseconds(20));
+    // The abandoned pick finishes on live memory and changes nothing.
+    ASSERT_TRUE(waitFor([&] { return dialogs->answered == 1; }));
     EXPECT_EQ(dialogs->folderCalls, 1);
 }
 
@@ -208,7 +213,6 @@ TEST_F(AddAccount, CancelCreatesNothing)
     controller->setUsername("u");
     controller->cancel();
     EXPECT_EQ(closed.count(), 1);
-    spinFor(std::chrono::milliseconds(5));
     EXPECT_TRUE(profiles().value().empty());
     EXPECT_EQ(profilesBox().length().value(), 0);
 }
@@ -224,6 +228,35 @@ TEST_F(AddAccount, ThePasswordNeverReachesTheLog)
     ASSERT_TRUE(waitFor([&] { return profiles().value().size() == 1; }));
     EXPECT_TRUE(log.contains("Nouveau compte")) << "the save itself is logged";
     EXPECT_FALSE(log.contains("s3cr3t-Pa55"));
+}
+
+// A box that is not open (another copy of the app holds it, or it failed at start-up): the
+// dialog closes as the screen expects, and the failed write says so in the red bar.
+TEST_F(AddAccount, ASaveIntoABoxThatIsNotOpenShowsItsError)
+{
+    InstalledNavigator navigator;
+    ASSERT_TRUE(profilesBox().close().ok());
+    QSignalSpy closed(controller.get(), &AddAccountController::closeRequested);
+    controller->setName("N");
+    controller->setMode(Mode::M3uList);
+    controller->setPath("list.m3u");
+    EXPECT_TRUE(controller->submitAddAccount());
+    EXPECT_EQ(closed.count(), 1);
+    ASSERT_TRUE(waitFor([&] { return !navigator->messages.isEmpty(); }));
+    EXPECT_TRUE(navigator->messages.first().startsWith("Error: Exception: ")) << navigator->messages.first().toStdString();
+    EXPECT_EQ(navigator->kinds.front(), MessageKind::Error);
+    EXPECT_TRUE(profiles().value().empty());
+}
+
+TEST_F(AddAccount, BackClosesWithoutSaving)
+{
+    QSignalSpy closed(controller.get(), &AddAccountController::closeRequested);
+    controller->setName("N");
+    EXPECT_FALSE(controller->handleAction(int(AppAction::menu)));
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_TRUE(controller->handleAction(int(AppAction::back)));
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(profiles().value().empty());
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 #include "core/profiles/profilesnotifier.h"
 #include "core/text/languagenotifier.h"
 
+#include "core/input/appaction.h"
+
+#include "accounts/fakenavigator.h"
 #include "profiles/profilestorefixture.h"
 #include "support/waitfor.h"
 
@@ -27,6 +30,7 @@ public:
             QFuture<void> released = pending.future();
             co_await released;
         }
+        ++finished;
         co_return failWith.isEmpty() ? Result<void>() : Result<void>(makeError(failWith));
     }
     void release()
@@ -38,6 +42,7 @@ public:
     QStringList calls;
     QString failWith;
     bool held = false;
+    int finished = 0;
     QPromise<void> pending;
 };
 
@@ -92,6 +97,7 @@ struct ChooseAccount : ProfileStoreFixture {
 
     std::unique_ptr<ChooseAccountController> controller;
     std::shared_ptr<FakeActivation> activation;
+    InstalledNavigator navigator;
 };
 
 TEST_F(ChooseAccount, SelectionRules)
@@ -162,6 +168,9 @@ TEST_F(ChooseAccount, FailedActivationShowsTheErrorAndKeepsTheScreenAsItWas)
     run("long:A tap:C load");
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.at(0).at(0).toString(), "Error: Exception: serveur injoignable");
+    // The app's red message bar says it.
+    EXPECT_EQ(navigator->messages, QStringList{"Error: Exception: serveur injoignable"});
+    EXPECT_EQ(navigator->kinds, std::vector<MessageKind>{MessageKind::Error});
     EXPECT_EQ(succeeded.count(), 0);
     EXPECT_EQ(selectedNames(), (QStringList{"A", "C"}));
     EXPECT_TRUE(controller->multiSelect());
@@ -172,14 +181,73 @@ TEST_F(ChooseAccount, FailedActivationShowsTheErrorAndKeepsTheScreenAsItWas)
     EXPECT_EQ(succeeded.count(), 1);
 }
 
-TEST_F(ChooseAccount, PlaceholderActivationAnswersWithAnError)
+TEST_F(ChooseAccount, WithoutAnInstalledActivationChoosingSaysSo)
 {
-    controller->setActivation(nullptr); // what the app has until activation is installed
+    controller->setActivation(nullptr); // the core alone, with no composition around it
     QSignalSpy failed(controller.get(), &ChooseAccountController::activationFailed);
     run("tap:A");
     ASSERT_EQ(failed.count(), 1);
-    EXPECT_TRUE(failed.at(0).at(0).toString().startsWith("Error: "));
-    EXPECT_TRUE(failed.at(0).at(0).toString().contains("activation not available yet"));
+    EXPECT_EQ(failed.at(0).at(0).toString(), "Error: Exception: no activation installed");
+    EXPECT_EQ(navigator->messages, QStringList{"Error: Exception: no activation installed"});
+}
+
+TEST_F(ChooseAccount, BackLeavesMultiSelectOnly)
+{
+    EXPECT_FALSE(controller->handleAction(int(AppAction::back))) << "nothing to leave: back goes on";
+    run("long:A tap:B");
+    EXPECT_FALSE(controller->handleAction(int(AppAction::info)));
+    EXPECT_TRUE(controller->handleAction(int(AppAction::back)));
+    EXPECT_FALSE(controller->multiSelect());
+    EXPECT_TRUE(controller->selection().isEmpty());
+}
+
+// After a deletion the next card slides under the pointer: its delete button must not take the
+// second click of the same gesture.
+TEST_F(ChooseAccount, ADeleteButtonUnderThePointerStaysInertAfterADeletion)
+{
+    qint64 now = 10'000;
+    controller->setMonotonicClock([&] { return now; });
+    const struct {
+        const char *what;
+        qint64 after;       // ms since the previous deletion
+        bool pointerLeft;   // the pointer left the button since that deletion
+        bool deletes;
+    } cases[] = {
+        {"the second click of a double-click", 120, false, false},
+        {"still under the pointer just before the guard ends", 499, false, false},
+        {"the pointer left the button and came back", 50, true, true},
+        {"half a second later", 500, false, true},
+    };
+    ASSERT_TRUE(controller->deleteProfileByPointer(id("A"), -1)) << "the first deletion always goes";
+    ASSERT_TRUE(waitFor([&] { return profiles().value().size() == 2; }));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(runTask(profiles().addProfile("X", {}, {}, {}, QStringLiteral("l.m3u"), {})).ok());
+        const std::size_t before = profiles().value().size();
+        const qint64 deletedAt = now;
+        now = deletedAt + c.after;
+        const int left = c.pointerLeft ? controller->deletionCount() : controller->deletionCount() - 1;
+        EXPECT_EQ(controller->deleteProfileByPointer(id("X"), left), c.deletes);
+        if (c.deletes)
+            ASSERT_TRUE(waitFor([&] { return profiles().value().size() == before - 1; }));
+        else {
+            // A refused deletion starts no write at all: the box is as it was.
+            EXPECT_EQ(profilesBox().length().value(), int(before));
+            // Clean up for the next case, as a later click would.
+            now += ChooseAccountController::deletionGuardMs;
+            ASSERT_TRUE(controller->deleteProfileByPointer(id("X"), -1));
+            ASSERT_TRUE(waitFor([&] { return profiles().value().size() == before - 1; }));
+        }
+    }
+}
+
+TEST_F(ChooseAccount, AFailedDeletionShowsInTheRedBar)
+{
+    ASSERT_TRUE(profilesBox().close().ok()); // the box is gone under the screen
+    controller->deleteProfile(id("B"));
+    ASSERT_TRUE(waitFor([&] { return !navigator->messages.isEmpty(); }));
+    EXPECT_TRUE(navigator->messages.first().startsWith("Error: Exception: ")) << navigator->messages.first().toStdString();
+    EXPECT_EQ(navigator->kinds.front(), MessageKind::Error);
 }
 
 TEST_F(ChooseAccount, InputIsIgnoredWhileActivationRunsAndALateResultIsDropped)
@@ -194,7 +262,7 @@ TEST_F(ChooseAccount, InputIsIgnoredWhileActivationRunsAndALateResultIsDropped)
     // The screen goes before activation answers: the answer is dropped without a crash.
     controller.reset();
     activation->release();
-    spinFor(std::chrono::milliseconds(20));
+    ASSERT_TRUE(waitFor([&] { return activation->finished == 1; }));
 }
 
 TEST_F(ChooseAccount, DeleteButtonRules)
@@ -207,7 +275,8 @@ TEST_F(ChooseAccount, DeleteButtonRules)
     activation->failWith = "x";
     run("tap:B"); // B selected after a failed activation
     controller->deleteProfile(id("B"));
-    spinFor(std::chrono::milliseconds(20));
+    // Refused at once: no write was started (the box's index would show it right away).
+    EXPECT_EQ(profilesBox().length().value(), 3);
     EXPECT_EQ(profiles().value().size(), 3u);
 
     controller->deleteProfile(id("C"));

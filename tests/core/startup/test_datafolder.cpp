@@ -36,3 +36,31 @@ TEST(DataFolder, IsCreatedOwnerOnlyUnderTheAppDataLocation)
                                     QFile::WriteOther | QFile::ExeGroup | QFile::ExeOther),
               QFile::Permissions());
 }
+
+TEST(DataFolder, MissingFoldersAboveItAreCreatedOwnerOnlyToo)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                       | QFile::ExeOther));
+    const QString existing = root.path();
+    const QString target = root.path() + "/.local/share/kelm/kelm_pro";
+    ASSERT_TRUE(makeOwnerOnlyPath(target).ok());
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
+    for (const char *made : {"/.local", "/.local/share", "/.local/share/kelm", "/.local/share/kelm/kelm_pro"}) {
+        const QFileInfo info(root.path() + made);
+        EXPECT_TRUE(info.isDir()) << made;
+        EXPECT_EQ(info.permissions() & others, QFile::Permissions()) << made;
+    }
+    // A folder that was there keeps its permissions.
+    EXPECT_TRUE(QFileInfo(existing).permissions() & QFile::ReadOther);
+    // Again, with everything in place: nothing to do, no error.
+    EXPECT_TRUE(makeOwnerOnlyPath(target).ok());
+
+    // A file where a folder must go is an error, not a crash or a folder elsewhere.
+    QFile blocker(root.path() + "/blocked");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_FALSE(makeOwnerOnlyPath(root.path() + "/blocked/kelm/kelm_pro").ok());
+}

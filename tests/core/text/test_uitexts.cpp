@@ -34,8 +34,9 @@ std::string s(const QString &text)
 TEST(UiTextTable, FiveLanguagesInTableOrder)
 {
     EXPECT_EQ(uiTextLanguages(), (QStringList{"fr", "en", "es", "ar", "zh"}));
-    EXPECT_EQ(uiTextKeys().size(), 165);
-    EXPECT_EQ(QSet<QString>(uiTextKeys().begin(), uiTextKeys().end()).size(), 165) << "duplicate key";
+    // The 165 texts of the screens, then 9 of start-up problems and the file chooser.
+    EXPECT_EQ(uiTextKeys().size(), 174);
+    EXPECT_EQ(QSet<QString>(uiTextKeys().begin(), uiTextKeys().end()).size(), 174) << "duplicate key";
     EXPECT_EQ(uiTextMap(QStringLiteral("de")), nullptr);
     EXPECT_EQ(uiTextMap(QString()), nullptr);
 }
@@ -162,9 +163,10 @@ TEST(UiTextTable, OnlyLoanWordsEqualTheFrenchText)
 // Pre-shaped presentation forms or direction marks would break search, copy and shaping.
 TEST(UiTextTable, ArabicAndChineseAreWrittenInTheirOwnScript)
 {
-    // Latin words that stay Latin in every language (names, acronyms, the word "Language").
+    // Latin words that stay Latin in every language (names, acronyms, the word "Language"), and
+    // the "%s" placeholders.
     static const QRegularExpression loanWords(
-        QStringLiteral("SOS|M3U|EPG|TMDB|API|GPU|IPTV|PIN|URL|Xtream|Android|Windows|Language"));
+        QStringLiteral("SOS|M3U|EPG|TMDB|API|GPU|IPTV|PIN|URL|Xtream|Android|Windows|Language|KELM PRO|%s"));
     for (const QString &key : uiTextKeys()) {
         const QString ar = mapOf("ar").value(key);
         const QString zh = mapOf("zh").value(key);

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Kelm.Core
 
-// Shown while the intro and the account screens are not there yet.
+// Stands in for the intro until it exists: the name for a moment, then the account choice.
 Page {
     objectName: "placeholderPage"
     background: Rectangle { color: Theme.background }
@@ -27,5 +27,11 @@ Page {
             radius: 2
             color: Theme.accent
         }
+    }
+
+    Timer {
+        interval: 1500
+        running: true
+        onTriggered: Navigation.replace("Kelm.Core", "ChooseAccountScreen")
     }
 }

@@ -1,0 +1,3 @@
+#include "composition/logging.h"
+
+Q_LOGGING_CATEGORY(lcApp, "kelm.app")

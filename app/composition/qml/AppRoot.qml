@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Controls
+import Kelm.Core
+import Kelm.App
+
+// The main window: the screens' stack, the message bar under it and, when a box could not be
+// opened at start-up, a notice above it. Navigation goes through AppNavigator.
+ApplicationWindow {
+    id: root
+    objectName: "appRoot"
+    title: "kelm_pro"
+    width: 1280
+    height: 720
+    minimumWidth: 960
+    minimumHeight: 540
+    color: "black"
+    flags: Qt.Window | Qt.FramelessWindowHint
+    visible: false
+
+    font.family: Theme.fontFamily
+    palette.window: Theme.background
+    palette.windowText: Theme.onSurface
+    palette.base: Theme.surface
+    palette.text: Theme.onSurface
+    palette.button: Theme.accent
+    palette.buttonText: "white"
+    palette.highlight: Theme.accent
+    palette.highlightedText: Theme.onAccent
+
+    StartupNotice {
+        id: startupNotice
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+    }
+
+    StackView {
+        id: stack
+        objectName: "rootStack"
+        anchors.top: startupNotice.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        // The message bar pushes the screen up rather than covering its bottom buttons.
+        anchors.bottom: messageBar.visible ? messageBar.top : parent.bottom
+        focus: true
+        initialItem: PlaceholderPage {}
+        // Screens without a key handler of their own still move the focus like a remote.
+        RemoteKeys.enabled: true
+    }
+
+    Connections {
+        target: AppNavigator
+        function onPushRequested(url, properties) { stack.push(url, properties) }
+        function onReplaceRequested(url, properties) { stack.replace(url, properties) }
+        function onReplaceAllRequested(url, properties) { stack.replace(null, url, properties) }
+        function onPopRequested() { stack.pop() }
+    }
+
+    MessageBar {
+        id: messageBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+    }
+}

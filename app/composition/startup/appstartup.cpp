@@ -1,0 +1,47 @@
+#include "composition/startup/appstartup.h"
+
+#include "composition/activation/pendingactivation.h"
+#include "composition/navigation/appnavigator.h"
+#include "core/accounts/profileactivation.h"
+#include "core/navigation/navigator.h"
+#include "playback/engine/mediaengine.h"
+
+namespace kelm {
+
+namespace {
+
+// What the composition installed; taking it down puts the core's stand-ins back.
+struct Composition {
+    std::shared_ptr<AppNavigator> navigator = std::make_shared<AppNavigator>(nullptr);
+
+    Composition()
+    {
+        // The first screen stands in for the intro, which then gives way to the account choice.
+        navigator->start({QStringLiteral("Kelm.App"), QStringLiteral("PlaceholderPage"), {}});
+        AppNavigator::setInstance(navigator.get());
+        installNavigator(navigator);
+        installProfileActivation(pendingActivation());
+    }
+    ~Composition()
+    {
+        installProfileActivation(nullptr);
+        installNavigator(nullptr);
+        AppNavigator::setInstance(nullptr);
+    }
+};
+
+} // namespace
+
+StartupHooks appStartupHooks()
+{
+    StartupHooks hooks;
+    hooks.initMediaEngine = &initMediaEngine;
+    // The pop-out window comes with the playback screens; until then a valid pop-out
+    // command line is accepted and the process ends cleanly.
+    hooks.runPopout = [](const PopoutArguments &) { return 0; };
+    hooks.rootUrl = QUrl(QStringLiteral("qrc:/qt/qml/Kelm/App/AppRoot.qml"));
+    hooks.compose = [](StateContainer &) -> std::shared_ptr<void> { return std::make_shared<Composition>(); };
+    return hooks;
+}
+
+} // namespace kelm

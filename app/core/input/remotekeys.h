@@ -1,0 +1,131 @@
+#pragma once
+
+#include "core/input/appaction.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace kelm {
+
+class RemoteActionEvent;
+class RemoteWindowWatch;
+
+// The remote-style key handler, attached to any item:
+//
+//   GridView {
+//       RemoteKeys.onActivated: currentItem.open()
+//       RemoteKeys.onLongPressed: currentItem.select()
+//   }
+//
+// It works on actions, never on keys: a key press is looked up in the key mapping of the
+// process, so remapping a key changes every screen at once.
+// - up/down/left/right: in a GridView or ListView the current index moves (down from a cell
+//   with nothing straight below lands on the nearest cell of the next row); at the view's
+//   edge, or from any other item, the focus moves to the explicit neighbour of that side when
+//   one is set, else to the nearest focusable item in that direction, searched in the
+//   attached item and then in each enclosing item that has this handler. A text field keeps
+//   left/right while its cursor is inside the text.
+// - select: a short press is `activated`, a press held for `holdInterval` is `longPressed`
+//   (only when something listens to it). A held key that arrives as release/press pairs counts
+//   as one press. A focused button without a handler of its own is clicked; in a one-line
+//   text field select moves on to `next` (or the next item of the tab chain).
+// - menu: the long press of an item that has one.
+// - back, playPause, info, menu, pageUp, pageDown: `action`, raised at the focused item and
+//   then at each enclosing handler until one accepts it.
+// Every focus move, whatever caused it, scrolls the focused item into view in each enclosing
+// Flickable, GridView or ListView.
+class RemoteKeys : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("RemoteKeys is an attached property")
+    QML_ATTACHED(RemoteKeys)
+    Q_PROPERTY(bool enabled READ isEnabled WRITE setEnabled NOTIFY enabledChanged)
+    Q_PROPERTY(QQuickItem *up READ up WRITE setUp NOTIFY neighboursChanged)
+    Q_PROPERTY(QQuickItem *down READ down WRITE setDown NOTIFY neighboursChanged)
+    Q_PROPERTY(QQuickItem *left READ left WRITE setLeft NOTIFY neighboursChanged)
+    Q_PROPERTY(QQuickItem *right READ right WRITE setRight NOTIFY neighboursChanged)
+    Q_PROPERTY(QQuickItem *next READ next WRITE setNext NOTIFY neighboursChanged)
+    Q_PROPERTY(int holdInterval READ holdInterval WRITE setHoldInterval NOTIFY holdIntervalChanged)
+
+public:
+    explicit RemoteKeys(QObject *attachee);
+    ~RemoteKeys() override;
+
+    static RemoteKeys *qmlAttachedProperties(QObject *object);
+    // The handler attached to `item`, or null.
+    static RemoteKeys *of(QQuickItem *item);
+
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+    QQuickItem *up() const { return m_up; }
+    QQuickItem *down() const { return m_down; }
+    QQuickItem *left() const { return m_left; }
+    QQuickItem *right() const { return m_right; }
+    QQuickItem *next() const { return m_next; }
+    void setUp(QQuickItem *item) { setNeighbour(m_up, item); }
+    void setDown(QQuickItem *item) { setNeighbour(m_down, item); }
+    void setLeft(QQuickItem *item) { setNeighbour(m_left, item); }
+    void setRight(QQuickItem *item) { setNeighbour(m_right, item); }
+    void setNext(QQuickItem *item) { setNeighbour(m_next, item); }
+    int holdInterval() const { return m_holdTimer.interval(); }
+    void setHoldInterval(int ms);
+
+    // Raises a screen action at `from` and then at each enclosing handler until one accepts
+    // it; true when one did. The mouse buttons bound to actions come in here.
+    static bool raiseAction(QQuickItem *from, AppAction action, bool autoRepeat = false);
+
+    // Scrolls `item` into view in every enclosing Flickable (and a view's current cell into
+    // the view when `item` is a GridView or ListView).
+    static void scrollIntoView(QQuickItem *item);
+
+Q_SIGNALS:
+    void enabledChanged();
+    void neighboursChanged();
+    void holdIntervalChanged();
+    void activated();
+    void longPressed();
+    void action(kelm::RemoteActionEvent *event);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class RemoteWindowWatch;
+    // The handler nearest above `item` (or on it).
+    static RemoteKeys *nearest(QQuickItem *item);
+    bool handleKey(QKeyEvent *key);
+    enum class SelectTarget { None, Self, Click };
+
+    void setNeighbour(QPointer<QQuickItem> &slot, QQuickItem *item);
+    QQuickItem *neighbour(AppAction direction) const;
+    bool onPress(AppAction action, bool autoRepeat);
+    bool onRelease(AppAction action, bool autoRepeat);
+    bool move(AppAction direction);
+    bool moveInView(AppAction direction);
+    bool moveFrom(QQuickItem *origin, const QRectF &originRect, AppAction direction);
+    bool focusNextField(QQuickItem *field);
+    SelectTarget selectTargetFor(QQuickItem *focus) const;
+    bool listens(const char *signal) const;
+    bool emitAction(AppAction action, bool autoRepeat);
+    void confirmRelease();
+    void watchWindow();
+
+    QPointer<QQuickItem> m_item;
+    bool m_enabled = true;
+    QPointer<QQuickItem> m_up, m_down, m_left, m_right, m_next;
+
+    // The select key's press-and-hold state.
+    QTimer m_holdTimer;
+    QTimer m_releaseTimer;
+    bool m_selectDown = false;
+    bool m_held = false;
+    SelectTarget m_selectTarget = SelectTarget::None;
+    QPointer<QQuickItem> m_clickTarget;
+};
+
+} // namespace kelm

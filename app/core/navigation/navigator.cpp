@@ -1,0 +1,53 @@
+#include "core/navigation/navigator.h"
+
+#include "core/logging.h"
+
+namespace kelm {
+
+namespace {
+
+// Stands in where no composition runs (tools, tests of one area): says what was asked.
+class LoggingNavigator final : public Navigator {
+public:
+    void openPlayer(ContentList items, int index) override
+    {
+        qCWarning(lcCore) << "🧭 Lecteur demandé sans navigation:" << items.size() << "éléments, index" << index;
+    }
+    void push(Route route) override { log("push", route); }
+    void replace(Route route) override { log("replace", route); }
+    void replaceAll(Route route) override { log("replaceAll", route); }
+    void pop() override { qCWarning(lcCore) << "🧭 pop sans navigation"; }
+    void showMessage(QString text, MessageKind) override
+    {
+        qCWarning(lcCore).noquote() << "🧭 Message sans navigation: " + text;
+    }
+
+private:
+    static void log(const char *what, const Route &route)
+    {
+        qCWarning(lcCore).noquote() << QStringLiteral("🧭 %1 sans navigation: %2/%3")
+                                           .arg(QLatin1String(what), route.module, route.screen);
+    }
+};
+
+std::shared_ptr<Navigator> &installed()
+{
+    static std::shared_ptr<Navigator> navigator;
+    return navigator;
+}
+
+} // namespace
+
+Navigator &navigator()
+{
+    if (!installed())
+        installed() = std::make_shared<LoggingNavigator>();
+    return *installed();
+}
+
+void installNavigator(std::shared_ptr<Navigator> navigator)
+{
+    installed() = std::move(navigator);
+}
+
+} // namespace kelm

@@ -1,0 +1,220 @@
+// The application as the module starts it, in-process on a temporary data folder: the
+// composition's root window, its navigation and message bar, and what the user sees first.
+// (Offscreen: nothing here shares a display with the tests beside it.)
+
+#include "composition/startup/appstartup.h"
+#include "core/box/boxstore.h"
+#include "core/boxnames.h"
+#include "core/profiles/profilesnotifier.h"
+#include "core/records/recordadapters.h"
+#include "core/startup/startupstatus.h"
+#include "core/text/translate.h"
+
+#include "support/tempdatafolder.h"
+#include "support/waitfor.h"
+
+#include <QDir>
+#include <QJSValue>
+#include <QLocale>
+#include <QQmlApplicationEngine>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Kelm_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Kelm_CataloguePlugin)
+Q_IMPORT_QML_PLUGIN(Kelm_PlaybackPlugin)
+Q_IMPORT_QML_PLUGIN(Kelm_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Kelm_RecordingPlugin)
+Q_IMPORT_QML_PLUGIN(Kelm_AppPlugin)
+
+using namespace kelm;
+using namespace kelm::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct AppRoot : ::testing::Test {
+    // Writes into the data folder before the app opens it, as an earlier run would have.
+    void prepare(const std::function<void(BoxStore &)> &write)
+    {
+        BoxStore store;
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        store.initialise(folder);
+        ASSERT_TRUE(registerRecordAdapters(store).ok());
+        write(store);
+        store.waitForWrites();
+    }
+    void start()
+    {
+        startup = std::make_unique<NormalStartup>(appStartupHooks());
+        startup->openData();
+        window = startup->startUi();
+        ASSERT_TRUE(window);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    void TearDown() override
+    {
+        startup.reset();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    // Screens made by the StackView and dialogs made by a screen have a visual parent only: the
+    // search follows both trees.
+    static QObject *find(QObject *from, const QString &name)
+    {
+        if (!from)
+            return nullptr;
+        if (from->objectName() == name)
+            return from;
+        for (QObject *child : from->children())
+            if (QObject *found = find(child, name))
+                return found;
+        if (auto *item = qobject_cast<QQuickItem *>(from))
+            for (QQuickItem *child : item->childItems())
+                if (child->parent() != from)
+                    if (QObject *found = find(child, name))
+                        return found;
+        return nullptr;
+    }
+    QObject *object(const char *name) { return find(window->contentItem(), QString::fromLatin1(name)); }
+    QQuickItem *item(const char *name) { return qobject_cast<QQuickItem *>(object(name)); }
+    ::testing::AssertionResult accountScreenShown()
+    {
+        return waitFor([&] {
+            auto *screen = item("chooseAccountScreen");
+            auto *stack = item("rootStack");
+            return screen && stack && stack->property("currentItem").value<QQuickItem *>() == screen
+                   && stack->property("busy").toBool() == false;
+        }, 15s);
+    }
+    void key(Qt::Key k) { QTest::keyClick(window, k); }
+    void type(const char *text)
+    {
+        for (const char *c = text; *c; ++c)
+            QTest::keyClick(window, *c);
+    }
+    QString grabTo(const QString &name)
+    {
+        QDir().mkpath(KELM_BUILD_DIR "/screenshots");
+        const QString path = QStringLiteral(KELM_BUILD_DIR "/screenshots/") + name + QStringLiteral(".png");
+        window->grabWindow().save(path);
+        return path;
+    }
+
+    TempDataFolder data;
+    std::unique_ptr<NormalStartup> startup;
+    QQuickWindow *window = nullptr;
+};
+
+// The stored language shows from the first screen on; the picture is kept for a look (Arabic
+// must be shaped, Chinese must have glyphs).
+TEST_F(AppRoot, TheAccountChoiceOpensInTheStoredLanguage)
+{
+    const char *languages[] = {"fr", "en", "es", "ar", "zh"};
+    for (const char *language : languages) {
+        SCOPED_TRACE(language);
+        TempDataFolder own;
+        prepare([&](BoxStore &store) {
+            Result<Box *> settings = store.open(BoxNames::settings);
+            ASSERT_TRUE(settings.ok());
+            (*settings)->put("app_language", QString::fromLatin1(language));
+        });
+        start();
+        ASSERT_TRUE(accountScreenShown());
+        auto *title = qobject_cast<QQuickItem *>(find(item("chooseAccountScreen"), "title"));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->property("text").toString(), translate(QString::fromLatin1(language), "choose_account"));
+        grabTo(QStringLiteral("accounts-%1").arg(QString::fromLatin1(language)));
+        startup.reset();
+    }
+}
+
+// Whatever the system's locale, the toolkit's is en_US; the UI language is another matter.
+TEST_F(AppRoot, TheToolkitLocaleIsUsEnglish)
+{
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France)); // a French desktop
+    useToolkitLocale();
+    start();
+    QQmlExpression name(startup->engine()->rootContext(), window, QStringLiteral("Qt.locale().name"));
+    EXPECT_EQ(name.evaluate().toString(), "en_US");
+    QQmlExpression number(startup->engine()->rootContext(), window,
+                          QStringLiteral("Number(1234.5).toLocaleString(Qt.locale(), 'f', 1)"));
+    EXPECT_EQ(number.evaluate().toString(), "1,234.5");
+    ASSERT_TRUE(accountScreenShown());
+    EXPECT_EQ(find(item("chooseAccountScreen"), "title")->property("text").toString(), "CHOISISSEZ VOTRE COMPTE");
+}
+
+TEST_F(AppRoot, ChoosingAnAccountShowsThePendingActivationInTheRedBar)
+{
+    prepare([](BoxStore &store) {
+        ASSERT_TRUE(store.open(BoxNames::profiles).ok());
+    });
+    start();
+    ASSERT_TRUE(runTask(startup->container().get(profilesProvider).addProfile("Salon", {}, {}, {},
+                                                                             QStringLiteral("l.m3u"), {}))
+                    .ok());
+    ASSERT_TRUE(accountScreenShown());
+    auto *bar = item("messageBar");
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->isVisible());
+    auto *stack = item("rootStack");
+    const qreal fullHeight = stack->height();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return bar->isVisible(); }));
+    EXPECT_EQ(bar->property("text").toString(), "Error: Exception: activation not available yet");
+    EXPECT_EQ(bar->property("color").value<QColor>(), QColor("#D32F2F"));
+    // The bar pushes the screen up instead of covering its bottom buttons.
+    EXPECT_LT(stack->height(), fullHeight);
+    grabTo("accounts-activation-error");
+}
+
+// A box that cannot be opened (here a folder in place of its file) is named on screen with the
+// reason; the boxes before it keep working, and a save into it reports its error.
+TEST_F(AppRoot, ABoxThatCannotBeOpenedIsNamedOnScreen)
+{
+    prepare([](BoxStore &store) { ASSERT_TRUE(QDir().mkpath(store.boxFilePath(BoxNames::profiles))); });
+    start();
+    EXPECT_EQ(StartupStatus::instance().failedBox(), BoxNames::profiles);
+    for (const QString &box : {BoxNames::channels, BoxNames::favorites, BoxNames::settings, BoxNames::schedules,
+                               BoxNames::resume})
+        EXPECT_TRUE(startup->store().isOpen(box)) << box.toStdString();
+    EXPECT_FALSE(startup->store().isOpen(BoxNames::profiles));
+
+    auto *notice = item("startupNoticeText");
+    ASSERT_TRUE(notice && notice->isVisible());
+    const QString text = notice->property("text").toString();
+    EXPECT_TRUE(text.startsWith("Impossible d'ouvrir profilesBox : ")) << text.toStdString();
+    EXPECT_TRUE(text.contains(StartupStatus::instance().failureReason())) << text.toStdString();
+    EXPECT_FALSE(StartupStatus::instance().failureReason().isEmpty());
+
+    // An account added now is not stored, and the user is told so.
+    ASSERT_TRUE(accountScreenShown());
+    key(Qt::Key_Return); // empty state: add
+    ASSERT_TRUE(waitFor([&] {
+        QObject *d = object("addAccountDialog");
+        return d && d->property("opened").toBool();
+    }));
+    type("Salon");
+    key(Qt::Key_Return); // to the kind's tile
+    key(Qt::Key_Down);
+    type("srv.example");
+    key(Qt::Key_Return);
+    type("jean");
+    key(Qt::Key_Return);
+    key(Qt::Key_Return); // password empty: on to the add button
+    key(Qt::Key_Return);
+    auto *bar = item("messageBar");
+    ASSERT_TRUE(waitFor([&] { return bar->isVisible(); }));
+    EXPECT_TRUE(bar->property("text").toString().startsWith("Error: Exception: ")) << bar->property("text").toString().toStdString();
+    grabTo("accounts-box-failed");
+}
+
+} // namespace
