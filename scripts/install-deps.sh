@@ -17,6 +17,7 @@ RUN=(libmpv2 qt6-qpa-plugins qml6-module-qtquick qml6-module-qtquick-window
      fonts-inter fonts-noto-cjk fonts-dejavu-core fonts-material-design-icons-iconfont
      fonts-noto-color-emoji ffmpeg)
 TEST=(xvfb xauth imagemagick x11-utils xdotool
+      openssl # test certificate authorities for the loopback HTTPS servers
       wine wine64) # the Windows host's tests
 
 missing=()

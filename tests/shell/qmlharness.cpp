@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+Q_IMPORT_QML_PLUGIN(Kelm_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Kelm_ShellPlugin)
 
 namespace kelm::test {

@@ -34,8 +34,8 @@ std::string s(const QString &text)
 TEST(UiTextTable, FiveLanguagesInTableOrder)
 {
     EXPECT_EQ(uiTextLanguages(), (QStringList{"fr", "en", "es", "ar", "zh"}));
-    EXPECT_EQ(uiTextKeys().size(), 165);
-    EXPECT_EQ(QSet<QString>(uiTextKeys().begin(), uiTextKeys().end()).size(), 165) << "duplicate key";
+    EXPECT_EQ(uiTextKeys().size(), 168);
+    EXPECT_EQ(QSet<QString>(uiTextKeys().begin(), uiTextKeys().end()).size(), 168) << "duplicate key";
     EXPECT_EQ(uiTextMap(QStringLiteral("de")), nullptr);
     EXPECT_EQ(uiTextMap(QString()), nullptr);
 }
