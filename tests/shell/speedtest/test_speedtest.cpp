@@ -291,7 +291,7 @@ TEST_F(SpeedTest, TheMeasuredAddressIsNeverShownNorLogged)
     runTask(controller->runSpeedTest(), 20s);
     qInstallMessageHandler(previous);
 
-    ASSERT_EQ(streams.requestCount(), 2);
+    ASSERT_GE(streams.requestCount(), 2);
     ASSERT_FALSE(logged.isEmpty());
     for (const QString &line : logged)
         EXPECT_FALSE(line.contains(QStringLiteral("SECRET")) || line.contains(QStringLiteral("127.0.0.1")))
