@@ -16,7 +16,8 @@ RUN=(libmpv2 qt6-qpa-plugins qml6-module-qtquick qml6-module-qtquick-window
      qml6-module-qtquick-shapes libgl1-mesa-dri libegl-mesa0 libglx-mesa0
      fonts-inter fonts-noto-cjk fonts-dejavu-core fonts-material-design-icons-iconfont
      fonts-noto-color-emoji ffmpeg)
-TEST=(xvfb xauth imagemagick x11-utils xdotool python3 openssl
+TEST=(xvfb xauth imagemagick x11-utils xdotool python3
+      openssl # test certificate authorities for the loopback HTTPS servers
       wine wine64) # the Windows host's tests
 
 missing=()

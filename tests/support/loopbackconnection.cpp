@@ -1,6 +1,7 @@
 #include "support/loopbackconnection.h"
 
 #include <QMetaObject>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 #include <optional>
@@ -112,6 +113,7 @@ LoopbackConnection::LoopbackConnection(QTcpSocket *socket, LoopbackServerState *
 {
     m_socket->setParent(this);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    ++m_state->openConnections;
     m_timer.setSingleShot(true);
     m_tick.setInterval(kRateTickMs);
     connect(&m_tick, &QTimer::timeout, this, [this] { pump(); });
@@ -119,12 +121,18 @@ LoopbackConnection::LoopbackConnection(QTcpSocket *socket, LoopbackServerState *
         m_in.append(m_socket->readAll());
         processInput();
     });
-    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+    auto written = [this] {
         if (m_phase == Phase::Sending && m_response.bytesPerSecond <= 0)
             pump();
         else if (m_phase == Phase::Cutting)
             cutIfFlushed();
-    });
+    };
+    connect(m_socket, &QTcpSocket::bytesWritten, this, written);
+    if (auto *tls = qobject_cast<QSslSocket *>(m_socket)) {
+        connect(tls, &QSslSocket::encryptedBytesWritten, this, written);
+        // A client that refuses the certificate just goes: nothing to answer.
+        connect(tls, &QSslSocket::sslErrors, this, [] {});
+    }
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         m_phase = Phase::Closed;
         m_timer.stop();
@@ -143,6 +151,15 @@ LoopbackConnection::~LoopbackConnection()
     // The socket goes first, while the timers and buffers its signals might touch still exist.
     m_socket->disconnect(this);
     delete m_socket;
+    --m_state->openConnections;
+}
+
+qint64 LoopbackConnection::pendingOut() const
+{
+    qint64 pending = m_socket->bytesToWrite();
+    if (const auto *tls = qobject_cast<const QSslSocket *>(m_socket))
+        pending += tls->encryptedBytesToWrite();
+    return pending;
 }
 
 void LoopbackConnection::processInput()
@@ -369,7 +386,7 @@ void LoopbackConnection::pump()
                 return; // the next tick sends more
             limit = qMin(limit, allowed);
         } else {
-            if (m_socket->bytesToWrite() >= kMaxQueuedBytes)
+            if (pendingOut() >= kMaxQueuedBytes)
                 return; // bytesWritten brings us back
             limit = qMin(limit, kSliceBytes);
         }
@@ -454,7 +471,7 @@ void LoopbackConnection::startCut(bool reset)
 
 void LoopbackConnection::cutIfFlushed()
 {
-    if (m_phase != Phase::Cutting || m_socket->bytesToWrite() > 0)
+    if (m_phase != Phase::Cutting || pendingOut() > 0)
         return;
     m_phase = Phase::Closed;
     if (!m_cutIsReset) {

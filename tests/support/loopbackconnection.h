@@ -32,6 +32,8 @@ private:
     void cutIfFlushed();
     void resetSocket();
     void badRequest(int status);
+    // Bytes written but not on the wire yet (plain and, for TLS, encrypted).
+    qint64 pendingOut() const;
 
     QTcpSocket *m_socket;
     LoopbackServerState *m_state;

@@ -5,21 +5,58 @@
 #include "support/waitfor.h"
 
 #include <QHostAddress>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QThread>
+
+#include <optional>
 
 namespace kelm::test {
 
 namespace {
 
+// Hands out TLS sockets whose handshake has started; plain sockets without an identity.
+class TcpServer : public QTcpServer {
+public:
+    TcpServer(std::optional<LoopbackHttpServer::TlsIdentity> identity, QObject *parent)
+        : QTcpServer(parent), m_identity(std::move(identity))
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        if (!m_identity) {
+            QTcpServer::incomingConnection(descriptor);
+            return;
+        }
+        auto *socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setLocalCertificate(m_identity->certificate);
+        socket->setPrivateKey(m_identity->key);
+        socket->setPeerVerifyMode(QSslSocket::VerifyNone); // clients present no certificate
+        socket->startServerEncryption();
+        addPendingConnection(socket);
+    }
+
+private:
+    std::optional<LoopbackHttpServer::TlsIdentity> m_identity;
+};
+
 // Owns the listening socket and the connections; lives on the server's thread.
 class ServerCore : public QObject {
 public:
-    explicit ServerCore(detail::LoopbackServerState *state) : m_state(state) {}
+    ServerCore(detail::LoopbackServerState *state, std::optional<LoopbackHttpServer::TlsIdentity> identity)
+        : m_state(state), m_identity(std::move(identity))
+    {
+    }
 
     quint16 listen()
     {
-        m_server = new QTcpServer(this);
+        m_server = new TcpServer(m_identity, this);
         QObject::connect(m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server->nextPendingConnection())
                 new detail::LoopbackConnection(socket, m_state, m_nextId++, this);
@@ -32,6 +69,7 @@ public:
 
 private:
     detail::LoopbackServerState *m_state;
+    std::optional<LoopbackHttpServer::TlsIdentity> m_identity;
     QTcpServer *m_server = nullptr;
     int m_nextId = 1;
 };
@@ -43,11 +81,26 @@ struct LoopbackHttpServer::Private {
     QThread *thread = nullptr;
     ServerCore *core = nullptr;
     quint16 port = 0;
+    bool tls = false;
+
+    void start(Threading threading, std::optional<TlsIdentity> identity);
 };
 
 LoopbackHttpServer::LoopbackHttpServer(Threading threading) : d(std::make_unique<Private>())
 {
-    d->core = new ServerCore(&d->state);
+    d->start(threading, std::nullopt);
+}
+
+LoopbackHttpServer::LoopbackHttpServer(TlsIdentity identity, Threading threading) : d(std::make_unique<Private>())
+{
+    d->tls = true;
+    d->start(threading, std::move(identity));
+}
+
+void LoopbackHttpServer::Private::start(Threading threading, std::optional<TlsIdentity> identity)
+{
+    Private *d = this;
+    d->core = new ServerCore(&d->state, std::move(identity));
     if (threading == Threading::CallerThread) {
         d->port = d->core->listen();
         return;
@@ -56,7 +109,7 @@ LoopbackHttpServer::LoopbackHttpServer(Threading threading) : d(std::make_unique
     d->thread->setObjectName(QStringLiteral("LoopbackHttpServer"));
     d->core->moveToThread(d->thread);
     d->thread->start();
-    QMetaObject::invokeMethod(d->core, [this] { d->port = d->core->listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(d->core, [d] { d->port = d->core->listen(); }, Qt::BlockingQueuedConnection);
 }
 
 LoopbackHttpServer::~LoopbackHttpServer()
@@ -82,12 +135,27 @@ quint16 LoopbackHttpServer::port() const
     return d->port;
 }
 
+bool LoopbackHttpServer::isTls() const
+{
+    return d->tls;
+}
+
 QString LoopbackHttpServer::url(const QString &path) const
 {
     QString p = path;
     if (!p.startsWith(QLatin1Char('/')))
         p.prepend(QLatin1Char('/'));
-    return QStringLiteral("http://127.0.0.1:") + QString::number(d->port) + p;
+    return (d->tls ? QStringLiteral("https://") : QStringLiteral("http://")) + hostAndPort() + p;
+}
+
+QString LoopbackHttpServer::hostAndPort() const
+{
+    return QStringLiteral("127.0.0.1:") + QString::number(d->port);
+}
+
+int LoopbackHttpServer::openConnectionCount() const
+{
+    return d->state.openConnections.load();
 }
 
 void LoopbackHttpServer::on(const QString &path, RequestHandler handler)

@@ -4,6 +4,8 @@
 #include "support/recordedrequest.h"
 #include "support/scriptedresponse.h"
 
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QString>
 #include <QUrlQuery>
 
@@ -33,15 +35,28 @@ class LoopbackHttpServer {
 public:
     enum class Threading { OwnThread, CallerThread };
 
+    // What an HTTPS server presents (see TestTls for one made at test time).
+    struct TlsIdentity {
+        QSslCertificate certificate;
+        QSslKey key;
+    };
+
     explicit LoopbackHttpServer(Threading threading = Threading::OwnThread);
+    // The same server speaking HTTPS only, with this identity.
+    explicit LoopbackHttpServer(TlsIdentity identity, Threading threading = Threading::OwnThread);
     ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer &) = delete;
     LoopbackHttpServer &operator=(const LoopbackHttpServer &) = delete;
 
     bool isListening() const;
     quint16 port() const;
-    // "http://127.0.0.1:<port>" followed by path.
+    bool isTls() const;
+    // "http://127.0.0.1:<port>" (https for a TLS server) followed by path.
     QString url(const QString &path = QStringLiteral("/")) const;
+    // "127.0.0.1:<port>": the host and port as a host setting holds them.
+    QString hostAndPort() const;
+    // Connections open right now: a client that aborts a request closes its connection.
+    int openConnectionCount() const;
 
     void on(const QString &path, RequestHandler handler);
     void on(const QString &path, ScriptedResponse response);

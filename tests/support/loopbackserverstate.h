@@ -4,6 +4,8 @@
 
 #include <QMutex>
 
+#include <atomic>
+
 namespace kelm::test::detail {
 
 struct Route {
@@ -25,6 +27,8 @@ public:
     QList<RecordedRequest> requests(const QString &path) const;
     int requestCount(const QString &path) const;
     void clearRequests();
+
+    std::atomic<int> openConnections{0};
 
 private:
     mutable QMutex m_mutex;

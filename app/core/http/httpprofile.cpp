@@ -6,6 +6,7 @@
 #include <QNetworkCookieJar>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QThread>
 
 #include <array>
@@ -44,8 +45,11 @@ public:
 // request already sets them (httpGet sets both from the options it was given).
 class ProfileClient : public QNetworkAccessManager {
 public:
-    ProfileClient(HttpProfile profile, QObject *parent)
-        : QNetworkAccessManager(parent), m_options(httpProfileOptions(profile))
+    ProfileClient(HttpProfile profile, QObject *parent, QList<QSslCertificate> extraAuthorities = {})
+        : QNetworkAccessManager(parent), m_options(httpProfileOptions(profile)),
+          m_authorities(extraAuthorities.isEmpty()
+                            ? QList<QSslCertificate>()
+                            : QSslConfiguration::systemCaCertificates() + extraAuthorities)
     {
         if (!keepsCookies(profile))
             setCookieJar(new NoCookieJar(this));
@@ -60,11 +64,18 @@ protected:
                 request.setRawHeader(name, value);
         if (request.transferTimeout() == 0 && m_options.idleTimeout.count() > 0)
             request.setTransferTimeout(int(m_options.idleTimeout.count()));
+        if (!m_authorities.isEmpty()) {
+            // Set whole: a configuration given its own list stops loading the system's.
+            QSslConfiguration tls = request.sslConfiguration();
+            tls.setCaCertificates(m_authorities);
+            request.setSslConfiguration(tls);
+        }
         return QNetworkAccessManager::createRequest(op, request, data);
     }
 
 private:
     HttpOptions m_options;
+    QList<QSslCertificate> m_authorities; // empty: the platform's own trust
 };
 
 // Owns the shared clients. A child of the application object, so the clients go before the
@@ -160,6 +171,12 @@ QNetworkAccessManager *createHttpClient(HttpProfile profile, QObject *parent)
 {
     // Qt validates server certificates against the system store by default; nothing is relaxed.
     return new ProfileClient(profile, parent);
+}
+
+QNetworkAccessManager *createHttpClient(HttpProfile profile, QObject *parent,
+                                        const QList<QSslCertificate> &extraAuthorities)
+{
+    return new ProfileClient(profile, parent, extraAuthorities);
 }
 
 QCoro::Task<Result<HttpResponse>> httpGet(HttpProfile profile, QUrl url)

@@ -9,6 +9,7 @@
 
 class QNetworkAccessManager;
 class QObject;
+class QSslCertificate;
 
 namespace kelm {
 
@@ -42,6 +43,12 @@ QNetworkAccessManager *sharedHttpClient(HttpProfile profile);
 // their own, such as the QML engine (one per loader thread). Requests made through it carry
 // the profile's headers and idle time-out unless they set their own.
 QNetworkAccessManager *createHttpClient(HttpProfile profile, QObject *parent = nullptr);
+
+// The same client that also trusts the given certificate authorities, besides the system's:
+// how tests reach their loopback HTTPS servers. Server certificates are still validated; the
+// application itself never calls this.
+QNetworkAccessManager *createHttpClient(HttpProfile profile, QObject *parent,
+                                        const QList<QSslCertificate> &extraAuthorities);
 
 // One GET through the profile's shared client with the profile's options.
 QCoro::Task<Result<HttpResponse>> httpGet(HttpProfile profile, QUrl url);

@@ -49,6 +49,14 @@ inline const Setting<std::optional<BoxValue::List>> downloadsList{QStringLiteral
 // The raw body of the last update manifest.
 inline const Setting<std::optional<QString>> lastUpdateInfo{QStringLiteral("last_update_info"), std::nullopt,
                                                             Lenient};
+// The update service's host ("name[:port]"); none is built in, so no check runs without it.
+inline const Setting<QString> updateHost{QStringLiteral("update_host"), QString(), Lenient};
+// The publisher an installer must be signed by (Windows).
+inline const Setting<QString> updatePublisher{QStringLiteral("update_publisher"), QString(), Lenient};
+
+// ---- speed test ----
+// The host of the public download endpoint ("name[:port]"); none is built in.
+inline const Setting<QString> speedTestHost{QStringLiteral("speedtest_host"), QString(), Lenient};
 
 // ---- player ----
 // "" in SettingsState; none (no auto-launch) where it is read directly.

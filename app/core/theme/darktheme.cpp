@@ -65,8 +65,15 @@ DarkTheme buildDarkTheme(const QColor &accent)
     t.redBanner = QColor::fromRgba(0xFFB71C1C);
     t.snackbar = QColor::fromRgba(0xFF323232);
     t.green = QColor::fromRgba(0xFF388E3C);
-    t.folderIcon = QColor::fromRgba(0xFFFFB74D);
-    t.fileIcon = QColor::fromRgba(0xFF90CAF9);
+    t.orangeLight = QColor::fromRgba(0xFFFFB74D);
+    t.blueLight = QColor::fromRgba(0xFF90CAF9);
+    t.blueBright = QColor::fromRgba(0xFF1E88E5);
+    t.blueDeep = QColor::fromRgba(0xFF0D47A1);
+    t.blueMist = QColor::fromRgba(0xFFE3F2FD);
+    t.success = QColor::fromRgba(0xFF4CAF50);
+    t.successDark = QColor::fromRgba(0xFF43A047);
+    t.redSoft = QColor::fromRgba(0xFFEF5350);
+    t.redStrong = QColor::fromRgba(0xFFE53935);
     return t;
 }
 

@@ -65,8 +65,15 @@ struct DarkTheme {
     QColor redBanner; // a notice that stays: a box that could not be opened
     QColor snackbar; // plain message bars
     QColor green; // success message bars
-    QColor folderIcon; // folders in the file picker
-    QColor fileIcon; // files in the file picker
+    QColor orangeLight; // folders in the file picker
+    QColor blueLight; // files in the file picker, light text on blue panels
+    QColor blueBright; // update panels and their buttons
+    QColor blueDeep; // the update banner
+    QColor blueMist; // a light button under the pointer
+    QColor success; // success marks and finished progress
+    QColor successDark; // buttons of a finished step
+    QColor redSoft; // a mandatory update banner border
+    QColor redStrong; // mandatory update marks
 };
 
 DarkTheme buildDarkTheme(const QColor &accent);

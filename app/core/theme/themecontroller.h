@@ -65,8 +65,15 @@ class ThemeController : public QObject {
     Q_PROPERTY(QColor redBanner READ redBanner CONSTANT)
     Q_PROPERTY(QColor snackbar READ snackbar CONSTANT)
     Q_PROPERTY(QColor green READ green CONSTANT)
-    Q_PROPERTY(QColor folderIcon READ folderIcon CONSTANT)
-    Q_PROPERTY(QColor fileIcon READ fileIcon CONSTANT)
+    Q_PROPERTY(QColor orangeLight READ orangeLight CONSTANT)
+    Q_PROPERTY(QColor blueLight READ blueLight CONSTANT)
+    Q_PROPERTY(QColor blueBright READ blueBright CONSTANT)
+    Q_PROPERTY(QColor blueDeep READ blueDeep CONSTANT)
+    Q_PROPERTY(QColor blueMist READ blueMist CONSTANT)
+    Q_PROPERTY(QColor success READ success CONSTANT)
+    Q_PROPERTY(QColor successDark READ successDark CONSTANT)
+    Q_PROPERTY(QColor redSoft READ redSoft CONSTANT)
+    Q_PROPERTY(QColor redStrong READ redStrong CONSTANT)
 
 public:
     explicit ThemeController(StateContainer *container, QObject *parent = nullptr);
@@ -116,8 +123,15 @@ public:
     QColor redBanner() const { return m_theme.redBanner; }
     QColor snackbar() const { return m_theme.snackbar; }
     QColor green() const { return m_theme.green; }
-    QColor folderIcon() const { return m_theme.folderIcon; }
-    QColor fileIcon() const { return m_theme.fileIcon; }
+    QColor orangeLight() const { return m_theme.orangeLight; }
+    QColor blueLight() const { return m_theme.blueLight; }
+    QColor blueBright() const { return m_theme.blueBright; }
+    QColor blueDeep() const { return m_theme.blueDeep; }
+    QColor blueMist() const { return m_theme.blueMist; }
+    QColor success() const { return m_theme.success; }
+    QColor successDark() const { return m_theme.successDark; }
+    QColor redSoft() const { return m_theme.redSoft; }
+    QColor redStrong() const { return m_theme.redStrong; }
 
     // The accent the theme is animating to.
     QColor targetAccent() const { return m_target; }

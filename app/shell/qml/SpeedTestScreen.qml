@@ -1,0 +1,155 @@
+import QtQuick
+import QtQuick.Layouts
+import Kelm.Core
+import Kelm.Shell
+
+// The network speed test page, opened from the sidebar's tools menu. Closing it (closeRequested
+// from the back button or the Escape key) ends a running measurement.
+Rectangle {
+    id: screen
+    signal closeRequested()
+    readonly property alias controller: controller
+
+    color: Theme.surfaceDim
+    focus: true
+    Keys.onEscapePressed: screen.closeRequested()
+    Keys.onBackPressed: screen.closeRequested()
+
+    SpeedTestController {
+        id: controller
+    }
+
+    // App bar.
+    Rectangle {
+        id: appBar
+        width: parent.width
+        height: 56
+        color: Theme.imageWell
+        CircleIconButton {
+            objectName: "back"
+            anchors.left: parent.left
+            anchors.leftMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            iconName: "arrow_back"
+            color: "white"
+            onTapped: screen.closeRequested()
+        }
+        Text {
+            anchors.left: parent.left
+            anchors.leftMargin: 64
+            anchors.verticalCenter: parent.verticalCenter
+            color: "white"
+            font.pixelSize: 20
+            font.bold: true
+            text: Texts.tr("speed_test_title")
+        }
+    }
+
+    Flickable {
+        anchors.top: appBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        contentWidth: width
+        contentHeight: Math.max(height, body.implicitHeight + 48)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        ColumnLayout {
+            id: body
+            width: Math.min(parent.width - 48, 560)
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: Math.max(24, (parent.height - implicitHeight) / 2)
+            spacing: 22
+
+            Text {
+                objectName: "targetLine"
+                Layout.alignment: Qt.AlignHCenter
+                visible: controller.showTarget
+                color: Theme.textSecondary
+                font.pixelSize: 14
+                text: Texts.tr("target_server") + " : " + controller.targetLabel
+            }
+
+            SpeedGauge {
+                objectName: "gauge"
+                Layout.alignment: Qt.AlignHCenter
+                width: 250
+                height: 250
+                value: controller.ringValue
+                colour: controller.ringColour
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 2
+                    Text {
+                        objectName: "mbps"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        color: "white"
+                        font.pixelSize: 52
+                        font.bold: true
+                        text: controller.mbpsText
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        color: Theme.textSecondary
+                        font.pixelSize: 16
+                        text: "Mbps"
+                    }
+                }
+            }
+
+            Text {
+                objectName: "status"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: body.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                color: controller.statusColour
+                font.pixelSize: 16
+                font.bold: true
+                text: controller.statusText.length > 0 ? controller.statusText : "Prêt / Ready"
+            }
+
+            Rectangle {
+                objectName: "verdict"
+                Layout.alignment: Qt.AlignHCenter
+                visible: controller.verdictText.length > 0
+                implicitWidth: verdictText.implicitWidth + 40
+                implicitHeight: verdictText.implicitHeight + 24
+                radius: 12
+                color: Qt.rgba(1, 1, 1, 0.05)
+                Text {
+                    id: verdictText
+                    anchors.centerIn: parent
+                    horizontalAlignment: Text.AlignHCenter
+                    color: "white"
+                    font.pixelSize: 16
+                    text: controller.verdictText
+                }
+            }
+
+            PillButton {
+                objectName: "startButton"
+                Layout.alignment: Qt.AlignHCenter
+                visible: !controller.testing
+                implicitHeight: 56
+                fontSize: 16
+                tint: Theme.blueAccent
+                iconName: "speed"
+                label: Texts.tr("start_test_btn")
+                onActivated: controller.start()
+            }
+
+            PillButton {
+                objectName: "cancelButton"
+                Layout.alignment: Qt.AlignHCenter
+                visible: controller.testing
+                outlined: true
+                border.width: activeFocus ? 2 : 0
+                tint: Theme.red
+                label: Texts.tr("cancel")
+                onActivated: controller.cancelSpeedTest()
+            }
+        }
+    }
+}

@@ -1,0 +1,156 @@
+import QtQuick
+import QtQuick.Layouts
+import Kelm.Core
+import Kelm.Shell
+
+// The offered release and its installer: details, then the download with its progress and
+// the button that downloads or starts the installer.
+Column {
+    id: panel
+    required property UpdateTabController controller
+    readonly property string state_: controller.downloadState
+
+    width: parent ? parent.width : 480
+    spacing: 12
+
+    SectionCard {
+        objectName: "releaseCard"
+        backgroundColor: Qt.rgba(0x0D / 255, 0x47 / 255, 0xA1 / 255, 0.35)
+        borderColor: Theme.blueBright
+        spacing: 10
+
+        Row {
+            spacing: 10
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: versionText.implicitWidth + 20
+                height: 26
+                radius: 13
+                color: Theme.blueBright
+                Text {
+                    id: versionText
+                    objectName: "releaseVersion"
+                    anchors.centerIn: parent
+                    color: "white"
+                    font.bold: true
+                    font.pixelSize: 13
+                    text: "v" + panel.controller.version
+                }
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                color: Qt.rgba(1, 1, 1, 0.7)
+                font.pixelSize: 13
+                text: panel.controller.date
+            }
+            Rectangle {
+                objectName: "mandatoryBadge"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: panel.controller.mandatory
+                width: mandatoryText.implicitWidth + 20
+                height: 26
+                radius: 13
+                color: Theme.redStrong
+                Text {
+                    id: mandatoryText
+                    anchors.centerIn: parent
+                    color: "white"
+                    font.bold: true
+                    font.pixelSize: 12
+                    text: Texts.tr("update_mandatory")
+                }
+            }
+        }
+        Text {
+            visible: panel.controller.notes.length > 0
+            color: Theme.blueLight
+            font.bold: true
+            font.pixelSize: 11
+            font.letterSpacing: 1
+            text: Texts.tr("update_notes_label")
+        }
+        Text {
+            objectName: "releaseNotes"
+            visible: panel.controller.notes.length > 0
+            width: parent.width
+            color: "white"
+            font.pixelSize: 13
+            wrapMode: Text.Wrap
+            text: panel.controller.notes
+        }
+    }
+
+    SectionCard {
+        objectName: "installCard"
+        spacing: 12
+
+        RowLayout {
+            objectName: "progressRow"
+            visible: panel.state_ === "downloading" || panel.state_ === "done"
+            width: parent.width
+            spacing: 12
+            Rectangle {
+                Layout.fillWidth: true
+                height: 8
+                radius: 4
+                color: Qt.rgba(1, 1, 1, 0.1)
+                Rectangle {
+                    objectName: "progressFill"
+                    width: parent.width * Math.max(0, Math.min(1, panel.controller.barValue))
+                    height: parent.height
+                    radius: 4
+                    color: panel.state_ === "done" ? Theme.success : Theme.blue
+                }
+            }
+            Text {
+                objectName: "percent"
+                color: "white"
+                font.pixelSize: 13
+                font.bold: true
+                text: panel.controller.percentText
+            }
+        }
+
+        Row {
+            objectName: "errorRow"
+            visible: panel.state_ === "error"
+            spacing: 8
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                font.family: Icons.family
+                font.pixelSize: 20
+                color: Theme.red
+                text: Icons.named("error")
+            }
+            Text {
+                objectName: "errorText"
+                anchors.verticalCenter: parent.verticalCenter
+                color: Theme.red
+                font.pixelSize: 13
+                text: Texts.tr(panel.controller.errorKey)
+            }
+        }
+
+        PillButton {
+            objectName: "installButton"
+            width: parent.width
+            iconName: panel.state_ === "done" ? "play_arrow" : (panel.state_ === "downloading" ? "hourglass_empty" : "download")
+            label: panel.state_ === "downloading" ? Texts.tr("update_downloading")
+                 : panel.state_ === "done" ? Texts.tr("update_launch_btn") : Texts.tr("update_install_btn")
+            tint: panel.state_ === "done" ? Theme.successDark : Theme.blueBright
+            enabledState: panel.state_ !== "downloading"
+            onActivated: panel.controller.installOrLaunch()
+        }
+
+        Text {
+            objectName: "installNote"
+            visible: panel.state_ === "idle" || panel.state_ === "error"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            color: Qt.rgba(1, 1, 1, 0.5)
+            font.pixelSize: 12
+            text: Texts.tr("update_install_note")
+        }
+    }
+}

@@ -1,0 +1,150 @@
+#include "shell/update/installerdownload.h"
+
+#include "shell/logging.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace kelm {
+
+QString downloadStateText(DownloadState state)
+{
+    switch (state) {
+    case DownloadState::idle: return QStringLiteral("DownloadState.idle");
+    case DownloadState::downloading: return QStringLiteral("DownloadState.downloading");
+    case DownloadState::done: return QStringLiteral("DownloadState.done");
+    case DownloadState::error: return QStringLiteral("DownloadState.error");
+    }
+    return {};
+}
+
+QString installerPath(const QString &folder, const QString &version)
+{
+    return QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("KELM_PRO_") + version
+                                                         + QStringLiteral(".exe")));
+}
+
+namespace {
+
+struct Failure {
+    InstallerFailure kind = InstallerFailure::download;
+    QString text;
+};
+
+} // namespace
+
+QCoro::Task<Result<InstallerFile>> downloadInstaller(UpdateInfo info,
+                                                     std::function<void(InstallerDownloadProgress)> callback,
+                                                     InstallerDownloadContext context)
+{
+    auto report = [&](InstallerDownloadProgress progress) {
+        if (callback)
+            callback(std::move(progress));
+    };
+    auto fail = [&](const Failure &failure, const QString &path) -> Result<InstallerFile> {
+        if (!path.isEmpty() && QFileInfo::exists(path))
+            QFile::remove(path);
+        qCWarning(lcShell) << "⚠️ Téléchargement de l'installateur:" << failure.text;
+        report({DownloadState::error, 0.0, failure.text, failure.kind});
+        return makeError(failure.text);
+    };
+
+    if (!context.runner || !context.runner->supported())
+        co_return fail({InstallerFailure::unsupported,
+                        QStringLiteral("Pas d'installateur exécutable sur ce système")},
+                       {});
+    report({DownloadState::downloading, 0.0, std::nullopt, InstallerFailure::none});
+
+    const QUrl url(info.downloadUrl, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QStringLiteral("https") || url.host().isEmpty())
+        co_return fail({InstallerFailure::download,
+                        QStringLiteral("Adresse d'installateur refusée (https seulement)")},
+                       {});
+    // The version names the file: only digits and dots may reach the path.
+    if (!isDottedNumber(info.version))
+        co_return fail({InstallerFailure::download, QStringLiteral("Version invalide: %1").arg(info.version)}, {});
+    if (context.tempFolder.isEmpty() || !QFileInfo(context.tempFolder).isDir())
+        co_return fail({InstallerFailure::download, QStringLiteral("Dossier temporaire introuvable")}, {});
+
+    const QString path = installerPath(context.tempFolder, info.version);
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        co_return fail({InstallerFailure::download,
+                        QStringLiteral("Ancien installateur impossible à supprimer: %1").arg(path)},
+                       {});
+
+    // Written beside the final name and moved there only when complete.
+    QSaveFile file(path);
+    QCryptographicHash sha256(QCryptographicHash::Sha256);
+    QByteArray header;
+    qint64 total = 0;
+    qint64 received = 0;
+    std::optional<Failure> failure;
+
+    HttpStreamHandlers handlers;
+    handlers.onHead = [&](const HttpStreamInfo &head) {
+        if (head.status != 200) {
+            failure = Failure{InstallerFailure::download, QStringLiteral("Statut HTTP %1").arg(head.status)};
+            return false;
+        }
+        total = head.length > 0 ? head.length : 0;
+        if (!file.open(QIODevice::WriteOnly)) {
+            failure = Failure{InstallerFailure::download,
+                              QStringLiteral("Écriture impossible: %1").arg(file.errorString())};
+            return false;
+        }
+        return true;
+    };
+    handlers.onData = [&](const QByteArray &piece) {
+        if (file.write(piece) != piece.size()) {
+            failure = Failure{InstallerFailure::download,
+                              QStringLiteral("Écriture impossible: %1").arg(file.errorString())};
+            return false;
+        }
+        sha256.addData(piece);
+        if (header.size() < 2)
+            header += piece.left(2 - header.size());
+        received += piece.size();
+        if (total >= 1)
+            report({DownloadState::downloading, qBound(0.0, double(received) / double(total), 1.0),
+                    std::nullopt, InstallerFailure::none});
+        return true;
+    };
+
+    auto transfer = httpGetStream(context.transport.clientOrShared(), url, context.transport.options,
+                                  std::move(handlers));
+    const Result<HttpStreamInfo> ended = co_await std::move(transfer);
+    if (failure || !ended) {
+        file.cancelWriting();
+        co_return fail(failure.value_or(Failure{InstallerFailure::download, ended ? QString() : ended.errorMessage()}),
+                       path);
+    }
+    if (total > 0 && received != total) {
+        file.cancelWriting();
+        co_return fail({InstallerFailure::download, QStringLiteral("Installateur incomplet")}, path);
+    }
+    if (header != QByteArrayLiteral("MZ")) {
+        file.cancelWriting();
+        co_return fail({InstallerFailure::download, QStringLiteral("Le fichier n'est pas un programme Windows")},
+                       path);
+    }
+    if (!file.commit())
+        co_return fail({InstallerFailure::download,
+                        QStringLiteral("Écriture impossible: %1").arg(file.errorString())},
+                       path);
+
+    const InstallerFile installer{path, received, sha256.result()};
+    const InstallerRunner::Report trust = context.runner->verify(installer, context.publisher);
+    if (!trust.ok())
+        co_return fail({trust.outcome == installer::Outcome::Unsupported ? InstallerFailure::unsupported
+                                                                          : InstallerFailure::refused,
+                        trust.reason},
+                       path);
+
+    report({DownloadState::done, 1.0, std::nullopt, InstallerFailure::none});
+    co_return installer;
+}
+
+} // namespace kelm

@@ -1,0 +1,86 @@
+// The speed test page as a user sees it, with pictures in <build>/screenshots.
+#include "catalogue/contentlist/contentlistnotifier.h"
+#include "core/box/boxstore.h"
+#include "core/boxnames.h"
+#include "core/records/recordadapters.h"
+#include "core/state/statecontainer.h"
+#include "shell/speedtest/speedtestcontroller.h"
+
+#include "qmlharness.h"
+#include "support/loopbackhttpserver.h"
+#include "support/waitfor.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kelm;
+using namespace kelm::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+void save(QQuickWindow *window, const QString &name)
+{
+    const QImage shot = window->grabWindow();
+    ASSERT_FALSE(shot.isNull());
+    const QString dir = QStringLiteral(KELM_BUILD_DIR) + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(shot.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+} // namespace
+
+TEST(SpeedTestPage, RunsFromTheStartButtonToAVerdict)
+{
+    QTemporaryDir dir;
+    BoxStore store;
+    store.initialise(dir.path());
+    ASSERT_TRUE(registerRecordAdapters(store).ok());
+    ASSERT_TRUE(store.open(BoxNames::settings).ok());
+    StateContainer container;
+    container.setBoxStore(&store);
+    LoopbackHttpServer streams;
+    streams.on("/live/u/p/1.ts", ScriptedResponse::text(QByteArray(3'000'000, 'x')).closeDelimited().throttled(1'500'000));
+    container.get(contentListProvider)
+        .publish(ContentListState::data(ContentList{std::make_shared<ContentItem>(
+            QStringLiteral("1"), QStringLiteral("TF1"), std::nullopt, streams.url("/live/u/p/1.ts"))}));
+
+    QmlHarness h;
+    h.window()->resize(1280, 720);
+    ASSERT_TRUE(h.load(R"qml(
+import QtQuick
+import Kelm.Shell
+SpeedTestScreen { objectName: "screen"; width: 1280; height: 720; property int closed: 0; onCloseRequested: closed++ }
+)qml")) << h.error().toStdString();
+    auto *controller = h.root()->property("controller").value<SpeedTestController *>();
+    ASSERT_TRUE(controller);
+    controller->setTiming({2000ms, 5000ms, 1000ms});
+    EXPECT_EQ(h.find("status")->property("text").toString(), QStringLiteral("Prêt / Ready"));
+    EXPECT_FALSE(h.find("targetLine")->isVisible());
+    EXPECT_FALSE(h.find("verdict")->isVisible());
+    save(h.window(), "speedtest_idle_1280x720");
+
+    h.click(h.find("startButton"));
+    ASSERT_TRUE(waitFor([&] { return controller->mbps() > 0.0; }));
+    h.settle(50);
+    EXPECT_TRUE(h.find("cancelButton")->isVisible());
+    EXPECT_FALSE(h.find("startButton")->isVisible());
+    EXPECT_TRUE(h.find("status")->property("text").toString().startsWith(QStringLiteral("Mesure en cours (")));
+    save(h.window(), "speedtest_measuring_1280x720");
+
+    ASSERT_TRUE(waitFor([&] { return !controller->testing(); }, 10s));
+    h.window()->resize(960, 540);
+    h.root()->setSize(QSizeF(960, 540));
+    h.settle(100);
+    EXPECT_TRUE(h.find("verdict")->isVisible());
+    EXPECT_TRUE(h.find("startButton")->isVisible());
+    EXPECT_EQ(h.find("gauge")->property("value").toDouble(), 1.0);
+    EXPECT_EQ(h.find("mbps")->property("text").toString(), QString::number(controller->mbps(), 'f', 1));
+    save(h.window(), "speedtest_verdict_960x540");
+
+    h.key(Qt::Key_Escape);
+    EXPECT_EQ(h.root()->property("closed").toInt(), 1);
+}
