@@ -170,7 +170,17 @@ TEST(IntroScene, LayersStayEmptyUntilTheirTime)
     rings.setAngle(1.0);
     EXPECT_EQ(inkedPixels(rings, size), 0) << "no rings before the logo shows";
     rings.setRingOpacity(1);
-    EXPECT_GT(inkedPixels(rings, size), 2000);
+    const int sharp = inkedPixels(rings, size);
+    EXPECT_GT(sharp, 2000);
+    // The glow, painted at a quarter of the resolution, spreads wider than the lines.
+    LightRingPainter ringGlow;
+    ringGlow.setScene(&scene);
+    ringGlow.setGlow(true);
+    ringGlow.setTextureSize(QSize(220, 220));
+    ringGlow.setAngle(1.0);
+    EXPECT_EQ(inkedPixels(ringGlow, size), 0);
+    ringGlow.setRingOpacity(1);
+    EXPECT_GT(inkedPixels(ringGlow, size), 2 * sharp);
     for (int j = 0; j < 3; ++j)
         EXPECT_EQ(ringPoints(scene.data().rings[std::size_t(j)], j, 1.0, size).size(), 81);
 

@@ -82,4 +82,26 @@ QImage blurred(const QImage &image, double sigma)
     return out;
 }
 
+void paintBlurredLayer(QPainter *painter, QSizeF itemSize, QSize resolution, double sigma,
+                       const std::function<void(QPainter &)> &drawShapes)
+{
+    if (itemSize.isEmpty())
+        return;
+    if (resolution.isEmpty())
+        resolution = itemSize.toSize();
+    const double scale = resolution.width() / itemSize.width();
+    QImage layer(resolution, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter shapes(&layer);
+        shapes.setRenderHint(QPainter::Antialiasing);
+        shapes.scale(scale, resolution.height() / itemSize.height());
+        drawShapes(shapes);
+    }
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(QRectF(QPointF(0, 0), itemSize), blurred(layer, sigma * scale));
+    painter->restore();
+}
+
 } // namespace kelm::intro

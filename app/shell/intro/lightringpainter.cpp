@@ -11,7 +11,6 @@
 namespace kelm {
 
 namespace {
-constexpr qreal GlowScale = 0.25;
 constexpr qreal GlowSigma = 6;
 
 QPainterPath pathThrough(const QPolygonF &points)
@@ -37,6 +36,15 @@ void LightRingPainter::setScene(IntroScene *scene)
         return;
     m_scene = scene;
     Q_EMIT sceneChanged();
+    update();
+}
+
+void LightRingPainter::setGlow(bool glow)
+{
+    if (glow == m_glow)
+        return;
+    m_glow = glow;
+    Q_EMIT glowChanged();
     update();
 }
 
@@ -67,31 +75,23 @@ void LightRingPainter::paint(QPainter *painter)
     QPainterPath paths[3];
     for (int j = 0; j < 3; ++j)
         paths[j] = pathThrough(intro::ringPoints(m_scene->data().rings[std::size_t(j)], j, m_angle, area));
-
-    QImage glow(std::max(1, int(std::ceil(area.width() * GlowScale))),
-                std::max(1, int(std::ceil(area.height() * GlowScale))),
-                QImage::Format_ARGB32_Premultiplied);
-    glow.fill(Qt::transparent);
-    {
-        QPainter g(&glow);
-        g.setRenderHint(QPainter::Antialiasing);
-        g.scale(GlowScale, GlowScale);
+    // The glow is a wide faint stroke, blurred; the ring itself a thin bright one.
+    const double alpha = m_glow ? 0.12 : 0.65;
+    const double widthFactor = m_glow ? 5 : 1;
+    auto stroke = [&](QPainter &p) {
         for (int j = 0; j < 3; ++j) {
             const intro::LightRing &ring = m_scene->data().rings[std::size_t(j)];
             QColor c = ring.colour;
-            c.setAlpha(int(std::lround(0.12 * m_ringOpacity * 255)));
-            g.strokePath(paths[j], QPen(c, 5 * ring.strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            c.setAlpha(int(std::lround(alpha * m_ringOpacity * 255)));
+            p.strokePath(paths[j], QPen(c, widthFactor * ring.strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         }
+    };
+    if (m_glow) {
+        intro::paintBlurredLayer(painter, area, textureSize(), GlowSigma, stroke);
+        return;
     }
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(QRectF(QPointF(0, 0), area), intro::blurred(glow, GlowSigma * GlowScale));
-    for (int j = 0; j < 3; ++j) {
-        const intro::LightRing &ring = m_scene->data().rings[std::size_t(j)];
-        QColor c = ring.colour;
-        c.setAlpha(int(std::lround(0.65 * m_ringOpacity * 255)));
-        painter->strokePath(paths[j], QPen(c, ring.strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    }
+    stroke(*painter);
 }
 
 } // namespace kelm

@@ -14,6 +14,9 @@ class LightRingPainter : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(kelm::IntroScene *scene READ scene WRITE setScene NOTIFY sceneChanged)
+    // Draws only the blurred glows, for an item under the sharp one with a quarter of its
+    // resolution as textureSize.
+    Q_PROPERTY(bool glow READ glow WRITE setGlow NOTIFY glowChanged)
     Q_PROPERTY(qreal angle READ angle WRITE setAngle NOTIFY angleChanged)
     Q_PROPERTY(qreal ringOpacity READ ringOpacity WRITE setRingOpacity NOTIFY ringOpacityChanged)
 
@@ -22,6 +25,8 @@ public:
 
     IntroScene *scene() const { return m_scene; }
     void setScene(IntroScene *scene);
+    bool glow() const { return m_glow; }
+    void setGlow(bool glow);
     qreal angle() const { return m_angle; }
     void setAngle(qreal angle);
     qreal ringOpacity() const { return m_ringOpacity; }
@@ -31,11 +36,13 @@ public:
 
 Q_SIGNALS:
     void sceneChanged();
+    void glowChanged();
     void angleChanged();
     void ringOpacityChanged();
 
 private:
     QPointer<IntroScene> m_scene;
+    bool m_glow = false;
     qreal m_angle = 0;
     qreal m_ringOpacity = 0;
 };

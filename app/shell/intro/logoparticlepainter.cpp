@@ -11,8 +11,6 @@
 namespace kelm {
 
 namespace {
-// The glows are blurred at a quarter of the resolution: as soft, for a sixteenth of the work.
-constexpr qreal GlowScale = 0.25;
 constexpr qreal GlowSigma = 4;
 } // namespace
 
@@ -27,6 +25,15 @@ void LogoParticlePainter::setScene(IntroScene *scene)
         return;
     m_scene = scene;
     Q_EMIT sceneChanged();
+    update();
+}
+
+void LogoParticlePainter::setGlow(bool glow)
+{
+    if (glow == m_glow)
+        return;
+    m_glow = glow;
+    Q_EMIT glowChanged();
     update();
 }
 
@@ -57,31 +64,22 @@ void LogoParticlePainter::paint(QPainter *painter)
     if (visible.empty())
         return;
 
-    QImage glow(std::max(1, int(std::ceil(area.width() * GlowScale))),
-                std::max(1, int(std::ceil(area.height() * GlowScale))),
-                QImage::Format_ARGB32_Premultiplied);
-    glow.fill(Qt::transparent);
-    bool anyGlow = false;
-    {
-        QPainter g(&glow);
-        g.setRenderHint(QPainter::Antialiasing);
-        g.scale(GlowScale, GlowScale);
-        g.setPen(Qt::NoPen);
-        for (const Visible &v : visible) {
-            if (v.mark.scale <= 1)
-                continue;
-            QColor c = v.particle->colour;
-            c.setAlphaF(float(std::clamp(0.15 * v.mark.arrival, 0.0, 1.0)));
-            g.setBrush(c);
-            g.drawEllipse(v.mark.point, 3 * v.mark.scale, 3 * v.mark.scale);
-            anyGlow = true;
-        }
+    if (m_glow) {
+        // A halo of three times the particle's size around those near enough to shine.
+        intro::paintBlurredLayer(painter, area, textureSize(), GlowSigma, [&](QPainter &g) {
+            g.setPen(Qt::NoPen);
+            for (const Visible &v : visible) {
+                if (v.mark.scale <= 1)
+                    continue;
+                QColor c = v.particle->colour;
+                c.setAlphaF(float(std::clamp(0.15 * v.mark.arrival, 0.0, 1.0)));
+                g.setBrush(c);
+                g.drawEllipse(v.mark.point, 3 * v.mark.scale, 3 * v.mark.scale);
+            }
+        });
+        return;
     }
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    if (anyGlow)
-        painter->drawImage(QRectF(QPointF(0, 0), area), intro::blurred(glow, GlowSigma * GlowScale));
-
     painter->setPen(Qt::NoPen);
     for (const Visible &v : visible) {
         QColor c = v.particle->colour;

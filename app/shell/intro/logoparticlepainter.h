@@ -14,6 +14,9 @@ class LogoParticlePainter : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(kelm::IntroScene *scene READ scene WRITE setScene NOTIFY sceneChanged)
+    // Draws only the blurred glows, for an item under the sharp one with a quarter of its
+    // resolution as textureSize.
+    Q_PROPERTY(bool glow READ glow WRITE setGlow NOTIFY glowChanged)
     Q_PROPERTY(qreal progress READ progress WRITE setProgress NOTIFY progressChanged)
 
 public:
@@ -21,6 +24,8 @@ public:
 
     IntroScene *scene() const { return m_scene; }
     void setScene(IntroScene *scene);
+    bool glow() const { return m_glow; }
+    void setGlow(bool glow);
     qreal progress() const { return m_progress; }
     void setProgress(qreal progress);
 
@@ -28,10 +33,12 @@ public:
 
 Q_SIGNALS:
     void sceneChanged();
+    void glowChanged();
     void progressChanged();
 
 private:
     QPointer<IntroScene> m_scene;
+    bool m_glow = false;
     qreal m_progress = 0;
 };
 

@@ -72,22 +72,35 @@ Rectangle {
             scene: introScene
             progress: starsTime.progress
         }
-        LogoParticlePainter {
-            anchors.fill: parent
-            visible: particlesTime.progress > 0
-            scene: introScene
-            progress: particlesTime.progress
+        // Each glow is painted at a quarter of the resolution under the sharp layer.
+        Repeater {
+            model: [true, false]
+            LogoParticlePainter {
+                required property bool modelData
+                anchors.fill: parent
+                visible: particlesTime.progress > 0
+                glow: modelData
+                textureSize: glow ? Qt.size(Math.ceil(width / 4), Math.ceil(height / 4)) : Qt.size(width, height)
+                scene: introScene
+                progress: particlesTime.progress
+            }
         }
         // The rings reach about 430 px from the centre, the glow 340 px.
-        LightRingPainter {
-            objectName: "rings"
-            anchors.centerIn: parent
-            width: 880
-            height: 880
-            visible: revealTime.progress > 0
-            scene: introScene
-            angle: 2 * Math.PI * spinTime.progress
-            ringOpacity: revealTime.progress
+        Repeater {
+            model: [true, false]
+            LightRingPainter {
+                required property bool modelData
+                objectName: glow ? "ringGlow" : "rings"
+                anchors.centerIn: parent
+                width: 880
+                height: 880
+                visible: revealTime.progress > 0
+                glow: modelData
+                textureSize: glow ? Qt.size(220, 220) : Qt.size(width, height)
+                scene: introScene
+                angle: 2 * Math.PI * spinTime.progress
+                ringOpacity: revealTime.progress
+            }
         }
         CentreGlowPainter {
             anchors.centerIn: parent
