@@ -1,9 +1,9 @@
 #include "shell/intro/introsound.h"
 
+#include "catalogue/local/localitem.h"
 #include "shell/intro/introsoundfile.h"
 #include "shell/intro/introsynth.h"
 #include "shell/logging.h"
-#include "catalogue/local/localitem.h"
 
 #include <QMutex>
 #include <QtConcurrent/QtConcurrentMap>

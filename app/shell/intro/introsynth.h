@@ -6,7 +6,7 @@
 // Plain standard C++ with no Qt, so that the same source can be built by any compiler and
 // checked to give the same samples everywhere. This folder's synthesis sources are built
 // without floating-point contraction: a fused multiply-add rounds differently, and one
-// rounding is enough to move a voice's start by one sample (see voiceStartIndex).
+// rounding is enough to move a voice's start by one sample (see sampleIndex).
 
 #include <cstdint>
 #include <vector>

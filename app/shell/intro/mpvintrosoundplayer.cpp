@@ -7,6 +7,8 @@
 
 #include <mpv/client.h>
 
+#include <utility>
+
 namespace kelm {
 
 namespace {
