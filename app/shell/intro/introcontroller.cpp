@@ -1,0 +1,101 @@
+#include "shell/intro/introcontroller.h"
+
+#include <QFuture>
+
+#include <cmath>
+
+namespace kelm {
+
+namespace {
+
+using Step = void (IntroController::*)();
+
+// The signal that each wait of stepDelaysMs() leads to.
+constexpr std::array<Step, 7> Steps = {
+    &IntroController::starsStarted,   &IntroController::particlesStarted,
+    &IntroController::logoRevealStarted, &IntroController::shakeStarted,
+    &IntroController::taglineStarted, &IntroController::fadeOutStarted,
+    &IntroController::finished,
+};
+
+} // namespace
+
+IntroController::IntroController(QObject *parent)
+    : IntroController(IntroSoundPlayerFactory(), QString(), 1.0, parent)
+{
+}
+
+IntroController::IntroController(IntroSoundPlayerFactory factory, QString soundFolder,
+                                 double timeScale, QObject *parent)
+    : QObject(parent), m_sound(std::move(factory), std::move(soundFolder)), m_timeScale(timeScale)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &IntroController::fireStep);
+}
+
+IntroController::~IntroController() = default;
+
+const std::array<int, 7> &IntroController::stepDelaysMs()
+{
+    static const std::array<int, 7> delays = {120, 2000, 1400, 400, 200, 2800, 900};
+    return delays;
+}
+
+void IntroController::setAutoStart(bool autoStart)
+{
+    if (autoStart == m_autoStart)
+        return;
+    m_autoStart = autoStart;
+    Q_EMIT autoStartChanged();
+}
+
+void IntroController::componentComplete()
+{
+    if (m_autoStart)
+        start();
+}
+
+void IntroController::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    Q_EMIT startedChanged();
+    // The first wait starts once the sound is rendered, so picture and sound start together;
+    // the render runs off the UI thread, which keeps drawing meanwhile. A sound that fails
+    // in any way leaves the intro silent, never stopped.
+    IntroSound::renderInBackground().then(this, [this](QFuture<QByteArray> rendered) {
+        QByteArray wav;
+        try {
+            wav = rendered.result();
+        } catch (...) {
+        }
+        if (!wav.isEmpty())
+            m_sound.playIntroSound(wav);
+        beginSequence();
+    });
+}
+
+void IntroController::beginSequence()
+{
+    m_nextStep = 0;
+    scheduleNext();
+}
+
+void IntroController::scheduleNext()
+{
+    if (m_nextStep >= int(Steps.size()))
+        return;
+    m_timer.start(int(std::lround(stepDelaysMs()[std::size_t(m_nextStep)] * m_timeScale)));
+}
+
+void IntroController::fireStep()
+{
+    const Step step = Steps[std::size_t(m_nextStep)];
+    ++m_nextStep;
+    scheduleNext();
+    Q_EMIT(this->*step)();
+}
+
+} // namespace kelm

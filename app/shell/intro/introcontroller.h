@@ -1,0 +1,79 @@
+#pragma once
+
+#include "shell/intro/introsound.h"
+
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QTimer>
+
+#include <array>
+#include <QtQml/qqmlregistration.h>
+
+namespace kelm {
+
+// What the intro does when: it renders and starts the sound, then tells the screen when
+// each part of its animation begins, and finally that it is over (7.82 s after the sound
+// was rendered), once. The next screen then fades in over handOverFadeMs.
+//
+// Each wait begins when the part before it starts, so the parts overlap:
+//   sound rendered → 120 ms → stars → 2000 → particles → 1400 → logo → 400 → shake
+//   → 200 → tagline → 2800 → fade-out → 900 → finished
+// Destroying the controller (the screen going away) ends the sequence without `finished`
+// and releases the sound's player.
+class IntroController : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    // Start by itself once created from QML (off for a still picture of one moment).
+    Q_PROPERTY(bool autoStart READ autoStart WRITE setAutoStart NOTIFY autoStartChanged)
+    Q_PROPERTY(bool started READ started NOTIFY startedChanged)
+    Q_PROPERTY(int handOverFadeMs READ handOverFadeMs CONSTANT)
+
+public:
+    explicit IntroController(QObject *parent = nullptr);
+    // timeScale stretches every wait (tests run the sequence faster).
+    IntroController(IntroSoundPlayerFactory factory, QString soundFolder, double timeScale,
+                    QObject *parent = nullptr);
+    ~IntroController() override;
+
+    // The waits between the parts, in order, ending with the one before `finished`.
+    static const std::array<int, 7> &stepDelaysMs();
+
+    bool autoStart() const { return m_autoStart; }
+    void setAutoStart(bool autoStart);
+    bool started() const { return m_started; }
+    int handOverFadeMs() const { return 700; }
+
+    IntroSound &sound() { return m_sound; }
+
+    // Starts the sequence; later calls do nothing.
+    Q_INVOKABLE void start();
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+Q_SIGNALS:
+    void autoStartChanged();
+    void startedChanged();
+    void starsStarted();
+    void particlesStarted();
+    void logoRevealStarted();
+    void shakeStarted();
+    void taglineStarted();
+    void fadeOutStarted();
+    void finished();
+
+private:
+    void beginSequence();
+    void scheduleNext();
+    void fireStep();
+
+    IntroSound m_sound;
+    double m_timeScale = 1.0;
+    bool m_autoStart = false;
+    bool m_started = false;
+    int m_nextStep = 0;
+    QTimer m_timer;
+};
+
+} // namespace kelm

@@ -1,0 +1,127 @@
+// The intro's timeline: the sound first, then each part of the animation in turn, and the
+// end said once; or nothing more once the screen has gone.
+#include "shell/intro/introcontroller.h"
+
+#include "fakeintroplayer.h"
+#include "support/waitfor.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numeric>
+
+using namespace kelm;
+using namespace kelm::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A twentieth of the real waits: 391 ms for the whole timeline.
+constexpr double Fast = 0.05;
+
+struct Recorder {
+    QStringList steps;
+    QList<qint64> at;
+    QElapsedTimer clock;
+    int playersWhenStarsStarted = -1;
+};
+
+void record(IntroController &c, Recorder &r, const std::shared_ptr<IntroPlayerLog> &log, QObject *context)
+{
+    auto note = [&r](const char *name) { return [&r, name] { r.steps << name; r.at << r.clock.elapsed(); }; };
+    QObject::connect(&c, &IntroController::starsStarted, context, note("stars"));
+    QObject::connect(&c, &IntroController::starsStarted, context, [&r, log] { r.playersWhenStarsStarted = log->created; });
+    QObject::connect(&c, &IntroController::particlesStarted, context, note("particles"));
+    QObject::connect(&c, &IntroController::logoRevealStarted, context, note("logo"));
+    QObject::connect(&c, &IntroController::shakeStarted, context, note("shake"));
+    QObject::connect(&c, &IntroController::taglineStarted, context, note("tagline"));
+    QObject::connect(&c, &IntroController::fadeOutStarted, context, note("fade"));
+    QObject::connect(&c, &IntroController::finished, context, note("finished"));
+}
+
+const QStringList AllSteps = {"stars", "particles", "logo", "shake", "tagline", "fade", "finished"};
+
+} // namespace
+
+TEST(IntroController, SoundThenEachPartInTurnThenTheEndOnce)
+{
+    QTemporaryDir folder;
+    auto log = std::make_shared<IntroPlayerLog>();
+    IntroController controller(fakeIntroPlayers(log), folder.path(), Fast);
+    Recorder r;
+    QObject context;
+    record(controller, r, log, &context);
+
+    EXPECT_EQ(std::accumulate(IntroController::stepDelaysMs().begin(), IntroController::stepDelaysMs().end(), 0), 7820);
+    r.clock.start();
+    controller.start();
+    controller.start(); // a second start changes nothing
+    EXPECT_TRUE(controller.started());
+    ASSERT_TRUE(waitFor([&] { return r.steps.contains("finished"); }, 30s));
+    spinFor(300ms); // long enough for a second run of the last steps
+    EXPECT_EQ(r.steps, AllSteps);
+
+    // The sound was playing before the first part began, at volume 80.
+    EXPECT_EQ(r.playersWhenStarsStarted, 1);
+    EXPECT_EQ(log->created, 1);
+    EXPECT_EQ(log->volumes, QList<int>{80});
+
+    // No part starts before its time; waits add up (each starts when the part before it did).
+    int due = 0;
+    for (qsizetype i = 0; i < r.at.size(); ++i) {
+        due += IntroController::stepDelaysMs()[std::size_t(i)];
+        EXPECT_GE(r.at[i] + 1, qint64(due * Fast)) << r.steps[i].toStdString();
+    }
+}
+
+TEST(IntroController, AScreenThatGoesAwayEndsNothingMore)
+{
+    QTemporaryDir folder;
+    auto log = std::make_shared<IntroPlayerLog>();
+    auto controller = std::make_unique<IntroController>(fakeIntroPlayers(log), folder.path(), Fast);
+    Recorder r;
+    QObject context;
+    record(*controller, r, log, &context);
+    r.clock.start();
+    controller->start();
+    ASSERT_TRUE(waitFor([&] { return r.steps.contains("particles"); }, 30s));
+    controller.reset();
+    EXPECT_EQ(log->disposed, 1) << "the sound's player is released with the screen";
+    spinFor(500ms);
+    EXPECT_FALSE(r.steps.contains("finished"));
+    EXPECT_EQ(r.steps.size(), 2);
+}
+
+TEST(IntroController, GoesAwayBeforeTheSoundIsReady)
+{
+    QTemporaryDir folder;
+    auto log = std::make_shared<IntroPlayerLog>();
+    auto controller = std::make_unique<IntroController>(fakeIntroPlayers(log), folder.path(), Fast);
+    Recorder r;
+    QObject context;
+    record(*controller, r, log, &context);
+    controller->start();
+    controller.reset(); // while the sound renders
+    spinFor(1500ms);
+    EXPECT_TRUE(r.steps.isEmpty());
+    EXPECT_EQ(log->created, 0);
+}
+
+TEST(IntroController, RunsSilentWhenTheSoundFails)
+{
+    QTemporaryDir folder;
+    auto log = std::make_shared<IntroPlayerLog>();
+    log->failCreate = true;
+    IntroController controller(fakeIntroPlayers(log), folder.path(), Fast);
+    Recorder r;
+    QObject context;
+    record(controller, r, log, &context);
+    r.clock.start();
+    controller.start();
+    ASSERT_TRUE(waitFor([&] { return r.steps.contains("finished"); }, 30s));
+    EXPECT_EQ(r.steps, AllSteps);
+    EXPECT_EQ(controller.sound().player(), nullptr);
+}
