@@ -67,6 +67,13 @@ DarkTheme buildDarkTheme(const QColor &accent)
     t.green = QColor::fromRgba(0xFF388E3C);
     t.orangeLight = QColor::fromRgba(0xFFFFB74D);
     t.blueLight = QColor::fromRgba(0xFF90CAF9);
+    t.introGold = QColor::fromRgba(0xFFD4AF37);
+    t.introGoldPale = QColor::fromRgba(0xFFFFFBF0);
+    t.introGoldDark = QColor::fromRgba(0xFFB8860B);
+    t.introGoldBright = QColor::fromRgba(0xFFF7E27A);
+    t.introSilver = QColor::fromRgba(0xFFEEEEEE);
+    t.introBlue = QColor::fromRgba(0xFF1A4080);
+    t.introGrey = QColor::fromRgba(0xFFD3D3D3);
     t.blueBright = QColor::fromRgba(0xFF1E88E5);
     t.blueDeep = QColor::fromRgba(0xFF0D47A1);
     t.blueMist = QColor::fromRgba(0xFFE3F2FD);

@@ -67,6 +67,13 @@ struct DarkTheme {
     QColor green; // success message bars
     QColor orangeLight; // folders in the file picker
     QColor blueLight; // files in the file picker, light text on blue panels
+    QColor introGold; // the intro: the logo gold
+    QColor introGoldPale; // the intro: highlights of the gold
+    QColor introGoldDark; // the intro: shadows of the gold
+    QColor introGoldBright; // the intro: the bright gold
+    QColor introSilver; // the intro: the "P R O" line
+    QColor introBlue; // the intro: the light ring
+    QColor introGrey; // the intro: the tagline
     QColor blueBright; // update panels and their buttons
     QColor blueDeep; // the update banner
     QColor blueMist; // a light button under the pointer

@@ -67,6 +67,13 @@ class ThemeController : public QObject {
     Q_PROPERTY(QColor green READ green CONSTANT)
     Q_PROPERTY(QColor orangeLight READ orangeLight CONSTANT)
     Q_PROPERTY(QColor blueLight READ blueLight CONSTANT)
+    Q_PROPERTY(QColor introGold READ introGold CONSTANT)
+    Q_PROPERTY(QColor introGoldPale READ introGoldPale CONSTANT)
+    Q_PROPERTY(QColor introGoldDark READ introGoldDark CONSTANT)
+    Q_PROPERTY(QColor introGoldBright READ introGoldBright CONSTANT)
+    Q_PROPERTY(QColor introSilver READ introSilver CONSTANT)
+    Q_PROPERTY(QColor introBlue READ introBlue CONSTANT)
+    Q_PROPERTY(QColor introGrey READ introGrey CONSTANT)
     Q_PROPERTY(QColor blueBright READ blueBright CONSTANT)
     Q_PROPERTY(QColor blueDeep READ blueDeep CONSTANT)
     Q_PROPERTY(QColor blueMist READ blueMist CONSTANT)
@@ -125,6 +132,13 @@ public:
     QColor green() const { return m_theme.green; }
     QColor orangeLight() const { return m_theme.orangeLight; }
     QColor blueLight() const { return m_theme.blueLight; }
+    QColor introGold() const { return m_theme.introGold; }
+    QColor introGoldPale() const { return m_theme.introGoldPale; }
+    QColor introGoldDark() const { return m_theme.introGoldDark; }
+    QColor introGoldBright() const { return m_theme.introGoldBright; }
+    QColor introSilver() const { return m_theme.introSilver; }
+    QColor introBlue() const { return m_theme.introBlue; }
+    QColor introGrey() const { return m_theme.introGrey; }
     QColor blueBright() const { return m_theme.blueBright; }
     QColor blueDeep() const { return m_theme.blueDeep; }
     QColor blueMist() const { return m_theme.blueMist; }

@@ -10,7 +10,7 @@ Column {
     property real glow: 0
     property real tagline: 0
 
-    readonly property color gold: "#D4AF37"
+    readonly property color gold: Theme.introGold
     // Room for the widest glow around the glyphs; the glows spill over the layout.
     readonly property real glowRoom: 100
 
@@ -41,7 +41,7 @@ Column {
             font.pixelSize: 110
             font.weight: Font.Black
             font.letterSpacing: 2
-            colors: ["#FFFBF0", "#D4AF37", "#B8860B"]
+            colors: [Theme.introGoldPale, Theme.introGold, Theme.introGoldDark]
             shadows: logo.shadows
         }
         IntroGlowText {
@@ -51,7 +51,7 @@ Column {
             padding: column.glowRoom
             text: "LM"
             font: leftHalf.font
-            colors: ["#FFFBF0", "#F7E27A", "#D4AF37"]
+            colors: [Theme.introGoldPale, Theme.introGoldBright, Theme.introGold]
             shadows: logo.shadows
         }
     }
@@ -62,7 +62,7 @@ Column {
         objectName: "proLine"
         anchors.horizontalCenter: parent.horizontalCenter
         text: "P  R  O"
-        color: "#EEEEEE"
+        color: Theme.introSilver
         font.family: Theme.fontFamily
         font.pixelSize: 14
         font.weight: Font.Light
@@ -85,9 +85,9 @@ Column {
             height: 1
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: "#00D4AF37" }
+                GradientStop { position: 0; color: Qt.rgba(Theme.introGold.r, Theme.introGold.g, Theme.introGold.b, 0) }
                 GradientStop { position: 0.5; color: column.gold }
-                GradientStop { position: 1; color: "#00D4AF37" }
+                GradientStop { position: 1; color: Qt.rgba(Theme.introGold.r, Theme.introGold.g, Theme.introGold.b, 0) }
             }
         }
         Item {
@@ -106,7 +106,7 @@ Column {
                 font.italic: true
                 font.letterSpacing: 5
                 colors: [column.gold]
-                shadows: [{ color: "#AAD4AF37", blur: 20 }]
+                shadows: [{ color: Qt.rgba(Theme.introGold.r, Theme.introGold.g, Theme.introGold.b, 0.667), blur: 20 }]
             }
         }
     }

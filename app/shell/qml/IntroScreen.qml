@@ -109,7 +109,7 @@ Rectangle {
             visible: stage.glow > 0
             radius: 280 + 60 * stage.glow
             intensity: stage.glow
-            color: "#1A4080"
+            color: Theme.introBlue
         }
 
         // The lettering shakes once: two faint copies slide apart and back.
@@ -140,7 +140,7 @@ Rectangle {
             anchors.bottom: parent.bottom
             anchors.margins: 24
             text: "v4.0"
-            color: "#D3D3D3"
+            color: Theme.introGrey
             font.family: Theme.fontFamily
             font.pixelSize: 12
             opacity: 0.25 * taglineTime.progress
