@@ -207,7 +207,7 @@ QCoro::Task<bool> EpgNotifier::downloadXmltv(QString url, GuideMap *combined)
     const QString shownUrl = redactUrl(url);
     HttpOptions options = httpProfileOptions(HttpProfile::Guide);
     options.idleTimeout = m_idleTimeout;
-    HttpStream stream(sharedHttpClient(HttpProfile::Guide), QUrl(url), options);
+    HttpStream stream(HttpProfile::Guide, QUrl(url), options);
     QCoro::Task<Result<HttpResponse>> heading = stream.head();
     Result<HttpResponse> head = co_await std::move(heading);
     if (!head) {

@@ -27,6 +27,13 @@ QByteArray HttpResponse::header(const QByteArray &name) const
     return {};
 }
 
+qint64 HttpResponse::announcedLength() const
+{
+    bool known = false;
+    const qint64 length = header("Content-Length").toLongLong(&known);
+    return known && header("Content-Encoding").isEmpty() && length >= 0 ? length : -1;
+}
+
 QString redactUrl(const QString &url)
 {
     static const QRegularExpression pathSecrets(
@@ -143,169 +150,6 @@ QCoro::Task<Result<HttpResponse>> httpGet(QNetworkAccessManager *client, QUrl ur
         && response.body.size() != declaredLength)
         co_return makeError(QStringLiteral("Réponse tronquée: %1").arg(shownUrl));
     co_return response;
-}
-
-} // namespace kelm
-
-namespace kelm {
-
-namespace {
-
-const QString abortedText = QStringLiteral("Requête arrêtée");
-
-QByteArray headerOf(const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &name)
-{
-    for (const auto &[k, v] : headers)
-        if (k.compare(name, Qt::CaseInsensitive) == 0)
-            return v;
-    return {};
-}
-
-} // namespace
-
-QByteArray HttpStreamInfo::header(const QByteArray &name) const
-{
-    return headerOf(headers, name);
-}
-
-void HttpAbort::abort()
-{
-    if (m_aborted)
-        return;
-    m_aborted = true;
-    if (m_hook)
-        m_hook();
-}
-
-bool isAbortedRequest(const Error &error)
-{
-    return error.message.startsWith(abortedText);
-}
-
-QCoro::Task<Result<HttpStreamInfo>> httpGetStream(QNetworkAccessManager *client, QUrl url,
-                                                  HttpOptions options, HttpStreamHandlers handlers,
-                                                  std::shared_ptr<HttpAbort> abort)
-{
-    const QString shownUrl = redactUrl(url.toString());
-    if (abort && abort->isAborted())
-        co_return makeError(abortedText + QStringLiteral(": ") + shownUrl);
-
-    QNetworkRequest request(url);
-    for (const auto &[name, value] : options.headers)
-        request.setRawHeader(name, value);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    if (options.idleTimeout.count() > 0)
-        request.setTransferTimeout(int(options.idleTimeout.count()));
-
-    QPointer<QNetworkReply> reply = client->get(request);
-    HttpStreamInfo info;
-    bool headDone = false;
-    bool stopped = false; // by a handler or by `abort`
-    bool timedOut = false;
-    bool tooLarge = false;
-
-    auto stop = [&] {
-        stopped = true;
-        if (reply)
-            reply->abort();
-    };
-    auto takeHead = [&]() -> bool {
-        if (headDone)
-            return true;
-        headDone = true;
-        info.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        for (const auto &pair : reply->rawHeaderPairs())
-            info.headers.append(pair);
-        bool known = false;
-        const qint64 length = info.header("Content-Length").toLongLong(&known);
-        info.length = known && info.header("Content-Encoding").isEmpty() && length >= 0 ? length : -1;
-        return !handlers.onHead || handlers.onHead(info);
-    };
-    auto deliver = [&] {
-        if (stopped || !reply)
-            return;
-        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 0)
-            return; // nothing of the response yet
-        if (!takeHead()) {
-            stop();
-            return;
-        }
-        while (!stopped && reply && reply->bytesAvailable() > 0) {
-            const QByteArray piece = reply->read(qMax<qint64>(reply->bytesAvailable(), 1));
-            info.received += piece.size();
-            if (options.maxBodyBytes >= 0 && info.received > options.maxBodyBytes) {
-                tooLarge = true;
-                stop();
-                return;
-            }
-            if (handlers.onData && !handlers.onData(piece)) {
-                stop();
-                return;
-            }
-        }
-    };
-
-    QList<QMetaObject::Connection> connections;
-    connections << QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, deliver);
-    connections << QObject::connect(reply, &QNetworkReply::readyRead, reply, deliver);
-    if (abort)
-        abort->setHook([&] { stop(); });
-
-    QTimer total;
-    if (options.totalTimeout.count() > 0) {
-        total.setSingleShot(true);
-        connections << QObject::connect(&total, &QTimer::timeout, reply, [&] {
-            timedOut = true;
-            reply->abort();
-        });
-        total.start(options.totalTimeout);
-    }
-    if (options.connectTimeout.count() > 0) {
-        auto *connectTimer = new QTimer(reply);
-        connectTimer->setSingleShot(true);
-        connections << QObject::connect(connectTimer, &QTimer::timeout, reply, [&] {
-            timedOut = true;
-            reply->abort();
-        });
-        QObject::connect(reply, &QNetworkReply::requestSent, connectTimer, &QTimer::stop);
-        connectTimer->start(options.connectTimeout);
-    }
-
-    // Awaited from a local: g++ 12 mishandles temporaries inside a co_await expression.
-    QFuture<void> finished = finishedOrDestroyed(reply.data());
-    co_await finished;
-    total.stop();
-    if (abort)
-        abort->setHook({});
-    // What is left in the buffer when the reply finished.
-    if (reply && !stopped)
-        deliver();
-    for (const auto &c : connections)
-        QObject::disconnect(c);
-
-    if (!reply)
-        co_return makeError(QStringLiteral("Requête interrompue: %1").arg(shownUrl));
-    reply->deleteLater();
-
-    if (stopped && !tooLarge)
-        co_return makeError(abortedText + QStringLiteral(": ") + shownUrl);
-    if (tooLarge)
-        co_return makeError(QStringLiteral("Réponse trop grande: %1").arg(shownUrl));
-    const QNetworkReply::NetworkError error = reply->error();
-    if (timedOut || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
-        co_return makeError(QStringLiteral("Délai dépassé: %1").arg(shownUrl));
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool transportFailed = error != QNetworkReply::NoError
-                                 && (error < QNetworkReply::ContentAccessDenied
-                                     || error == QNetworkReply::ProtocolFailure);
-    if (status == 0 || transportFailed)
-        co_return makeError(QStringLiteral("%1: %2").arg(redactUrl(reply->errorString()), shownUrl));
-    if (!headDone && !takeHead())
-        co_return makeError(abortedText + QStringLiteral(": ") + shownUrl);
-    if (info.length >= 0 && info.received != info.length)
-        co_return makeError(QStringLiteral("Réponse tronquée: %1").arg(shownUrl));
-    co_return info;
 }
 
 } // namespace kelm

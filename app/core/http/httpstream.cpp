@@ -23,6 +23,27 @@ struct HttpStream::State {
     }
 };
 
+namespace {
+
+const QString abortedText = QStringLiteral("Requête arrêtée");
+
+} // namespace
+
+bool isAbortedRequest(const Error &error)
+{
+    return error.message.startsWith(abortedText);
+}
+
+HttpStream::HttpStream(HttpProfile profile, const QUrl &url)
+    : HttpStream(sharedHttpClient(profile), url, httpProfileOptions(profile))
+{
+}
+
+HttpStream::HttpStream(HttpProfile profile, const QUrl &url, const HttpOptions &options)
+    : HttpStream(sharedHttpClient(profile), url, options)
+{
+}
+
 HttpStream::HttpStream(QNetworkAccessManager *client, const QUrl &url, const HttpOptions &options,
                        qint64 readBufferSize)
     : m_state(std::make_shared<State>()), m_shownUrl(redactUrl(url.toString()))
@@ -87,6 +108,8 @@ HttpStream::~HttpStream()
 
 void HttpStream::abort()
 {
+    if (m_aborted)
+        return;
     m_aborted = true;
     if (m_reply && !m_reply->isFinished())
         m_reply->abort();
@@ -119,13 +142,13 @@ QCoro::Task<> HttpStream::nextEvent()
 
 Result<void> HttpStream::finalError() const
 {
+    if (m_aborted)
+        return makeError(abortedText + QStringLiteral(": ") + m_shownUrl);
     if (!m_reply)
         return makeError(QStringLiteral("Requête interrompue: %1").arg(m_shownUrl));
     if (m_state->tooLarge)
         return makeError(QStringLiteral("Réponse trop grande: %1").arg(m_shownUrl));
     const QNetworkReply::NetworkError error = m_reply->error();
-    if (m_aborted)
-        return makeError(QStringLiteral("Requête interrompue: %1").arg(m_shownUrl));
     if (m_state->timedOut || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
         return makeError(QStringLiteral("Délai dépassé: %1").arg(m_shownUrl));
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -144,7 +167,7 @@ QCoro::Task<Result<HttpResponse>> HttpStream::head()
         QCoro::Task<> event = nextEvent();
         co_await std::move(event);
     }
-    if (!m_reply || (m_reply->isFinished() && m_reply->bytesAvailable() == 0)) {
+    if (m_aborted || !m_reply || (m_reply->isFinished() && m_reply->bytesAvailable() == 0)) {
         // Over before any body byte: a request that failed, or a response without a body.
         if (Result<void> failed = finalError(); !failed)
             co_return makeError(failed.errorMessage());
@@ -160,8 +183,10 @@ QCoro::Task<Result<HttpResponse>> HttpStream::head()
 QCoro::Task<Result<qsizetype>> HttpStream::read(char *data, qsizetype maxSize)
 {
     for (;;) {
-        if (!m_reply || m_aborted)
-            co_return makeError(QStringLiteral("Requête interrompue: %1").arg(m_shownUrl));
+        if (m_aborted || !m_reply) {
+            Result<void> ended = finalError();
+            co_return makeError(ended.errorMessage());
+        }
         if (m_reply->bytesAvailable() > 0) {
             const qint64 n = m_reply->read(data, maxSize);
             if (n < 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/http/httpclient.h"
+#include "core/http/httpprofile.h"
 #include "core/result.h"
 
 #include <QPointer>
@@ -15,14 +16,15 @@ class QNetworkReply;
 
 namespace kelm {
 
-// One GET whose body is read piece by piece while it arrives, for bodies too large to hold
-// whole (guides of a gigabyte). The request follows the same policy as httpGet: headers,
-// redirects, time-outs and body limit from HttpOptions, errors with the URL masked.
+// One GET whose body is read piece by piece while it arrives, never held whole: guides of a
+// gigabyte, the installer download, rate measurements. The request follows the same policy
+// as httpGet: headers, redirects, time-outs and body limit from HttpOptions, any HTTP status
+// a response, errors with the URL masked.
 //
 // Qt keeps at most readBufferSize bytes of the body waiting; while the reader does not read,
 // the transfer pauses instead of piling up memory.
 //
-//   HttpStream stream(client, url, options);
+//   HttpStream stream(HttpProfile::Guide, url);
 //   Result<HttpResponse> head = co_await stream.head();   // status and headers, empty body
 //   for (;;) {
 //       Result<qsizetype> n = co_await stream.read(buffer, size);   // 0 at the end
@@ -31,11 +33,18 @@ namespace kelm {
 //
 // The body is complete only once read() has returned 0: a transfer that fails half-way
 // (connection lost, time-out, fewer bytes than Content-Length) ends with an error, after
-// the bytes that did arrive. Destroying the stream aborts a transfer still running.
+// the bytes that did arrive. abort() ends it from outside at any moment (a cancel button, a
+// time limit): the read under way and later ones fail with an error isAbortedRequest
+// recognises. Destroying the stream aborts a transfer still running.
 class HttpStream {
 public:
     static constexpr qint64 DefaultReadBufferSize = qint64(1) << 20;
 
+    // Through the profile's shared client, with the profile's options or options the caller
+    // derived from httpProfileOptions(profile).
+    HttpStream(HttpProfile profile, const QUrl &url);
+    HttpStream(HttpProfile profile, const QUrl &url, const HttpOptions &options);
+    // Through a client of the caller's own (tests: one that trusts their authority).
     HttpStream(QNetworkAccessManager *client, const QUrl &url, const HttpOptions &options = {},
                qint64 readBufferSize = DefaultReadBufferSize);
     ~HttpStream();
@@ -48,8 +57,10 @@ public:
     // Up to maxSize bytes of the body into data, waiting while none are there; 0 once the
     // whole body has been read.
     QCoro::Task<Result<qsizetype>> read(char *data, qsizetype maxSize);
-    // Ends the transfer; later reads fail.
+    // Ends the transfer now, whether it runs, has not started or is over; later reads fail.
+    // Safe to call more than once.
     void abort();
+    bool isAborted() const { return m_aborted; }
 
     qint64 bytesRead() const { return m_bytesRead; }
     // Bytes received and not read yet.
@@ -67,5 +78,9 @@ private:
     qint64 m_bytesRead = 0;
     bool m_aborted = false;
 };
+
+// Whether a streamed GET ended because its caller stopped it (HttpStream::abort), not
+// because it failed.
+bool isAbortedRequest(const Error &error);
 
 } // namespace kelm

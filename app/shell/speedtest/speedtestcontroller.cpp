@@ -1,5 +1,6 @@
 #include "shell/speedtest/speedtestcontroller.h"
 
+#include "core/http/httpstream.h"
 #include "core/settings/settingskeys.h"
 
 #include "catalogue/contentlist/contentlistnotifier.h"
@@ -28,7 +29,7 @@ const QColor red(0xF4, 0x43, 0x36);
 
 // One measurement: its request, its clock and how it ended.
 struct SpeedTestController::Run {
-    std::shared_ptr<HttpAbort> abort = std::make_shared<HttpAbort>();
+    std::unique_ptr<HttpStream> stream; // the measured request, once it started
     QElapsedTimer stopwatch;
     QTimer limit;
     qint64 bytes = 0;
@@ -51,8 +52,7 @@ SpeedTestController::~SpeedTestController()
     // Leaving the page ends the measurement; its request goes now.
     if (m_run) {
         m_run->cancelled = true;
-        m_run->limit.stop();
-        m_run->abort->abort();
+        endRun(m_run);
     }
 }
 
@@ -95,7 +95,8 @@ bool SpeedTestController::isLive(const std::shared_ptr<Run> &run) const
 void SpeedTestController::endRun(const std::shared_ptr<Run> &run)
 {
     run->limit.stop();
-    run->abort->abort();
+    if (run->stream)
+        run->stream->abort();
 }
 
 void SpeedTestController::start()
@@ -162,38 +163,45 @@ QCoro::Task<void> SpeedTestController::runSpeedTest()
         endRun(r);
     });
 
-    HttpStreamHandlers handlers;
-    handlers.onData = [this, self, weak = std::weak_ptr<Run>(run)](const QByteArray &piece) {
-        const std::shared_ptr<Run> r = weak.lock();
-        if (!self || !isLive(r))
-            return false;
-        const qint64 elapsedMs = r->stopwatch.elapsed();
-        r->bytes += piece.size();
+    run->stopwatch.start();
+    run->limit.start(m_timing.measure);
+    run->stream = std::make_unique<HttpStream>(client, target.url, options);
+    // The run keeps the stream: it lives while this frame does, whatever happens to the page.
+    HttpStream &stream = *run->stream;
+    // Room for whatever has arrived at each turn, so each read hands over all of it.
+    QByteArray piece(HttpStream::DefaultReadBufferSize, Qt::Uninitialized);
+    Result<void> ended;
+    for (;;) {
+        QCoro::Task<Result<qsizetype>> reading = stream.read(piece.data(), piece.size());
+        Result<qsizetype> received = co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (!received) {
+            ended = received.error();
+            break;
+        }
+        if (*received == 0 || !isLive(run))
+            break;
+        const qint64 elapsedMs = run->stopwatch.elapsed();
+        run->bytes += *received;
         if (elapsedMs <= 0)
-            return true;
+            continue;
         const double seconds = double(elapsedMs) / 1000.0;
-        const double rate = measuredRate(r->bytes, elapsedMs);
+        const double rate = measuredRate(run->bytes, elapsedMs);
         m_mbps = rate;
         m_gaugeProgress = qBound(0.0, seconds / (double(m_timing.measure.count()) / 1000.0), 1.0);
         m_statusText = text(QStringLiteral("testing")) + QStringLiteral(" (") + QString::number(rate, 'f', 1)
                        + QStringLiteral(" Mbps)...");
         Q_EMIT changed();
         if (elapsedMs >= m_timing.measure.count()) {
-            r->finished = true;
+            run->finished = true;
             finishSpeedTest(rate);
-            r->limit.stop();
-            return false;
+            endRun(run);
+            break;
         }
-        return true;
-    };
-
-    run->stopwatch.start();
-    run->limit.start(m_timing.measure);
-    auto transfer = httpGetStream(client, target.url, options, std::move(handlers), run->abort);
-    const Result<HttpStreamInfo> ended = co_await std::move(transfer);
-    if (!self)
-        co_return;
+    }
     run->limit.stop();
+    run->stream.reset(); // its connection goes now, not with the next run
     if (!isLive(run))
         co_return; // cancelled, superseded, or already given its verdict
     if (ended) {

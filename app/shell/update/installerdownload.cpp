@@ -1,5 +1,6 @@
 #include "shell/update/installerdownload.h"
 
+#include "core/http/httpstream.h"
 #include "shell/logging.h"
 
 #include <QCryptographicHash>
@@ -7,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace kelm {
 
@@ -81,45 +84,43 @@ QCoro::Task<Result<InstallerFile>> downloadInstaller(UpdateInfo info,
     QByteArray header;
     qint64 total = 0;
     qint64 received = 0;
-    std::optional<Failure> failure;
 
-    HttpStreamHandlers handlers;
-    handlers.onHead = [&](const HttpStreamInfo &head) {
-        if (head.status != 200) {
-            failure = Failure{InstallerFailure::download, QStringLiteral("Statut HTTP %1").arg(head.status)};
-            return false;
+    // The stream ends its transfer when it goes, whichever way this returns.
+    HttpStream stream(context.transport.clientOrShared(), url, context.transport.options);
+    QCoro::Task<Result<HttpResponse>> heading = stream.head();
+    const Result<HttpResponse> head = co_await std::move(heading);
+    if (!head)
+        co_return fail({InstallerFailure::download, head.errorMessage()}, path);
+    if (head->status != 200)
+        co_return fail({InstallerFailure::download, QStringLiteral("Statut HTTP %1").arg(head->status)}, path);
+    total = std::max<qint64>(head->announcedLength(), 0);
+    if (!file.open(QIODevice::WriteOnly))
+        co_return fail({InstallerFailure::download, QStringLiteral("Écriture impossible: %1").arg(file.errorString())},
+                       path);
+
+    QByteArray piece(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        QCoro::Task<Result<qsizetype>> reading = stream.read(piece.data(), piece.size());
+        const Result<qsizetype> n = co_await std::move(reading);
+        if (!n) {
+            file.cancelWriting();
+            co_return fail({InstallerFailure::download, n.errorMessage()}, path);
         }
-        total = head.length > 0 ? head.length : 0;
-        if (!file.open(QIODevice::WriteOnly)) {
-            failure = Failure{InstallerFailure::download,
-                              QStringLiteral("Écriture impossible: %1").arg(file.errorString())};
-            return false;
+        if (*n == 0)
+            break;
+        const QByteArrayView part(piece.constData(), *n);
+        if (file.write(part.data(), part.size()) != part.size()) {
+            const QString why = QStringLiteral("Écriture impossible: %1").arg(file.errorString());
+            file.cancelWriting();
+            co_return fail({InstallerFailure::download, why}, path);
         }
-        return true;
-    };
-    handlers.onData = [&](const QByteArray &piece) {
-        if (file.write(piece) != piece.size()) {
-            failure = Failure{InstallerFailure::download,
-                              QStringLiteral("Écriture impossible: %1").arg(file.errorString())};
-            return false;
-        }
-        sha256.addData(piece);
+        sha256.addData(part);
         if (header.size() < 2)
-            header += piece.left(2 - header.size());
-        received += piece.size();
+            header.append(part.first(std::min<qsizetype>(2 - header.size(), part.size())));
+        received += *n;
         if (total >= 1)
             report({DownloadState::downloading, qBound(0.0, double(received) / double(total), 1.0),
                     std::nullopt, InstallerFailure::none});
-        return true;
-    };
-
-    auto transfer = httpGetStream(context.transport.clientOrShared(), url, context.transport.options,
-                                  std::move(handlers));
-    const Result<HttpStreamInfo> ended = co_await std::move(transfer);
-    if (failure || !ended) {
-        file.cancelWriting();
-        co_return fail(failure.value_or(Failure{InstallerFailure::download, ended ? QString() : ended.errorMessage()}),
-                       path);
     }
     if (total > 0 && received != total) {
         file.cancelWriting();
