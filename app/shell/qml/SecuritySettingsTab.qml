@@ -171,6 +171,8 @@ Flickable {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 keyNavigationEnabled: false
+                // The remote moves into the list, then from group to group; select ticks.
+                activeFocusOnTab: true
                 ScrollBar.vertical: ScrollBar {}
                 RemoteKeys.onActivated: if (currentItem) currentItem.requestToggle()
                 delegate: CheckDelegate {

@@ -56,6 +56,10 @@ QString collapsedRowLabel(const QString &name)
 QList<SidebarEntry> buildSidebarEntries(const SidebarInputs &in)
 {
     QList<SidebarEntry> entries;
+    // One lookup per row, however many groups are locked.
+    QSet<QString> locked;
+    if (in.lock.active)
+        locked = QSet<QString>(in.lock.lockedGroups.cbegin(), in.lock.lockedGroups.cend());
     const auto row = [&](const QString &name, const QString &label, const QString &section) {
         SidebarEntry e;
         e.kind = SidebarEntry::Kind::Row;
@@ -64,7 +68,7 @@ QList<SidebarEntry> buildSidebarEntries(const SidebarInputs &in)
         e.shortLabel = collapsedRowLabel(name);
         e.section = section;
         e.selected = name == in.selected;
-        e.locked = in.lock.locks(name);
+        e.locked = locked.contains(name);
         entries.append(std::move(e));
     };
 

@@ -8,6 +8,8 @@
 #include "qmlharness.h"
 #include "support/waitfor.h"
 
+#include <QDir>
+#include <QImage>
 #include <QQuickItem>
 
 using namespace kelm;
@@ -35,6 +37,21 @@ protected:
     QObject *dialog() { return h.find<QObject>(u"pinEntryDialog"_s); }
     bool dialogOpen() { return dialog() && dialog()->property("visible").toBool(); }
     int count(const char *name) { return h.root()->property(name).toInt(); }
+    QString focused() const
+    {
+        QQuickItem *f = h.window()->activeFocusItem();
+        return f ? f->objectName() : QString();
+    }
+    // A picture to <build>/screenshots/ for a look.
+    void shoot(const QString &name)
+    {
+        h.settle(300);
+        const QImage shot = h.window()->grabWindow();
+        ASSERT_FALSE(shot.isNull());
+        const QString dir = QStringLiteral(KELM_BUILD_DIR) + u"/screenshots"_s;
+        QDir().mkpath(dir);
+        EXPECT_TRUE(shot.save(dir + u"/"_s + name));
+    }
 };
 
 } // namespace
@@ -70,6 +87,7 @@ FocusScope {
     EXPECT_TRUE(h.find(u"pinError"_s)->isVisible());
     EXPECT_TRUE(field->property("text").toString().isEmpty()) << "the field is emptied";
     EXPECT_TRUE(field->hasActiveFocus());
+    shoot(u"pin_entry_wrong.png"_s);
 
     // The message stays while the next attempt is typed; letters never enter.
     h.key(Qt::Key_A);
@@ -137,8 +155,26 @@ FocusScope {
     EXPECT_TRUE(h.find(u"group_Adultes"_s)->property("checked").toBool());
     EXPECT_FALSE(h.find(u"group_Sport"_s)->property("checked").toBool());
 
-    // Switching off asks first; refusing puts the switch back on.
+    shoot(u"security_tab.png"_s);
+
+    // The keyboard reaches the switch, the PIN row and the groups, and ticks a box.
     auto *toggle = h.find(u"parentalSwitch"_s);
+    toggle->forceActiveFocus();
+    h.key(Qt::Key_Down);
+    EXPECT_EQ(focused(), u"changePinRow"_s);
+    h.key(Qt::Key_Down);
+    EXPECT_EQ(focused(), u"group_Adultes"_s);
+    h.key(Qt::Key_Down); // from group to group
+    ASSERT_TRUE(focused().startsWith(u"group_"_s)) << focused().toStdString();
+    const QString first = focused().mid(6);
+    EXPECT_NE(first, u"Adultes"_s);
+    h.key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return lock.lockedGroups().contains(first) != (first == u"Adultes"_s); }))
+        << first.toStdString();
+    if (first != u"Adultes"_s)
+        ASSERT_TRUE(runTask(lock.toggleLockedGroup(first)).ok()); // back as it was
+
+    // Switching off asks first; refusing puts the switch back on.
     ASSERT_TRUE(toggle->property("checked").toBool());
     h.click(toggle);
     ASSERT_TRUE(waitFor([&] { return dialogOpen(); }));
