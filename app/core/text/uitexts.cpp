@@ -311,6 +311,10 @@ constexpr UiTextRow kRows[] = {
     {"picker_empty", "Dossier vide", "Empty folder", "Carpeta vacía", "مجلد فارغ", "空文件夹"},
     {"picker_unreadable", "Dossier illisible", "Folder cannot be read", "No se puede leer la carpeta",
      "تعذّرت قراءة المجلد", "无法读取文件夹"},
+    // Parental lock: the PIN dialog's wait after too many wrong PINs
+    {"pin_retry_wait", "Trop d'essais. Réessayez dans %s s.", "Too many attempts. Try again in %s s.",
+     "Demasiados intentos. Inténtelo de nuevo en %s s.", "محاولات كثيرة. أعد المحاولة بعد %s ث.",
+     "尝试次数过多。请在 %s 秒后重试。"},
 };
 
 struct LanguageLabel {

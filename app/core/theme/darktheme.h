@@ -81,6 +81,10 @@ struct DarkTheme {
     QColor successDark; // buttons of a finished step
     QColor redSoft; // a mandatory update banner border
     QColor redStrong; // mandatory update marks
+    // Home sidebar: the colours of its sections.
+    QColor sectionGreen;  // local media
+    QColor sectionPurple; // films
+    QColor sectionOrange; // series
 };
 
 DarkTheme buildDarkTheme(const QColor &accent);

@@ -81,6 +81,10 @@ class ThemeController : public QObject {
     Q_PROPERTY(QColor successDark READ successDark CONSTANT)
     Q_PROPERTY(QColor redSoft READ redSoft CONSTANT)
     Q_PROPERTY(QColor redStrong READ redStrong CONSTANT)
+    // Home sidebar sections.
+    Q_PROPERTY(QColor sectionGreen READ sectionGreen CONSTANT)
+    Q_PROPERTY(QColor sectionPurple READ sectionPurple CONSTANT)
+    Q_PROPERTY(QColor sectionOrange READ sectionOrange CONSTANT)
 
 public:
     explicit ThemeController(StateContainer *container, QObject *parent = nullptr);
@@ -146,6 +150,10 @@ public:
     QColor successDark() const { return m_theme.successDark; }
     QColor redSoft() const { return m_theme.redSoft; }
     QColor redStrong() const { return m_theme.redStrong; }
+    // Home sidebar sections.
+    QColor sectionGreen() const { return m_theme.sectionGreen; }
+    QColor sectionPurple() const { return m_theme.sectionPurple; }
+    QColor sectionOrange() const { return m_theme.sectionOrange; }
 
     // The accent the theme is animating to.
     QColor targetAccent() const { return m_target; }

@@ -1,0 +1,137 @@
+#include "shell/parental/parentalnotifier.h"
+
+#include "core/settings/settingskeys.h"
+#include "shell/logging.h"
+#include "shell/parental/parentalpin.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace kelm {
+
+namespace K = SettingsKeys;
+
+qint64 wrongPinDelayMs(int failures)
+{
+    constexpr qint64 first = 30'000;
+    constexpr qint64 longest = 15 * 60'000;
+    if (failures < 5)
+        return 0;
+    const int doublings = std::min(failures - 5, 10);
+    return std::min(first << doublings, longest);
+}
+
+ParentalNotifier::ParentalNotifier(Settings settings, const Clock &clock)
+    : StateHolder<ParentalState>(ParentalState{defaultParentalPin(), {}, false}), m_settings(settings),
+      m_clock(clock)
+{
+}
+
+void ParentalNotifier::loadParentalSettings()
+{
+    ParentalState next{defaultParentalPin(), {}, false};
+    if (Result<Box *> box = m_settings.box(); !box) {
+        // No settings to read: the lock lives in memory, off, with the default PIN.
+        qCWarning(lcShell) << "⚠️ Contrôle parental: réglages indisponibles:" << box.errorMessage();
+        m_requestedGroups.clear();
+        publish(std::move(next));
+        return;
+    }
+    Result<QString> pin = m_settings.read(K::parentalPin.withDefault(defaultParentalPin()));
+    if (!pin) {
+        // An unreadable PIN must not turn into the well-known default one.
+        qCWarning(lcShell) << "⚠️ Contrôle parental: code PIN illisible:" << pin.errorMessage();
+        next.pin = QString();
+    } else if (isPlainPin(*pin) && m_settings.contains(K::parentalPin).valueOr(false)) {
+        next.pin = digestParentalPin(*pin);
+        (void)m_settings.write(K::parentalPin, next.pin);
+    } else {
+        next.pin = *pin;
+    }
+    next.lockedGroups = m_settings.value(K::lockedGroups);
+    next.active = m_settings.value(K::parentalActive);
+    m_requestedGroups = next.lockedGroups;
+    publish(std::move(next));
+}
+
+QCoro::Task<Result<void>> ParentalNotifier::writeThenPublish(BoxWrite write,
+                                                             std::function<void(ParentalState &)> apply)
+{
+    QPointer<ParentalNotifier> self(this);
+    Result<void> written = co_await write;
+    if (!self)
+        co_return written;
+    if (!written) {
+        qCWarning(lcShell) << "⚠️ Contrôle parental: écriture impossible:" << written.errorMessage();
+        co_return written;
+    }
+    // Built on the state as it is now, so a change that completed meanwhile is kept.
+    ParentalState next = value();
+    apply(next);
+    publish(std::move(next));
+    co_return written;
+}
+
+QCoro::Task<Result<void>> ParentalNotifier::toggleLockedGroup(QString name)
+{
+    QStringList groups = m_requestedGroups;
+    if (const qsizetype at = groups.indexOf(name); at >= 0)
+        groups.removeAt(at);
+    else
+        groups.append(name);
+    m_requestedGroups = groups;
+    QPointer<ParentalNotifier> self(this);
+    BoxWrite write = m_settings.write(K::lockedGroups, groups);
+    auto task = writeThenPublish(write, [groups](ParentalState &s) { s.lockedGroups = groups; });
+    Result<void> done = co_await std::move(task);
+    if (!done && self)
+        m_requestedGroups = value().lockedGroups;
+    co_return done;
+}
+
+QCoro::Task<Result<void>> ParentalNotifier::setParentalPin(QString pin)
+{
+    if (!isPlainPin(pin))
+        co_return makeError(QStringLiteral("le code PIN doit avoir quatre chiffres"));
+    const QString stored = digestParentalPin(pin);
+    BoxWrite write = m_settings.write(K::parentalPin, stored);
+    auto task = writeThenPublish(write, [stored](ParentalState &s) { s.pin = stored; });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<Result<void>> ParentalNotifier::setParentalActive(bool active)
+{
+    BoxWrite write = m_settings.write(K::parentalActive, active);
+    auto task = writeThenPublish(write, [active](ParentalState &s) { s.active = active; });
+    co_return co_await std::move(task);
+}
+
+PinAttempt ParentalNotifier::tryPin(const QString &entered)
+{
+    if (const qint64 wait = waitRemainingMs(); wait > 0)
+        return {PinVerdict::Wait, wait};
+    if (checkEnteredPin(entered, value().pin)) {
+        m_failures = 0;
+        m_waitUntilMs = 0;
+        return {PinVerdict::Accepted};
+    }
+    ++m_failures;
+    const qint64 delay = wrongPinDelayMs(m_failures);
+    m_waitUntilMs = delay > 0 ? m_clock.nowMs() + delay : 0;
+    return {PinVerdict::Wrong, delay};
+}
+
+qint64 ParentalNotifier::waitRemainingMs() const
+{
+    return std::max<qint64>(0, m_waitUntilMs - m_clock.nowMs());
+}
+
+Result<std::unique_ptr<ParentalNotifier>> createParentalNotifier(StateContainer &container)
+{
+    auto notifier = std::make_unique<ParentalNotifier>(Settings::of(container));
+    notifier->loadParentalSettings();
+    return notifier;
+}
+
+} // namespace kelm
