@@ -311,6 +311,9 @@ constexpr UiTextRow kRows[] = {
     {"picker_empty", "Dossier vide", "Empty folder", "Carpeta vacía", "مجلد فارغ", "空文件夹"},
     {"picker_unreadable", "Dossier illisible", "Folder cannot be read", "No se puede leer la carpeta",
      "تعذّرت قراءة المجلد", "无法读取文件夹"},
+    // Settings screen: the save chooser of the backup, and the settings tabs' own texts.
+    {"picker_save", "Enregistrer", "Save", "Guardar", "حفظ", "保存"},
+    {"picker_file_name", "Nom du fichier", "File name", "Nombre del archivo", "اسم الملف", "文件名"},
 };
 
 struct LanguageLabel {
