@@ -20,6 +20,8 @@ public:
     // Appends every id that is not a favourite yet, in the given order: one publish and one
     // write for the lot. Nothing happens when all of them already are.
     Q_INVOKABLE void addFavorites(const QStringList &ids);
+    // No favourite any more: an empty list published and written, without a question.
+    Q_INVOKABLE void clearFavourites();
 };
 
 extern const Provider<FavoritesNotifier> favoritesProvider;

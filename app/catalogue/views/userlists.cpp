@@ -78,6 +78,11 @@ void FavoritesNotifier::addFavorites(const QStringList &ids)
         replace(std::move(next));
 }
 
+void FavoritesNotifier::clearFavourites()
+{
+    replace(QStringList());
+}
+
 HiddenChannelsNotifier::HiddenChannelsNotifier(StateContainer &container)
     : TextListHolder(container, hiddenChannelStorage)
 {

@@ -16,6 +16,10 @@ public:
     // `nameFilters` as Qt writes them: "Playlists (*.m3u *.m3u8 *.txt)".
     virtual QCoro::Task<std::optional<QString>> pickFile(QStringList nameFilters) = 0;
     virtual QCoro::Task<std::optional<QString>> pickFolder() = 0;
+    // A file to write: the dialog titled `title` proposes `defaultName` and lists the files of
+    // `nameFilters`. The chosen path may name a file that does not exist yet. Choosers that
+    // cannot save answer as if cancelled.
+    virtual QCoro::Task<std::optional<QString>> saveFile(QString title, QString defaultName, QStringList nameFilters);
 };
 
 } // namespace kelm

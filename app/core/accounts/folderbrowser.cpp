@@ -115,6 +115,20 @@ QString FolderBrowser::open(int row)
     return {};
 }
 
+QString FolderBrowser::fileNameOf(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+QString FolderBrowser::savePath(const QString &name) const
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || trimmed == QStringLiteral(".") || trimmed == QStringLiteral("..")
+        || trimmed.contains(QLatin1Char('/')) || trimmed.contains(QLatin1Char('\\')))
+        return {};
+    return QDir(m_folder).filePath(trimmed);
+}
+
 void FolderBrowser::goUp()
 {
     QDir dir(m_folder);

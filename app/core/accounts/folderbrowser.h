@@ -47,6 +47,11 @@ public:
     // A folder row (or the way up) opens it and gives ""; a file row gives the file's path.
     Q_INVOKABLE QString open(int row);
     Q_INVOKABLE void goUp();
+    // The last part of a path.
+    Q_INVOKABLE static QString fileNameOf(const QString &path);
+    // Where a file named `name` is written in the current folder; "" for a name that is empty,
+    // "." or "..", or holds a path separator.
+    Q_INVOKABLE QString savePath(const QString &name) const;
     // A screen action that reached the chooser: back cancels it (the way up is the first row).
     Q_INVOKABLE bool handleAction(int action);
 

@@ -20,6 +20,17 @@ namespace {
 
 const QUrl pickerUrl(QStringLiteral("qrc:/qt/qml/Kelm/Core/FilePickerDialog.qml"));
 
+// The app's own chooser is one dialog for every kind of choice: each request sets all of it.
+QVariantMap ownPickerMode(bool foldersOnly, bool saving, const QString &heading, const QString &fileName,
+                          const QStringList &nameFilters)
+{
+    return {{QStringLiteral("foldersOnly"), foldersOnly},
+            {QStringLiteral("saving"), saving},
+            {QStringLiteral("heading"), heading},
+            {QStringLiteral("fileName"), fileName},
+            {QStringLiteral("nameFilters"), nameFilters}};
+}
+
 QQuickWindow *windowOf(QObject *object)
 {
     for (QObject *o = object; o; o = o->parent()) {
@@ -46,8 +57,22 @@ QCoro::Task<std::optional<QString>> QuickFileDialogs::pickFile(QStringList nameF
     if (m_native)
         return run({QByteArrayLiteral("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.OpenFile }"), {}},
                    "kelmAccountFileDialog", {{QStringLiteral("nameFilters"), nameFilters}}, "selectedFile");
-    return run({{}, pickerUrl}, "kelmAccountFilePicker",
-               {{QStringLiteral("foldersOnly"), false}, {QStringLiteral("nameFilters"), nameFilters}}, "selectedPath");
+    return run({{}, pickerUrl}, "kelmAccountFilePicker", ownPickerMode(false, false, {}, {}, nameFilters),
+               "selectedPath");
+}
+
+QCoro::Task<std::optional<QString>> QuickFileDialogs::saveFile(QString title, QString defaultName,
+                                                               QStringList nameFilters)
+{
+    if (m_native)
+        return run({QByteArrayLiteral("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.SaveFile }"), {}},
+                   "kelmAccountSaveDialog",
+                   {{QStringLiteral("title"), title},
+                    {QStringLiteral("nameFilters"), nameFilters},
+                    {QStringLiteral("selectedFile"), QUrl::fromLocalFile(QDir::home().filePath(defaultName))}},
+                   "selectedFile");
+    return run({{}, pickerUrl}, "kelmAccountFilePicker", ownPickerMode(false, true, title, defaultName, nameFilters),
+               "selectedPath");
 }
 
 QCoro::Task<std::optional<QString>> QuickFileDialogs::pickFolder()
@@ -55,8 +80,7 @@ QCoro::Task<std::optional<QString>> QuickFileDialogs::pickFolder()
     if (m_native)
         return run({QByteArrayLiteral("import QtQuick.Dialogs\nFolderDialog {}"), {}}, "kelmAccountFolderDialog",
                    {{QStringLiteral("title"), QString()}}, "selectedFolder");
-    return run({{}, pickerUrl}, "kelmAccountFilePicker",
-               {{QStringLiteral("foldersOnly"), true}, {QStringLiteral("nameFilters"), QStringList()}}, "selectedPath");
+    return run({{}, pickerUrl}, "kelmAccountFilePicker", ownPickerMode(true, false, {}, {}, {}), "selectedPath");
 }
 
 QCoro::Task<std::optional<QString>> QuickFileDialogs::run(Source source, QString objectName, QVariantMap properties,

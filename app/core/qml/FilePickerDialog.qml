@@ -5,7 +5,8 @@ import Kelm.Core
 
 // The app's own file and folder chooser, for platforms that offer no native one: dark, in the
 // UI language, driven by the remote. Select opens a folder or chooses a file; the first row
-// goes up; back cancels. `selectedPath` holds the choice once accepted.
+// goes up; back cancels. `selectedPath` holds the choice once accepted. When `saving`, a file
+// row only names the file: the name field and the save button choose where to write.
 Dialog {
     id: dialog
     objectName: "filePickerDialog"
@@ -19,6 +20,11 @@ Dialog {
     property alias nameFilters: browser.nameFilters
     property string startFolder
     property string selectedPath
+    property bool saving: false
+    // Shown instead of the usual title when set.
+    property string heading
+    // The name of the file to write, when saving.
+    property alias fileName: nameField.text
 
     onStartFolderChanged: if (startFolder !== "") browser.folder = startFolder
 
@@ -31,10 +37,22 @@ Dialog {
 
     function openRow(row) {
         const chosen = browser.open(row)
-        if (chosen !== "") {
-            dialog.selectedPath = chosen
-            dialog.accept()
+        if (chosen === "")
+            return
+        if (dialog.saving) {
+            nameField.text = browser.fileNameOf(chosen)
+            nameField.input.forceActiveFocus()
+            return
         }
+        dialog.selectedPath = chosen
+        dialog.accept()
+    }
+    function save() {
+        const path = browser.savePath(nameField.text)
+        if (path === "")
+            return
+        dialog.selectedPath = path
+        dialog.accept()
     }
     function useFolder() {
         dialog.selectedPath = browser.folder
@@ -62,7 +80,8 @@ Dialog {
             Text {
                 objectName: "pickerTitle"
                 Layout.fillWidth: true
-                text: Texts.tr(browser.foldersOnly ? "picker_choose_folder" : "picker_choose_file")
+                text: dialog.heading !== "" ? dialog.heading
+                                            : Texts.tr(browser.foldersOnly ? "picker_choose_folder" : "picker_choose_file")
                 color: "white"
                 font.family: Theme.fontFamily
                 font.pixelSize: 20
@@ -159,6 +178,16 @@ Dialog {
                 }
             }
 
+            AccountField {
+                id: nameField
+                objectName: "pickerFileName"
+                Layout.fillWidth: true
+                visible: dialog.saving
+                label: Texts.tr("picker_file_name")
+                accent: Theme.accent
+                next: acceptButton
+            }
+
             RowLayout {
                 Layout.alignment: Qt.AlignRight
                 spacing: 12
@@ -170,14 +199,16 @@ Dialog {
                     onClicked: dialog.reject()
                 }
                 AccountButton {
+                    id: acceptButton
                     objectName: "pickerAccept"
-                    text: Texts.tr(browser.foldersOnly ? "picker_use_folder" : "picker_open")
+                    text: Texts.tr(dialog.saving ? "picker_save" : browser.foldersOnly ? "picker_use_folder" : "picker_open")
                     fillColor: Theme.accent
-                    onClicked: browser.foldersOnly ? dialog.useFolder() : dialog.openRow(list.currentIndex)
+                    onClicked: dialog.saving ? dialog.save()
+                                             : browser.foldersOnly ? dialog.useFolder() : dialog.openRow(list.currentIndex)
                 }
             }
         }
     }
 
-    onOpened: list.forceActiveFocus()
+    onOpened: dialog.saving ? nameField.input.forceActiveFocus() : list.forceActiveFocus()
 }

@@ -315,6 +315,9 @@ constexpr UiTextRow kRows[] = {
     {"pin_retry_wait", "Trop d'essais. Réessayez dans %s s.", "Too many attempts. Try again in %s s.",
      "Demasiados intentos. Inténtelo de nuevo en %s s.", "محاولات كثيرة. أعد المحاولة بعد %s ث.",
      "尝试次数过多。请在 %s 秒后重试。"},
+    // Settings screen: the save chooser of the backup, and the settings tabs' own texts.
+    {"picker_save", "Enregistrer", "Save", "Guardar", "حفظ", "保存"},
+    {"picker_file_name", "Nom du fichier", "File name", "Nombre del archivo", "اسم الملف", "文件名"},
 };
 
 struct LanguageLabel {

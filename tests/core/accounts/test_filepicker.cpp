@@ -205,3 +205,36 @@ TEST_F(FilePicker, AFolderIsChosenOrTheChoiceCancelledWithBack)
 }
 
 } // namespace
+
+TEST_F(FilePicker, AFileToWriteIsNamedInTheFolderShown)
+{
+    Tree tree;
+    qputenv("HOME", tree.path().toUtf8());
+    std::optional<std::optional<QString>> chosen;
+    auto saving = [&]() -> QCoro::Task<> {
+        QCoro::Task<std::optional<QString>> task =
+            dialogs->saveFile("Save the configuration", "IPTV_Backup.iptv", QStringList{"Backup (*.iptv *.json)"});
+        chosen = co_await std::move(task);
+    };
+    saving();
+    ASSERT_TRUE(waitFor([&] { return open(); }));
+    EXPECT_EQ(inPicker("pickerTitle")->property("text").toString(), "Save the configuration");
+    auto *name = inPicker("pickerFileName");
+    ASSERT_TRUE(name && name->isVisible());
+    EXPECT_EQ(name->property("text").toString(), "IPTV_Backup.iptv");
+    ASSERT_TRUE(waitFor([&] { return name->property("input").value<QQuickItem *>()->hasActiveFocus(); }));
+    // Select in the name field moves on to the save button; select there writes in home.
+    key(Qt::Key_Return);
+    ASSERT_EQ(window->activeFocusItem()->objectName(), "pickerAccept");
+    EXPECT_EQ(window->activeFocusItem()->property("text").toString(), "Save");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return chosen.has_value(); }));
+    EXPECT_EQ(*chosen, QDir::toNativeSeparators(tree.path("IPTV_Backup.iptv")));
+
+    // A name that leaves the folder is not taken.
+    FolderBrowser browser;
+    browser.setFolder(tree.path());
+    for (const char *bad : {"", " ", "..", "../x.iptv", "a/b.iptv", "a\\b.iptv"})
+        EXPECT_EQ(browser.savePath(QString::fromUtf8(bad)), QString()) << bad;
+    EXPECT_EQ(browser.savePath(" b.json "), tree.path("b.json"));
+}

@@ -1,0 +1,102 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kelm.Core
+import Kelm.Shell
+
+// The data tab of the settings screen: the number of favourites, export and restore of the
+// configuration, clearing the favourites and clearing the content cache. Restore and cache
+// clearing ask first.
+Flickable {
+    id: tab
+    required property SettingsScreenController controller
+
+    contentWidth: width
+    contentHeight: column.implicitHeight + 48
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar {}
+
+    ColumnLayout {
+        id: column
+        x: (tab.width - width) / 2
+        y: 24
+        width: Math.min(tab.width - 48, 600)
+        spacing: 16
+
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            font.family: Icons.family
+            font.pixelSize: 64
+            color: Theme.accent
+            text: Icons.named("backup")
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            color: "white"
+            font.pixelSize: 20
+            font.bold: true
+            text: Texts.tr("data_management_title")
+        }
+        Text {
+            objectName: "favouritesCount"
+            Layout.alignment: Qt.AlignHCenter
+            color: Theme.textSecondary
+            font.pixelSize: 15
+            text: tab.controller.favoritesCount + " " + Texts.tr("favs_in_memory")
+        }
+
+        SectionCard {
+            Layout.fillWidth: true
+            padding: 4
+            spacing: 0
+            DataActionRow {
+                objectName: "exportRow"
+                iconName: "upload"
+                text: Texts.tr("export_config")
+                onClicked: tab.controller.exportConfig()
+            }
+            Rectangle { width: parent.width; height: 1; color: Theme.hairline }
+            DataActionRow {
+                objectName: "restoreRow"
+                iconName: "restore"
+                text: Texts.tr("restore_config")
+                onClicked: restoreConfirm.open()
+            }
+        }
+
+        AccountButton {
+            objectName: "clearFavourites"
+            Layout.fillWidth: true
+            iconCode: 0
+            fillColor: Theme.red
+            enabled: tab.controller.favoritesCount >= 1
+            text: Texts.tr("clear_favs_btn")
+            onClicked: tab.controller.clearFavourites()
+        }
+        AccountButton {
+            objectName: "clearCache"
+            Layout.fillWidth: true
+            fillColor: Theme.orange
+            enabled: !tab.controller.busy
+            text: Texts.tr("clear_cache_btn")
+            onClicked: cacheConfirm.open()
+        }
+    }
+
+    SettingsConfirmDialog {
+        id: restoreConfirm
+        objectName: "restoreConfirm"
+        title: "Attention"
+        confirmText: "OK"
+        onConfirmed: tab.controller.restoreConfig()
+    }
+    SettingsConfirmDialog {
+        id: cacheConfirm
+        objectName: "cacheConfirm"
+        title: Texts.tr("clear_cache_confirm_title")
+        body: Texts.tr("clear_cache_confirm_body")
+        confirmText: Texts.tr("clean_btn")
+        onConfirmed: tab.controller.clearCache()
+    }
+}

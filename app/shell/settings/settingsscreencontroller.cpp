@@ -1,0 +1,623 @@
+#include "shell/settings/settingsscreencontroller.h"
+
+#include "catalogue/contentlist/contentlistnotifier.h"
+#include "catalogue/guide/epgprovider.h"
+#include "catalogue/views/favorites.h"
+#include "core/accounts/quickfiledialogs.h"
+#include "core/backup/configbackup.h"
+#include "core/box/boxstore.h"
+#include "core/clock.h"
+#include "core/input/appaction.h"
+#include "core/navigation/navigator.h"
+#include "core/profiles/activeprofile.h"
+#include "core/profiles/profilesnotifier.h"
+#include "core/settings/settings.h"
+#include "core/settings/settingskeys.h"
+#include "core/settings/settingsnotifier.h"
+#include "core/state/statecontainer.h"
+#include "core/text/languagenotifier.h"
+#include "core/text/translate.h"
+#include "shell/logging.h"
+#include "shell/settings/settingschoices.h"
+#include "shell/update/updateinfo.h"
+
+#include <QCoroFuture>
+
+namespace kelm {
+
+namespace {
+
+namespace K = SettingsKeys;
+
+QVariantList asList(const std::vector<SettingChoice> &choices)
+{
+    QVariantList out;
+    for (const SettingChoice &c : choices)
+        out << QVariantMap{{QStringLiteral("label"), c.label}, {QStringLiteral("value"), c.value}};
+    return out;
+}
+
+QVariant valueAt(const std::vector<SettingChoice> &choices, int index)
+{
+    if (index < 0 || index >= int(choices.size()))
+        return {};
+    return choices[std::size_t(index)].value;
+}
+
+// What a failure shows: "Error: Exception: " and the error's message.
+QString errorText(const QString &message)
+{
+    return QStringLiteral("Error: Exception: ") + message;
+}
+
+QCoro::Task<Result<void>> written(BoxWrite write)
+{
+    Result<void> done = co_await write;
+    co_return done;
+}
+
+// What one save stores, taken from the screen when the button was pressed.
+struct SaveInput {
+    std::vector<ProfileEditorModel::Editor> editors;
+    QStringList selectedIds;
+    QString m3uUrl;
+    QString epgUrl;
+    QString recordingPath;
+    QString localMediaPath;
+};
+
+// Steps of the save before the reload: the edited accounts, then the settings.
+QCoro::Task<Result<std::vector<ProfilePtr>>> storeEdits(StateContainer *container, SaveInput input)
+{
+    Result<ProfilesNotifier *> profiles = container->read(profilesProvider);
+    if (!profiles)
+        co_return profiles.error();
+    QPointer<ProfilesNotifier> notifier(*profiles);
+    std::vector<ProfilePtr> current;
+    for (const ProfileEditorModel::Editor &e : input.editors) {
+        const QString server = e.server.trimmed();
+        if (server.isEmpty()) {
+            current.push_back(e.profile);
+            continue;
+        }
+        // The password is kept as typed: blanks can be part of it.
+        const QString user = e.username.trimmed();
+        auto rewritten = std::make_shared<Profile>(e.profile->id, e.profile->name, server, user, e.password,
+                                                   e.profile->m3uUrl, xmltvUrlFor(server, user, e.password));
+        if (!notifier)
+            co_return makeError(QStringLiteral("la liste des profils a été renouvelée"));
+        QCoro::Task<Result<void>> updating = notifier->updateProfile(rewritten);
+        Result<void> updated = co_await std::move(updating);
+        if (!updated)
+            co_return updated.error();
+        ActiveProfileHolder &active = container->get(activeProfileProvider);
+        if (active.value() && active.value()->id == rewritten->id)
+            active.setActive(rewritten);
+        current.push_back(rewritten);
+    }
+
+    const Settings settings = Settings::of(*container);
+    QCoro::Task<Result<void>> w1 = written(settings.write(K::m3uUrl, input.m3uUrl.trimmed()));
+    if (Result<void> r = co_await std::move(w1); !r)
+        co_return r.error();
+    QCoro::Task<Result<void>> w2 = written(settings.write(K::epgUrl, input.epgUrl.trimmed()));
+    if (Result<void> r = co_await std::move(w2); !r)
+        co_return r.error();
+    if (!input.recordingPath.isEmpty()) {
+        QCoro::Task<Result<void>> w3 = written(settings.write(K::recordingPath, input.recordingPath));
+        if (Result<void> r = co_await std::move(w3); !r)
+            co_return r.error();
+    }
+    BoxWrite local = input.localMediaPath.isEmpty() ? settings.remove(K::localMediaPath)
+                                                    : settings.write(K::localMediaPath, input.localMediaPath);
+    QCoro::Task<Result<void>> w4 = written(std::move(local));
+    if (Result<void> r = co_await std::move(w4); !r)
+        co_return r.error();
+    QCoro::Task<Result<void>> w5 = written(settings.write(K::activeProfileIds, input.selectedIds));
+    if (Result<void> r = co_await std::move(w5); !r)
+        co_return r.error();
+    co_return current;
+}
+
+// The reload: the guide from the extra URL and the chosen accounts, then their content.
+QCoro::Task<Result<void>> reload(StateContainer *container, std::vector<ProfilePtr> profiles, SaveInput input)
+{
+    QStringList urls;
+    if (!input.epgUrl.isEmpty())
+        urls << input.epgUrl.trimmed();
+    std::vector<ProfilePtr> chosen;
+    for (const ProfilePtr &p : profiles)
+        if (input.selectedIds.contains(p->id))
+            chosen.push_back(p);
+    for (const ProfilePtr &p : chosen) {
+        if (p->epgUrl && !p->epgUrl->isEmpty())
+            urls << *p->epgUrl;
+        else if (!p->host.isEmpty())
+            urls << xmltvUrlFor(p->host, p->username, p->password);
+    }
+    if (!urls.isEmpty()) {
+        Result<EpgNotifier *> epg = container->read(epgProvider);
+        if (!epg)
+            co_return epg.error();
+        (void)(*epg)->updateEpg(urls); // runs on its own; the save does not wait for it
+    }
+    Result<ContentListNotifier *> content = container->read(contentListProvider);
+    if (!content)
+        co_return content.error();
+    if (chosen.empty() && !input.m3uUrl.isEmpty()) {
+        QCoro::Task<Result<void>> loading = (*content)->loadM3uFromUrl(input.m3uUrl);
+        Result<void> loaded = co_await std::move(loading);
+        co_return loaded;
+    }
+    QCoro::Task<Result<void>> loading = (*content)->loadSelectedProfiles(std::move(chosen), true);
+    Result<void> loaded = co_await std::move(loading);
+    co_return loaded;
+}
+
+} // namespace
+
+SettingsScreenController::SettingsScreenController(QObject *parent)
+    : SettingsScreenController(StateContainer::current(), parent)
+{
+}
+
+SettingsScreenController::SettingsScreenController(StateContainer *container, QObject *parent)
+    : QObject(parent), m_container(container)
+{
+    loadSettingsFields();
+    watchStores();
+}
+
+SettingsScreenController::~SettingsScreenController() = default;
+
+void SettingsScreenController::watchStores()
+{
+    if (!m_container)
+        return;
+    const auto settingsMoved = [this] { Q_EMIT settingsChanged(); };
+    m_container->watch(settingsProvider, this, settingsMoved);
+    m_container->watch(languageProvider, this, settingsMoved);
+    m_container->watch(favoritesProvider, this, [this] { Q_EMIT favoritesChanged(); });
+    if (Result<Box *> box = Settings::of(*m_container).box())
+        (*box)->watch(this, [this](const std::vector<BoxKey> &) { Q_EMIT settingsChanged(); });
+}
+
+void SettingsScreenController::loadSettingsFields()
+{
+    if (!m_container)
+        return;
+    const Settings settings = Settings::of(*m_container);
+    m_m3uUrl = settings.value(K::m3uUrl);
+    m_epgUrl = settings.value(K::epgUrl);
+    m_recordingPath = settings.value(K::recordingPath);
+    m_localMediaPath = settings.value(K::localMediaPath);
+    Q_EMIT fieldsChanged();
+}
+
+void SettingsScreenController::loadProfileEditors()
+{
+    if (!m_container)
+        return;
+    Result<ProfilesNotifier *> profiles = m_container->read(profilesProvider);
+    const ProfileList list = profiles ? (*profiles)->value() : ProfileList();
+    QStringList selected;
+    const std::optional<QStringList> stored = Settings::of(*m_container).value(K::activeProfileIds);
+    if (!stored || stored->isEmpty()) {
+        if (const ProfilePtr &active = m_container->get(activeProfileProvider).value())
+            selected << active->id;
+    } else {
+        selected = *stored; // ids of accounts that are gone are dropped by the model
+    }
+    m_profiles.load(list, selected);
+    m_profilesLoaded = true;
+    Q_EMIT profilesLoadedChanged();
+}
+
+void SettingsScreenController::setInitialTab(int tab)
+{
+    setCurrentTab(clampSettingsTab(tab));
+}
+
+void SettingsScreenController::setCurrentTab(int tab)
+{
+    tab = clampSettingsTab(tab);
+    if (tab == m_currentTab)
+        return;
+    m_currentTab = tab;
+    Q_EMIT currentTabChanged();
+}
+
+void SettingsScreenController::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    Q_EMIT busyChanged();
+}
+
+void SettingsScreenController::setM3uUrl(const QString &text)
+{
+    if (text == m_m3uUrl)
+        return;
+    m_m3uUrl = text;
+    Q_EMIT fieldsChanged();
+}
+
+void SettingsScreenController::setEpgUrl(const QString &text)
+{
+    if (text == m_epgUrl)
+        return;
+    m_epgUrl = text;
+    Q_EMIT fieldsChanged();
+}
+
+QVariantList SettingsScreenController::languageChoices() const { return asList(kelm::languageChoices()); }
+QVariantList SettingsScreenController::sidebarAutohideChoices() const { return asList(kelm::sidebarAutohideChoices()); }
+QVariantList SettingsScreenController::recordingFormatChoices() const { return asList(kelm::recordingFormatChoices()); }
+QVariantList SettingsScreenController::controlsHideChoices() const { return asList(kelm::controlsHideChoices()); }
+QVariantList SettingsScreenController::replayFormatChoices() const { return asList(kelm::replayFormatChoices()); }
+QVariantList SettingsScreenController::interpolationChoices() const { return asList(kelm::interpolationChoices()); }
+QVariantList SettingsScreenController::bufferModeChoices() const { return asList(kelm::bufferModeChoices()); }
+
+int SettingsScreenController::languageIndex() const
+{
+    if (!m_container)
+        return 0;
+    return choiceIndex(kelm::languageChoices(), m_container->get(languageProvider).value(), 0);
+}
+
+int SettingsScreenController::sidebarAutohideIndex() const
+{
+    return m_container ? kelm::sidebarAutohideIndex(Settings::of(*m_container).value(K::sidebarAutohideDelay)) : 3;
+}
+
+int SettingsScreenController::recordingFormatIndex() const
+{
+    return m_container ? choiceIndex(kelm::recordingFormatChoices(),
+                                     Settings::of(*m_container).value(K::recordingFormat), -1)
+                       : 0;
+}
+
+int SettingsScreenController::streamTimeout() const
+{
+    if (!m_container)
+        return 10;
+    Result<SettingsNotifier *> s = m_container->read(settingsProvider);
+    return s ? int((*s)->streamTimeout()) : int(K::streamTimeout.fallback);
+}
+
+double SettingsScreenController::epgOpacity() const
+{
+    if (!m_container)
+        return 0.95;
+    Result<SettingsNotifier *> s = m_container->read(settingsProvider);
+    return s ? (*s)->epgOpacity() : K::epgOpacity.fallback;
+}
+
+QString SettingsScreenController::epgOpacityText() const
+{
+    return opacityPercentText(epgOpacity());
+}
+
+int SettingsScreenController::controlsHideIndex() const
+{
+    return m_container ? choiceIndex(kelm::controlsHideChoices(),
+                                     Settings::of(*m_container).value(K::controlsHideDelay), 1)
+                       : 1;
+}
+
+int SettingsScreenController::replayFormatIndex() const
+{
+    if (!m_container)
+        return 0;
+    Result<SettingsNotifier *> s = m_container->read(settingsProvider);
+    return choiceIndex(kelm::replayFormatChoices(), s ? (*s)->replayFormat() : K::replayFormat.fallback, -1);
+}
+
+int SettingsScreenController::interpolationIndex() const
+{
+    // What the engine uses: "off" while nothing is stored.
+    return m_container ? choiceIndex(kelm::interpolationChoices(),
+                                     Settings::of(*m_container).value(K::interpolationMode), -1)
+                       : 0;
+}
+
+int SettingsScreenController::bufferModeIndex() const
+{
+    return m_container ? choiceIndex(kelm::bufferModeChoices(), Settings::of(*m_container).value(K::bufferMode), -1)
+                       : 1;
+}
+
+int SettingsScreenController::favoritesCount() const
+{
+    if (!m_container)
+        return 0;
+    Result<FavoritesNotifier *> f = m_container->read(favoritesProvider);
+    return f ? (*f)->count() : 0;
+}
+
+void SettingsScreenController::chooseLanguage(int index)
+{
+    const QVariant code = valueAt(kelm::languageChoices(), index);
+    if (!code.isValid() || !m_container)
+        return;
+    m_container->get(languageProvider).setLanguage(code.toString());
+}
+
+void SettingsScreenController::chooseSidebarAutohide(int index)
+{
+    const QVariant v = valueAt(kelm::sidebarAutohideChoices(), index);
+    if (v.isValid() && m_container)
+        (void)Settings::of(*m_container).write(K::sidebarAutohideDelay, v.toLongLong());
+}
+
+void SettingsScreenController::chooseRecordingFormat(int index)
+{
+    const QVariant v = valueAt(kelm::recordingFormatChoices(), index);
+    if (v.isValid() && m_container)
+        (void)Settings::of(*m_container).write(K::recordingFormat, v.toString());
+}
+
+void SettingsScreenController::setStreamTimeout(int seconds)
+{
+    if (!m_container)
+        return;
+    if (Result<SettingsNotifier *> s = m_container->read(settingsProvider))
+        (*s)->setStreamTimeout(seconds);
+}
+
+void SettingsScreenController::setEpgOpacity(double value)
+{
+    if (!m_container)
+        return;
+    if (Result<SettingsNotifier *> s = m_container->read(settingsProvider))
+        (*s)->setEpgOpacity(value);
+}
+
+void SettingsScreenController::chooseControlsHide(int index)
+{
+    const QVariant v = valueAt(kelm::controlsHideChoices(), index);
+    if (v.isValid() && m_container)
+        (void)Settings::of(*m_container).write(K::controlsHideDelay, v.toLongLong());
+}
+
+void SettingsScreenController::chooseReplayFormat(int index)
+{
+    const QVariant v = valueAt(kelm::replayFormatChoices(), index);
+    if (!v.isValid() || !m_container)
+        return;
+    if (Result<SettingsNotifier *> s = m_container->read(settingsProvider))
+        (*s)->setReplayFormat(v.toString());
+}
+
+void SettingsScreenController::chooseInterpolation(int index)
+{
+    const QVariant v = valueAt(kelm::interpolationChoices(), index);
+    if (!v.isValid() || !m_container)
+        return;
+    if (Result<SettingsNotifier *> s = m_container->read(settingsProvider))
+        (*s)->setInterpolationMode(v.toString());
+}
+
+void SettingsScreenController::setHardwareDecoding(bool on)
+{
+    if (m_container)
+        (void)Settings::of(*m_container).write(K::enableHwdec, on);
+}
+
+void SettingsScreenController::chooseBufferMode(int index)
+{
+    const QVariant v = valueAt(kelm::bufferModeChoices(), index);
+    if (v.isValid() && m_container)
+        (void)Settings::of(*m_container).write(K::bufferMode, v.toString());
+}
+
+std::shared_ptr<FileDialogs> SettingsScreenController::sharedDialogs()
+{
+    if (!m_dialogs)
+        m_dialogs = std::make_shared<QuickFileDialogs>(this);
+    return m_dialogs;
+}
+
+FileDialogs &SettingsScreenController::dialogs()
+{
+    return *sharedDialogs();
+}
+
+void SettingsScreenController::pickM3uFile()
+{
+    pickInto(0);
+}
+
+void SettingsScreenController::pickLocalMediaFolder()
+{
+    pickInto(1);
+}
+
+void SettingsScreenController::pickRecordingFolder()
+{
+    pickInto(2);
+}
+
+QCoro::Task<> SettingsScreenController::pickInto(int which)
+{
+    std::shared_ptr<FileDialogs> chooser = sharedDialogs();
+    QPointer<SettingsScreenController> self(this);
+    std::optional<QString> chosen;
+    if (which == 0) {
+        QCoro::Task<std::optional<QString>> asking = chooser->pickFile({QStringLiteral("M3U (*.m3u *.m3u8 *.txt)")});
+        chosen = co_await std::move(asking);
+    } else {
+        QCoro::Task<std::optional<QString>> asking = chooser->pickFolder();
+        chosen = co_await std::move(asking);
+    }
+    if (!self || !chosen)
+        co_return;
+    QString &field = which == 0 ? m_m3uUrl : which == 1 ? m_localMediaPath : m_recordingPath;
+    field = *chosen;
+    Q_EMIT fieldsChanged();
+}
+
+void SettingsScreenController::clearLocalMediaField()
+{
+    if (m_localMediaPath.isEmpty())
+        return;
+    m_localMediaPath.clear();
+    Q_EMIT fieldsChanged();
+}
+
+void SettingsScreenController::save()
+{
+    saveSettings();
+}
+
+QCoro::Task<> SettingsScreenController::saveSettings()
+{
+    if (m_busy || !m_container)
+        co_return;
+    setBusy(true);
+    QPointer<SettingsScreenController> self(this);
+    StateContainer *container = m_container;
+    SaveInput input{m_profiles.editors(), m_profiles.selectedIds(), m_m3uUrl, m_epgUrl, m_recordingPath,
+                    m_localMediaPath};
+
+    QCoro::Task<Result<std::vector<ProfilePtr>>> storing = storeEdits(container, input);
+    Result<std::vector<ProfilePtr>> stored = co_await std::move(storing);
+    Result<void> outcome;
+    if (!stored) {
+        outcome = stored.error();
+    } else {
+        QCoro::Task<Result<void>> reloading = reload(container, std::move(*stored), std::move(input));
+        outcome = co_await std::move(reloading);
+    }
+    if (!outcome)
+        qCWarning(lcShell).noquote() << "⚠️ Sauvegarde des réglages: " + outcome.errorMessage();
+    if (!self)
+        co_return; // the screen has closed: no message, nothing of it touched
+    if (outcome)
+        navigator().showMessage(QStringLiteral("OK !"), MessageKind::Success);
+    else
+        navigator().showMessage(QStringLiteral("Error: ") + outcome.errorMessage(), MessageKind::Error);
+    setBusy(false);
+}
+
+void SettingsScreenController::exportConfig()
+{
+    onExportConfigPressed();
+}
+
+QCoro::Task<> SettingsScreenController::onExportConfigPressed()
+{
+    if (!m_container || !m_container->boxStore())
+        co_return;
+    QPointer<SettingsScreenController> self(this);
+    QCoro::Task<Result<bool>> exporting =
+        exportConfiguration(m_container->boxStore(), sharedDialogs(), systemClock());
+    Result<bool> exported = co_await std::move(exporting);
+    if (!self)
+        co_return;
+    if (!exported)
+        navigator().showMessage(QStringLiteral("Error: ") + errorText(exported.errorMessage()), MessageKind::Error);
+    else if (*exported)
+        navigator().showMessage(QStringLiteral("OK"), MessageKind::Success);
+}
+
+void SettingsScreenController::restoreConfig()
+{
+    onRestoreConfirmed();
+}
+
+QCoro::Task<> SettingsScreenController::onRestoreConfirmed()
+{
+    if (!m_container || !m_container->boxStore())
+        co_return;
+    QPointer<SettingsScreenController> self(this);
+    QPointer<StateContainer> container = m_container;
+    QCoro::Task<Result<bool>> importing =
+        importConfiguration(m_container->boxStore(), sharedDialogs(), shellRestoreChecks());
+    Result<bool> imported = co_await std::move(importing);
+    if (!self || !container)
+        co_return;
+    if (!imported) {
+        navigator().showMessage(QStringLiteral("Error: ") + errorText(imported.errorMessage()), MessageKind::Info);
+        co_return;
+    }
+    if (!*imported)
+        co_return;
+    navigator().showMessage(QStringLiteral("OK"), MessageKind::Success);
+    container->refresh(profilesProvider);
+    container->refresh(favoritesProvider);
+    container->refresh(settingsProvider);
+    loadSettingsFields();
+    loadProfileEditors();
+    Q_EMIT favoritesChanged();
+    Q_EMIT settingsChanged();
+}
+
+void SettingsScreenController::clearFavourites()
+{
+    if (!m_container)
+        return;
+    if (Result<FavoritesNotifier *> f = m_container->read(favoritesProvider)) {
+        (*f)->clearFavourites();
+        navigator().showMessage(QStringLiteral("OK"), MessageKind::Success);
+    }
+}
+
+void SettingsScreenController::clearCache()
+{
+    clearCacheConfirmed();
+}
+
+QCoro::Task<> SettingsScreenController::clearCacheConfirmed()
+{
+    if (m_busy || !m_container || !m_container->boxStore())
+        co_return;
+    setBusy(true);
+    QPointer<SettingsScreenController> self(this);
+    QPointer<StateContainer> container = m_container;
+    QStringList ids;
+    if (Result<ProfilesNotifier *> profiles = m_container->read(profilesProvider))
+        for (const ProfilePtr &p : (*profiles)->value())
+            ids << p->id;
+    QCoro::Task<Result<void>> clearing = clearContentCache(m_container->boxStore(), ids);
+    Result<void> cleared = co_await std::move(clearing);
+    if (cleared && container) {
+        container->refresh(contentListProvider);
+        container->refresh(epgProvider);
+    }
+    if (!cleared)
+        qCWarning(lcShell).noquote() << "⚠️ Vidage du cache: " + cleared.errorMessage();
+    if (!self || !container)
+        co_return;
+    if (cleared)
+        navigator().showMessage(translate(container->get(languageProvider).value(), QStringLiteral("cache_cleared_msg")),
+                                MessageKind::Success);
+    else
+        navigator().showMessage(QStringLiteral("Error: ") + cleared.errorMessage(), MessageKind::Info);
+    setBusy(false);
+}
+
+bool SettingsScreenController::handleAction(int action)
+{
+    if (action != int(AppAction::back))
+        return false;
+    navigator().pop();
+    return true;
+}
+
+RestoreChecks SettingsScreenController::shellRestoreChecks()
+{
+    RestoreChecks checks;
+    // The update check falls back on the last manifest it stored: it must be one.
+    checks.insert(K::lastUpdateInfo.name, [](const BoxValue &value) -> Result<void> {
+        if (value.isNull())
+            return {};
+        if (Result<UpdateInfo> info = parseUpdateManifest(value.toText()); !info)
+            return makeError(QStringLiteral("manifeste de mise à jour illisible (%1)").arg(info.errorMessage()));
+        return {};
+    });
+    return checks;
+}
+
+} // namespace kelm
