@@ -1,6 +1,6 @@
 #include "core/input/remotekeys.h"
 
-#include "core/input/keymapping.h"
+#include "core/input/keyshortcuts.h"
 #include "core/input/logicalkeys.h"
 #include "core/input/remoteactionevent.h"
 #include "core/input/spatialfocus.h"
@@ -23,11 +23,12 @@ constexpr int kDefaultHoldMs = 600;
 constexpr qreal kScrollMargin = 12;
 constexpr int kPositionContain = 4; // ItemView.Contain
 
-const KeyMapping &currentMapping()
+// The app-wide key table of the current bindings (the defaults' without a container).
+const KeyShortcutTable &currentShortcuts()
 {
-    static const KeyMapping defaults = defaultKeyBindings();
+    static const KeyShortcutTable defaults = buildKeyShortcutTable(defaultKeyBindings());
     if (StateContainer *container = StateContainer::current())
-        return container->get(keyMappingProvider).value();
+        return container->get(keyShortcutTableProvider).value();
     return defaults;
 }
 
@@ -39,6 +40,15 @@ bool isTextInput(const QQuickItem *item)
 bool isTextEdit(const QQuickItem *item)
 {
     return item && item->inherits("QQuickTextEdit");
+}
+
+// A key without Control, Alt or Meta whose text is a printable character (the space bar too).
+bool typesText(const QKeyEvent *key)
+{
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = key->text();
+    return !text.isEmpty() && text.at(0).isPrint();
 }
 
 bool isItemView(const QQuickItem *item)
@@ -54,11 +64,6 @@ bool isFlickable(const QQuickItem *item)
 bool isButton(const QQuickItem *item)
 {
     return item && item->inherits("QQuickAbstractButton");
-}
-
-bool isScreenAction(AppAction action)
-{
-    return !isDirectional(action) && action != AppAction::select;
 }
 
 bool isFocusable(const QQuickItem *item)
@@ -199,9 +204,8 @@ void scrollFlickableTo(QQuickItem *flickable, QQuickItem *item)
 
 } // namespace
 
-// Per window: keeps the focused item in view whatever moved the focus, turns the bound mouse
-// buttons and wheel steps into screen actions at the focused item, and offers the keys of a
-// text field to the nearest handler before the field sees them (so up and down leave a
+// Per window: keeps the focused item in view whatever moved the focus, and offers the keys of
+// a text field to the nearest handler before the field sees them (so up and down leave a
 // one-line field instead of moving its cursor).
 class RemoteWindowWatch final : public QObject {
 public:
@@ -225,38 +229,17 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_window)
+        if (watched != m_window || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
             return false;
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-            QQuickItem *focusItem = m_window->activeFocusItem();
-            if ((isTextInput(focusItem) || isTextEdit(focusItem)) && !RemoteKeys::of(focusItem)) {
-                if (RemoteKeys *handler = RemoteKeys::nearest(focusItem))
-                    return handler->handleKey(static_cast<QKeyEvent *>(event));
-            }
-            return false;
+        QQuickItem *focusItem = m_window->activeFocusItem();
+        // A key that types a character is the text's, even when an action is bound to it
+        // (W bound to select still types a w in the name field).
+        if ((isTextInput(focusItem) || isTextEdit(focusItem)) && !RemoteKeys::of(focusItem)
+            && !typesText(static_cast<QKeyEvent *>(event))) {
+            if (RemoteKeys *handler = RemoteKeys::nearest(focusItem))
+                return handler->handleKey(static_cast<QKeyEvent *>(event));
         }
-        int code = 0;
-        if (event->type() == QEvent::MouseButtonPress) {
-            switch (static_cast<QMouseEvent *>(event)->button()) {
-            case Qt::RightButton: code = MouseCode::secondaryButton; break;
-            case Qt::MiddleButton: code = MouseCode::middleButton; break;
-            case Qt::BackButton: code = MouseCode::backButton; break;
-            case Qt::ForwardButton: code = MouseCode::forwardButton; break;
-            default: break;
-            }
-        } else if (event->type() == QEvent::Wheel) {
-            const int dy = static_cast<QWheelEvent *>(event)->angleDelta().y();
-            code = dy > 0 ? MouseCode::wheelUp : dy < 0 ? MouseCode::wheelDown : 0;
-        }
-        if (code == 0)
-            return false;
-        // Only the screen actions: a mouse-bound arrow or select does nothing app-wide.
-        if (const std::optional<AppAction> action = currentMapping().actionForMouseCode(code);
-            action && isScreenAction(*action)) {
-            QQuickItem *from = m_window->activeFocusItem() ? m_window->activeFocusItem() : m_window->contentItem();
-            RemoteKeys::raiseAction(from, *action);
-        }
-        return false; // the pointer event goes on to the items below it
+        return false;
     }
 
 private:
@@ -378,7 +361,7 @@ bool RemoteKeys::handleKey(QKeyEvent *key)
     if (key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
     const std::optional<AppAction> action =
-        currentMapping().actionForKey(logicalKeyId(key->key(), key->modifiers()));
+        currentShortcuts().actionForKey(logicalKeyId(key->key(), key->modifiers()));
     if (!action)
         return false;
     const bool handled = key->type() == QEvent::KeyPress ? onPress(*action, key->isAutoRepeat())

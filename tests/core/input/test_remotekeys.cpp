@@ -30,6 +30,7 @@ import QtQuick.Controls
 import Kelm.Core
 Window {
     width: 900; height: 700; visible: true
+    AppInput.enabled: true
     property int activations: 0
     property int holds: 0
     property int clicks: 0
@@ -249,6 +250,36 @@ TEST_F(RemoteKeysTest, KeysFollowTheMapping)
     // A bound key with a modifier is another shortcut.
     press(Qt::Key_ChannelDown, Qt::ControlModifier);
     EXPECT_EQ(current(), 3);
+
+    // In a text field a bound character key types its character; the field keeps the focus.
+    auto *field = item("field0");
+    field->forceActiveFocus();
+    key(Qt::Key_W);
+    spinFor(150ms);
+    EXPECT_EQ(field->property("text").toString(), "abcw");
+    EXPECT_TRUE(focusIsIn("field0"));
+    EXPECT_EQ(count("activations"), 1);
+}
+
+TEST_F(RemoteKeysTest, BoundMouseButtonsRaiseScreenActionsOnly)
+{
+    KeyMapping mapping = defaultKeyBindings();
+    mapping[AppAction::info] = {MouseCode::secondaryButton, QStringLiteral("Clic Droit")};
+    mapping[AppAction::down] = {MouseCode::middleButton, QStringLiteral("Clic Molette")};
+    container->get(keyMappingProvider).publish(mapping);
+    const auto click = [&](Qt::MouseButton button) {
+        QTest::mouseClick(window.get(), button, {}, QPoint(850, 650));
+        spinFor(50ms);
+    };
+    click(Qt::RightButton); // info, at the focused grid, which answers it
+    EXPECT_EQ(list("gridActions"), QStringList{"info"});
+    click(Qt::MiddleButton); // a mouse-bound arrow means nothing app-wide
+    click(Qt::LeftButton);
+    click(Qt::ForwardButton); // bound to nothing
+    EXPECT_EQ(list("gridActions"), QStringList{"info"});
+    EXPECT_TRUE(list("pageActions").isEmpty());
+    EXPECT_EQ(current(), 0);
+    EXPECT_TRUE(grid->hasActiveFocus());
 }
 
 TEST_F(RemoteKeysTest, ScreenActionsGoToTheNearestHandlerThatAnswers)
