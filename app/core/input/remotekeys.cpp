@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QQuickWindow>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformtheme.h>
 #include <QtQml/qqml.h>
 
 #include <algorithm>
@@ -40,6 +42,28 @@ bool isTextInput(const QQuickItem *item)
 bool isTextEdit(const QQuickItem *item)
 {
     return item && item->inherits("QQuickTextEdit");
+}
+
+// The keys with which a focused button presses itself (the space bar on most systems).
+bool isButtonPressKey(const QKeyEvent *key)
+{
+    QList<Qt::Key> keys{Qt::Key_Space, Qt::Key_Select};
+    if (const QPlatformTheme *theme = QGuiApplicationPrivate::platformTheme()) {
+        const QVariant hint = theme->themeHint(QPlatformTheme::ButtonPressKeys);
+        if (hint.canConvert<QList<Qt::Key>>())
+            keys = hint.value<QList<Qt::Key>>();
+    }
+    return keys.contains(Qt::Key(key->key()));
+}
+
+// What the button does on a click of its own: a check box or a switch changes its state first.
+void pressButton(QQuickItem *button)
+{
+    if (button->property("checkable").toBool()) {
+        QMetaObject::invokeMethod(button, "toggle");
+        QMetaObject::invokeMethod(button, "toggled");
+    }
+    QMetaObject::invokeMethod(button, "clicked");
 }
 
 // A key without Control, Alt or Meta whose text is a printable character (the space bar too).
@@ -232,12 +256,20 @@ protected:
         if (watched != m_window || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
             return false;
         QQuickItem *focusItem = m_window->activeFocusItem();
-        // A key that types a character is the text's, even when an action is bound to it
-        // (W bound to select still types a w in the name field).
+        auto *key = static_cast<QKeyEvent *>(event);
+        // A button's own key (Space) presses it only when that key is bound to select: otherwise
+        // the key means what its binding says, or nothing, as everywhere else.
+        if (isButton(focusItem) && !RemoteKeys::of(focusItem) && isButtonPressKey(key)) {
+            for (QQuickItem *item = focusItem; item; item = item->parentItem())
+                if (RemoteKeys *handler = RemoteKeys::of(item); handler && handler->isEnabled() && handler->handleKey(key))
+                    break;
+            return true;
+        }
+        // A key that types a character goes to the field first (see handleKey).
         if ((isTextInput(focusItem) || isTextEdit(focusItem)) && !RemoteKeys::of(focusItem)
-            && !typesText(static_cast<QKeyEvent *>(event))) {
+            && !typesText(key)) {
             if (RemoteKeys *handler = RemoteKeys::nearest(focusItem))
-                return handler->handleKey(static_cast<QKeyEvent *>(event));
+                return handler->handleKey(key);
         }
         return false;
     }
@@ -360,6 +392,11 @@ bool RemoteKeys::handleKey(QKeyEvent *key)
     // The key alone: a bound key with Control, Shift, Alt or Meta is another shortcut.
     if (key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
+    // A key that types a character is the text's, even when an action is bound to it (W bound
+    // to select still types a w in the name field).
+    if (QQuickItem *focusItem = m_item->window()->activeFocusItem();
+        (isTextInput(focusItem) || isTextEdit(focusItem)) && typesText(key))
+        return false;
     const std::optional<AppAction> action =
         currentShortcuts().actionForKey(logicalKeyId(key->key(), key->modifiers()));
     if (!action)
@@ -434,7 +471,7 @@ void RemoteKeys::confirmRelease()
         Q_EMIT activated();
     else if (m_selectTarget == SelectTarget::Click && m_clickTarget && m_clickTarget->isEnabled()
              && m_clickTarget->isVisible())
-        QMetaObject::invokeMethod(m_clickTarget, "clicked");
+        pressButton(m_clickTarget);
 }
 
 RemoteKeys::SelectTarget RemoteKeys::selectTargetFor(QQuickItem *focusItem) const

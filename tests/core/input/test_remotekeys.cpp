@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A page with a corner button, a 3-column grid of 7 cells showing two rows at a time, a
+// A page with a corner button, a switch far right, a 3-column grid of 7 cells showing two rows at a time, a
 // bottom button, and a scrolling form of one-line fields with a button beside the first.
 const char *kPage = R"qml(
 import QtQuick
@@ -40,6 +40,7 @@ Window {
         id: page; objectName: "page"; anchors.fill: parent; focus: true
         RemoteKeys.onAction: (event) => { pageActions.push(event.name); event.accepted = true }
         Button { objectName: "corner"; x: 200; y: 0; width: 60; height: 40; focusPolicy: Qt.StrongFocus }
+        Switch { objectName: "toggle"; x: 800; y: 0; width: 80; height: 40; focusPolicy: Qt.StrongFocus }
         GridView {
             id: grid; objectName: "grid"
             x: 0; y: 60; width: 300; height: 200; cellWidth: 100; cellHeight: 100
@@ -304,6 +305,35 @@ TEST_F(RemoteKeysTest, ScreenActionsGoToTheNearestHandlerThatAnswers)
     ASSERT_TRUE(waitFor([&] { return count("clicks") == 1; }));
 }
 
+TEST_F(RemoteKeysTest, AButtonIsPressedByTheKeyBoundToSelectOnly)
+{
+    auto *toggle = item("toggle");
+    item("bottom")->forceActiveFocus();
+    // Space is bound to playPause: the focused button does not press itself, the request goes
+    // to the page.
+    key(Qt::Key_Space);
+    spinFor(150ms);
+    EXPECT_EQ(count("clicks"), 0);
+    EXPECT_EQ(list("pageActions"), QStringList{"playPause"});
+
+    // Bound to select (and playPause moved away: of two bindings of a key the later one would
+    // win app-wide), Space presses it like Enter did.
+    container->get(keyMappingProvider).setKeyBinding(AppAction::select, LogicalKey::space);
+    container->get(keyMappingProvider).setKeyBinding(AppAction::playPause, 112);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return count("clicks") == 1; }));
+    key(Qt::Key_Return); // no longer bound
+    spinFor(150ms);
+    EXPECT_EQ(count("clicks"), 1);
+
+    // A switch changes its state on select, as on a click.
+    toggle->forceActiveFocus();
+    key(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return toggle->property("checked").toBool(); }));
+    key(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return !toggle->property("checked").toBool(); }));
+}
+
 TEST_F(RemoteKeysTest, TextFieldsKeepTheCursorKeysInsideTheText)
 {
     item("field0")->forceActiveFocus();
@@ -342,20 +372,20 @@ TEST_F(RemoteKeysTest, EveryFocusMoveScrollsTheFormToTheFocusedField)
 TEST_F(RemoteKeysTest, TabAndShiftTabWalkTheWholeChain)
 {
     QList<QQuickItem *> forward;
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < 15; ++i) {
         key(Qt::Key_Tab);
         if (!forward.contains(focused()))
             forward << focused();
     }
-    // corner, grid, bottom, eight fields and the button beside: every one is reached.
-    EXPECT_EQ(forward.size(), 12);
+    // corner, switch, grid, bottom, eight fields and the button beside: every one is reached.
+    EXPECT_EQ(forward.size(), 13);
     QList<QQuickItem *> backward;
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < 15; ++i) {
         key(Qt::Key_Tab, Qt::ShiftModifier);
         if (!backward.contains(focused()))
             backward << focused();
     }
-    EXPECT_EQ(backward.size(), 12);
+    EXPECT_EQ(backward.size(), 13);
 }
 
 } // namespace
