@@ -5,6 +5,8 @@
 #include "composition/startup/appstartup.h"
 #include "core/box/boxstore.h"
 #include "core/boxnames.h"
+#include "core/input/keymapping.h"
+#include "core/input/logicalkeys.h"
 #include "core/profiles/profilesnotifier.h"
 #include "core/records/recordadapters.h"
 #include "core/startup/startupstatus.h"
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QJSValue>
 #include <QLocale>
+#include <QSignalSpy>
 #include <QQmlApplicationEngine>
 #include <QQmlExpression>
 #include <QQuickItem>
@@ -174,6 +177,59 @@ TEST_F(AppRoot, ChoosingAnAccountShowsThePendingActivationInTheRedBar)
     // The bar pushes the screen up instead of covering its bottom buttons.
     EXPECT_LT(stack->height(), fullHeight);
     grabTo("accounts-activation-error");
+}
+
+// A changed binding takes effect at once in every screen, keys and mouse buttons alike: the
+// account screen and its dialog follow it without a restart.
+TEST_F(AppRoot, TheAccountScreenFollowsAChangedBindingAtOnce)
+{
+    prepare([](BoxStore &store) { ASSERT_TRUE(store.open(BoxNames::profiles).ok()); });
+    start();
+    ASSERT_TRUE(runTask(startup->container().get(profilesProvider).addProfile("Salon", {}, {}, {},
+                                                                             QStringLiteral("l.m3u"), {}))
+                    .ok());
+    ASSERT_TRUE(accountScreenShown());
+    KeyMappingNotifier &mapping = startup->container().get(keyMappingProvider);
+    auto *bar = item("messageBar");
+    QObject *controller = object("chooseAccountController");
+    ASSERT_TRUE(bar && controller);
+
+    // select moves from Enter to W.
+    mapping.setKeyBinding(AppAction::select, 119);
+    key(Qt::Key_Return);
+    spinFor(300ms);
+    EXPECT_FALSE(bar->isVisible()) << "Enter still chose the account";
+    key(Qt::Key_W);
+    ASSERT_TRUE(waitFor([&] { return bar->isVisible(); })); // the activation ran (and failed here)
+    ASSERT_TRUE(waitFor([&] { return !controller->property("busy").toBool(); }));
+
+    // back moves from Escape to the right button: it leaves multi-select, Escape does not.
+    key(Qt::Key_Menu); // the long press
+    ASSERT_TRUE(waitFor([&] { return controller->property("multiSelect").toBool(); }));
+    mapping.setKeyBinding(AppAction::back, MouseCode::secondaryButton);
+    key(Qt::Key_Escape);
+    spinFor(200ms);
+    EXPECT_TRUE(controller->property("multiSelect").toBool());
+    QTest::mouseClick(window, Qt::RightButton, {}, QPoint(5, window->height() - 5));
+    ASSERT_TRUE(waitFor([&] { return !controller->property("multiSelect").toBool(); }));
+
+    // In the add-account dialog: W types in the name field, F2 (now back) closes the dialog.
+    mapping.setKeyBinding(AppAction::back, LogicalKey::f1 + 1);
+    key(Qt::Key_Right); // the add card
+    key(Qt::Key_W);
+    QObject *dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        dialog = object("addAccountDialog");
+        return dialog && dialog->property("opened").toBool();
+    }));
+    type("tw");
+    EXPECT_EQ(find(dialog, "addAccountController")->property("name").toString(), "tw");
+    key(Qt::Key_Escape);
+    spinFor(200ms);
+    EXPECT_TRUE(dialog->property("opened").toBool());
+    QSignalSpy closed(dialog, SIGNAL(closed()));
+    key(Qt::Key_F2);
+    ASSERT_TRUE(waitFor([&] { return closed.count() == 1; }));
 }
 
 // A box that cannot be opened (here a folder in place of its file) is named on screen with the

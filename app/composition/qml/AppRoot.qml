@@ -4,7 +4,8 @@ import Kelm.Core
 import Kelm.App
 
 // The main window: the screens' stack, the message bar under it and, when a box could not be
-// opened at start-up, a notice above it. Navigation goes through AppNavigator.
+// opened at start-up, a notice above it. Navigation goes through AppNavigator. The keys and
+// mouse buttons of the key mapping act app-wide (AppInput), in pages and dialogs alike.
 ApplicationWindow {
     id: root
     objectName: "appRoot"
@@ -16,6 +17,7 @@ ApplicationWindow {
     color: "black"
     flags: Qt.Window | Qt.FramelessWindowHint
     visible: false
+    AppInput.enabled: true
 
     font.family: Theme.fontFamily
     palette.window: Theme.background

@@ -1,6 +1,9 @@
 #include "core/input/keymapping.h"
 
 #include "core/input/logicalkeys.h"
+#include "core/settings/settingskeys.h"
+
+#include <QKeyEvent>
 
 namespace kelm {
 
@@ -24,6 +27,17 @@ std::optional<AppAction> KeyMapping::actionForMouseCode(int code) const
     return std::nullopt;
 }
 
+std::optional<AppAction> KeyMapping::actionForKeyEvent(const QKeyEvent &event) const
+{
+    return actionForKey(logicalKeyId(event.key(), event.modifiers()));
+}
+
+std::optional<AppAction> KeyMapping::actionForMouseButtons(Qt::MouseButtons buttons) const
+{
+    const int code = mouseCodeForButtons(buttons);
+    return code != 0 ? actionForMouseCode(code) : std::nullopt;
+}
+
 KeyMapping defaultKeyBindings()
 {
     KeyMapping m;
@@ -41,9 +55,65 @@ KeyMapping defaultKeyBindings()
     return m;
 }
 
+BoxValue::Map storedKeyMapping(const KeyMapping &mapping)
+{
+    BoxValue::Map stored;
+    stored.reserve(allAppActions.size());
+    for (AppAction action : allAppActions)
+        stored.emplace_back(BoxValue(appActionText(action)), BoxValue(mapping[action].code));
+    return stored;
+}
+
+KeyMapping keyMappingFromStored(const BoxValue::Map &stored)
+{
+    KeyMapping mapping = defaultKeyBindings();
+    for (const auto &[key, value] : stored) {
+        if (!key.isText() || !value.isInt())
+            continue;
+        const std::optional<AppAction> action = appActionFromText(key.toText());
+        if (!action)
+            continue;
+        mapping[*action] = {value.toInt(), keyCodeLabel(value.toInt())};
+    }
+    return mapping;
+}
+
+KeyMappingNotifier::KeyMappingNotifier(Settings settings)
+    : StateHolder<KeyMapping>(defaultKeyBindings()), m_settings(settings)
+{
+}
+
+void KeyMappingNotifier::loadKeyMapping()
+{
+    const std::optional<BoxValue::Map> stored = m_settings.value(SettingsKeys::keyMapping);
+    publish(stored ? keyMappingFromStored(*stored) : defaultKeyBindings());
+}
+
+void KeyMappingNotifier::setKeyBinding(AppAction action, qint64 code)
+{
+    KeyMapping next = value();
+    next[action] = {code, keyCodeLabel(code)};
+    publish(std::move(next));
+    saveKeyMapping();
+}
+
+void KeyMappingNotifier::resetKeyMapping()
+{
+    publish(defaultKeyBindings());
+    saveKeyMapping();
+}
+
+void KeyMappingNotifier::saveKeyMapping()
+{
+    // Not awaited; a failed write is logged by Settings and not reported further.
+    (void)m_settings.write(SettingsKeys::keyMapping, storedKeyMapping(value()));
+}
+
 const Provider<KeyMappingNotifier> keyMappingProvider{
-    "keyMappingProvider", [](StateContainer &) -> Result<std::unique_ptr<KeyMappingNotifier>> {
-        return std::make_unique<KeyMappingNotifier>(defaultKeyBindings());
+    "keyMappingProvider", [](StateContainer &container) -> Result<std::unique_ptr<KeyMappingNotifier>> {
+        auto notifier = std::make_unique<KeyMappingNotifier>(Settings::of(container));
+        notifier->loadKeyMapping();
+        return notifier;
     }};
 
 } // namespace kelm

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "core/box/boxvalue.h"
 #include "core/input/appaction.h"
+#include "core/settings/settings.h"
 #include "core/state/statecontainer.h"
 
 #include <QString>
 
 #include <array>
 #include <optional>
+
+class QKeyEvent;
 
 namespace kelm {
 
@@ -27,19 +31,49 @@ struct KeyMapping {
     KeyBinding &operator[](AppAction action) { return bindings[std::size_t(action)]; }
     bool operator==(const KeyMapping &) const = default;
 
-    // The first action in action order bound to this keyboard key (codes of 0 or less never
-    // match a key).
+    // The screens' own look-up (the player, zapping): the first action in action order bound
+    // to this keyboard key (codes of 0 or less never match a key).
     std::optional<AppAction> actionForKey(qint64 logicalKeyId) const;
     // The first action in action order bound to this mouse code.
     std::optional<AppAction> actionForMouseCode(int code) const;
+
+    // The same look-ups for Qt's events: a key press (whatever its modifiers) and a mouse press
+    // by its exact button set.
+    std::optional<AppAction> actionForKeyEvent(const QKeyEvent &event) const;
+    std::optional<AppAction> actionForMouseButtons(Qt::MouseButtons buttons) const;
 };
 
 // Arrows, Enter, Escape, Space, F1, Context Menu, and the wheel for the page actions.
 KeyMapping defaultKeyBindings();
 
-// The current mapping of the process. It starts from the defaults; the controls settings
-// publish a new mapping through it, and every remote-style view follows at once.
-using KeyMappingNotifier = StateHolder<KeyMapping>;
+// The stored form, settings key key_mapping: "AppAction.up" and the other text forms to the
+// bound code, one entry per action, in action order. Labels are not stored.
+BoxValue::Map storedKeyMapping(const KeyMapping &mapping);
+// The defaults with every readable entry of a stored map applied in turn, each labelled by
+// keyCodeLabel; an entry whose key names no action or whose value is not an integer is skipped.
+KeyMapping keyMappingFromStored(const BoxValue::Map &stored);
+
+// Holds the current mapping of the process: loaded from key_mapping when first read, changed
+// only by setKeyBinding and resetKeyMapping, each of which publishes a new mapping and saves
+// it at once (without waiting for the write). Every screen follows a change at once: the
+// app-wide key table (keyshortcuts.h) and the screens' look-ups read the current mapping.
+class KeyMappingNotifier : public StateHolder<KeyMapping> {
+    Q_OBJECT
+public:
+    explicit KeyMappingNotifier(Settings settings);
+
+    // The defaults, then the stored entries; a stored value that is not a map (or a settingsBox
+    // that cannot be read) leaves the defaults.
+    void loadKeyMapping();
+    void setKeyBinding(AppAction action, qint64 code);
+    void resetKeyMapping();
+
+private:
+    void saveKeyMapping();
+
+    Settings m_settings;
+};
+
 extern const Provider<KeyMappingNotifier> keyMappingProvider;
 
 } // namespace kelm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QtGlobal>
 
@@ -8,6 +9,8 @@ namespace kelm {
 // Logical key ids, the codes stored in a key binding: a character key has its Unicode code
 // (lower case for letters: W is 119), a named key 2^32 plus its number in the key table, a
 // numeric-keypad key 2^33 plus its number. Negative codes are mouse buttons and wheel steps.
+// The numbers are those of the key table that settings written by earlier versions use; the
+// whole table lives in logicalkeys.cpp.
 namespace LogicalKey {
 inline constexpr qint64 namedBase = qint64(1) << 32;
 inline constexpr qint64 numpadBase = qint64(1) << 33;
@@ -27,9 +30,11 @@ inline constexpr qint64 home = namedBase + 0x306;
 inline constexpr qint64 pageDown = namedBase + 0x307;
 inline constexpr qint64 pageUp = namedBase + 0x308;
 inline constexpr qint64 contextMenu = namedBase + 0x505;
-inline constexpr qint64 f1 = namedBase + 0x801; // F2 to F12 follow
+inline constexpr qint64 f1 = namedBase + 0x801; // F2 to F24 follow
+inline constexpr qint64 mediaPlayPause = namedBase + 0xa05;
 inline constexpr qint64 channelDown = namedBase + 0xd0a;
 inline constexpr qint64 channelUp = namedBase + 0xd0b;
+inline constexpr qint64 numpadEnter = numpadBase + 0x20d;
 inline constexpr qint64 numpad0 = numpadBase + 0x230; // numpad 1 to 9 follow
 } // namespace LogicalKey
 
@@ -43,17 +48,25 @@ inline constexpr int backButton = -6;
 inline constexpr int forwardButton = -7;
 } // namespace MouseCode
 
-// The logical id of a key as Qt reports it (Qt::Key, its modifiers, the text it types);
-// 0 when the key has no id here. Num Lock plays no part: keypad digits are the keypad keys,
-// and the keypad's Enter is Enter.
+// The logical id of a key as Qt reports it (Qt::Key, its modifiers); 0 when the key has no id
+// (a modifier key alone, a dead key, an unknown key). Num Lock plays no part: keypad digits
+// are the keypad keys, the keypad's arrows are the arrows, and the keypad's Enter is Enter.
 qint64 logicalKeyId(int qtKey, Qt::KeyboardModifiers modifiers);
 
-// Whether `code` names a keyboard key (a bindable positive code).
+// Whether `code` is the id of a keyboard key (a bindable positive code).
 bool isKeyboardKey(qint64 code);
 
 // What the controls settings show for a code: the upper-cased character of a character key,
 // the name of a named key, "Clic Droit" and the other mouse labels for negative codes,
 // "Touche inconnu (code)" for an unknown key and "Souris (code)" for an unknown mouse code.
 QString keyCodeLabel(qint64 code);
+
+// The mouse code of a press whose button set is exactly the secondary, middle, back or
+// forward button; 0 for any other press (the primary button included).
+int mouseCodeForButtons(Qt::MouseButtons buttons);
+
+// The mouse code of one wheel step: up (away from the user) or down; 0 for a step with no
+// vertical part. The angle is what a wheel reports, the pixels what a touchpad reports.
+int mouseCodeForWheel(QPoint angleDelta, QPoint pixelDelta = {});
 
 } // namespace kelm

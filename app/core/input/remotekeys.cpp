@@ -1,6 +1,6 @@
 #include "core/input/remotekeys.h"
 
-#include "core/input/keymapping.h"
+#include "core/input/keyshortcuts.h"
 #include "core/input/logicalkeys.h"
 #include "core/input/remoteactionevent.h"
 #include "core/input/spatialfocus.h"
@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QQuickWindow>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformtheme.h>
 #include <QtQml/qqml.h>
 
 #include <algorithm>
@@ -23,11 +25,12 @@ constexpr int kDefaultHoldMs = 600;
 constexpr qreal kScrollMargin = 12;
 constexpr int kPositionContain = 4; // ItemView.Contain
 
-const KeyMapping &currentMapping()
+// The app-wide key table of the current bindings (the defaults' without a container).
+const KeyShortcutTable &currentShortcuts()
 {
-    static const KeyMapping defaults = defaultKeyBindings();
+    static const KeyShortcutTable defaults = buildKeyShortcutTable(defaultKeyBindings());
     if (StateContainer *container = StateContainer::current())
-        return container->get(keyMappingProvider).value();
+        return container->get(keyShortcutTableProvider).value();
     return defaults;
 }
 
@@ -39,6 +42,37 @@ bool isTextInput(const QQuickItem *item)
 bool isTextEdit(const QQuickItem *item)
 {
     return item && item->inherits("QQuickTextEdit");
+}
+
+// The keys with which a focused button presses itself (the space bar on most systems).
+bool isButtonPressKey(const QKeyEvent *key)
+{
+    QList<Qt::Key> keys{Qt::Key_Space, Qt::Key_Select};
+    if (const QPlatformTheme *theme = QGuiApplicationPrivate::platformTheme()) {
+        const QVariant hint = theme->themeHint(QPlatformTheme::ButtonPressKeys);
+        if (hint.canConvert<QList<Qt::Key>>())
+            keys = hint.value<QList<Qt::Key>>();
+    }
+    return keys.contains(Qt::Key(key->key()));
+}
+
+// What the button does on a click of its own: a check box or a switch changes its state first.
+void pressButton(QQuickItem *button)
+{
+    if (button->property("checkable").toBool()) {
+        QMetaObject::invokeMethod(button, "toggle");
+        QMetaObject::invokeMethod(button, "toggled");
+    }
+    QMetaObject::invokeMethod(button, "clicked");
+}
+
+// A key without Control, Alt or Meta whose text is a printable character (the space bar too).
+bool typesText(const QKeyEvent *key)
+{
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = key->text();
+    return !text.isEmpty() && text.at(0).isPrint();
 }
 
 bool isItemView(const QQuickItem *item)
@@ -54,11 +88,6 @@ bool isFlickable(const QQuickItem *item)
 bool isButton(const QQuickItem *item)
 {
     return item && item->inherits("QQuickAbstractButton");
-}
-
-bool isScreenAction(AppAction action)
-{
-    return !isDirectional(action) && action != AppAction::select;
 }
 
 bool isFocusable(const QQuickItem *item)
@@ -199,9 +228,8 @@ void scrollFlickableTo(QQuickItem *flickable, QQuickItem *item)
 
 } // namespace
 
-// Per window: keeps the focused item in view whatever moved the focus, turns the bound mouse
-// buttons and wheel steps into screen actions at the focused item, and offers the keys of a
-// text field to the nearest handler before the field sees them (so up and down leave a
+// Per window: keeps the focused item in view whatever moved the focus, and offers the keys of
+// a text field to the nearest handler before the field sees them (so up and down leave a
 // one-line field instead of moving its cursor).
 class RemoteWindowWatch final : public QObject {
 public:
@@ -225,38 +253,25 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_window)
+        if (watched != m_window || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
             return false;
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-            QQuickItem *focusItem = m_window->activeFocusItem();
-            if ((isTextInput(focusItem) || isTextEdit(focusItem)) && !RemoteKeys::of(focusItem)) {
-                if (RemoteKeys *handler = RemoteKeys::nearest(focusItem))
-                    return handler->handleKey(static_cast<QKeyEvent *>(event));
-            }
-            return false;
+        QQuickItem *focusItem = m_window->activeFocusItem();
+        auto *key = static_cast<QKeyEvent *>(event);
+        // A button's own key (Space) presses it only when that key is bound to select: otherwise
+        // the key means what its binding says, or nothing, as everywhere else.
+        if (isButton(focusItem) && !RemoteKeys::of(focusItem) && isButtonPressKey(key)) {
+            for (QQuickItem *item = focusItem; item; item = item->parentItem())
+                if (RemoteKeys *handler = RemoteKeys::of(item); handler && handler->isEnabled() && handler->handleKey(key))
+                    break;
+            return true;
         }
-        int code = 0;
-        if (event->type() == QEvent::MouseButtonPress) {
-            switch (static_cast<QMouseEvent *>(event)->button()) {
-            case Qt::RightButton: code = MouseCode::secondaryButton; break;
-            case Qt::MiddleButton: code = MouseCode::middleButton; break;
-            case Qt::BackButton: code = MouseCode::backButton; break;
-            case Qt::ForwardButton: code = MouseCode::forwardButton; break;
-            default: break;
-            }
-        } else if (event->type() == QEvent::Wheel) {
-            const int dy = static_cast<QWheelEvent *>(event)->angleDelta().y();
-            code = dy > 0 ? MouseCode::wheelUp : dy < 0 ? MouseCode::wheelDown : 0;
+        // A key that types a character goes to the field first (see handleKey).
+        if ((isTextInput(focusItem) || isTextEdit(focusItem)) && !RemoteKeys::of(focusItem)
+            && !typesText(key)) {
+            if (RemoteKeys *handler = RemoteKeys::nearest(focusItem))
+                return handler->handleKey(key);
         }
-        if (code == 0)
-            return false;
-        // Only the screen actions: a mouse-bound arrow or select does nothing app-wide.
-        if (const std::optional<AppAction> action = currentMapping().actionForMouseCode(code);
-            action && isScreenAction(*action)) {
-            QQuickItem *from = m_window->activeFocusItem() ? m_window->activeFocusItem() : m_window->contentItem();
-            RemoteKeys::raiseAction(from, *action);
-        }
-        return false; // the pointer event goes on to the items below it
+        return false;
     }
 
 private:
@@ -377,8 +392,13 @@ bool RemoteKeys::handleKey(QKeyEvent *key)
     // The key alone: a bound key with Control, Shift, Alt or Meta is another shortcut.
     if (key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
+    // A key that types a character is the text's, even when an action is bound to it (W bound
+    // to select still types a w in the name field).
+    if (QQuickItem *focusItem = m_item->window()->activeFocusItem();
+        (isTextInput(focusItem) || isTextEdit(focusItem)) && typesText(key))
+        return false;
     const std::optional<AppAction> action =
-        currentMapping().actionForKey(logicalKeyId(key->key(), key->modifiers()));
+        currentShortcuts().actionForKey(logicalKeyId(key->key(), key->modifiers()));
     if (!action)
         return false;
     const bool handled = key->type() == QEvent::KeyPress ? onPress(*action, key->isAutoRepeat())
@@ -451,7 +471,7 @@ void RemoteKeys::confirmRelease()
         Q_EMIT activated();
     else if (m_selectTarget == SelectTarget::Click && m_clickTarget && m_clickTarget->isEnabled()
              && m_clickTarget->isVisible())
-        QMetaObject::invokeMethod(m_clickTarget, "clicked");
+        pressButton(m_clickTarget);
 }
 
 RemoteKeys::SelectTarget RemoteKeys::selectTargetFor(QQuickItem *focusItem) const

@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A page with a corner button, a 3-column grid of 7 cells showing two rows at a time, a
+// A page with a corner button, a switch far right, a 3-column grid of 7 cells showing two rows at a time, a
 // bottom button, and a scrolling form of one-line fields with a button beside the first.
 const char *kPage = R"qml(
 import QtQuick
@@ -30,6 +30,7 @@ import QtQuick.Controls
 import Kelm.Core
 Window {
     width: 900; height: 700; visible: true
+    AppInput.enabled: true
     property int activations: 0
     property int holds: 0
     property int clicks: 0
@@ -39,6 +40,7 @@ Window {
         id: page; objectName: "page"; anchors.fill: parent; focus: true
         RemoteKeys.onAction: (event) => { pageActions.push(event.name); event.accepted = true }
         Button { objectName: "corner"; x: 200; y: 0; width: 60; height: 40; focusPolicy: Qt.StrongFocus }
+        Switch { objectName: "toggle"; x: 800; y: 0; width: 80; height: 40; focusPolicy: Qt.StrongFocus }
         GridView {
             id: grid; objectName: "grid"
             x: 0; y: 60; width: 300; height: 200; cellWidth: 100; cellHeight: 100
@@ -249,6 +251,36 @@ TEST_F(RemoteKeysTest, KeysFollowTheMapping)
     // A bound key with a modifier is another shortcut.
     press(Qt::Key_ChannelDown, Qt::ControlModifier);
     EXPECT_EQ(current(), 3);
+
+    // In a text field a bound character key types its character; the field keeps the focus.
+    auto *field = item("field0");
+    field->forceActiveFocus();
+    key(Qt::Key_W);
+    spinFor(150ms);
+    EXPECT_EQ(field->property("text").toString(), "abcw");
+    EXPECT_TRUE(focusIsIn("field0"));
+    EXPECT_EQ(count("activations"), 1);
+}
+
+TEST_F(RemoteKeysTest, BoundMouseButtonsRaiseScreenActionsOnly)
+{
+    KeyMapping mapping = defaultKeyBindings();
+    mapping[AppAction::info] = {MouseCode::secondaryButton, QStringLiteral("Clic Droit")};
+    mapping[AppAction::down] = {MouseCode::middleButton, QStringLiteral("Clic Molette")};
+    container->get(keyMappingProvider).publish(mapping);
+    const auto click = [&](Qt::MouseButton button) {
+        QTest::mouseClick(window.get(), button, {}, QPoint(850, 650));
+        spinFor(50ms);
+    };
+    click(Qt::RightButton); // info, at the focused grid, which answers it
+    EXPECT_EQ(list("gridActions"), QStringList{"info"});
+    click(Qt::MiddleButton); // a mouse-bound arrow means nothing app-wide
+    click(Qt::LeftButton);
+    click(Qt::ForwardButton); // bound to nothing
+    EXPECT_EQ(list("gridActions"), QStringList{"info"});
+    EXPECT_TRUE(list("pageActions").isEmpty());
+    EXPECT_EQ(current(), 0);
+    EXPECT_TRUE(grid->hasActiveFocus());
 }
 
 TEST_F(RemoteKeysTest, ScreenActionsGoToTheNearestHandlerThatAnswers)
@@ -271,6 +303,35 @@ TEST_F(RemoteKeysTest, ScreenActionsGoToTheNearestHandlerThatAnswers)
     ASSERT_TRUE(focusIsIn("bottom"));
     key(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return count("clicks") == 1; }));
+}
+
+TEST_F(RemoteKeysTest, AButtonIsPressedByTheKeyBoundToSelectOnly)
+{
+    auto *toggle = item("toggle");
+    item("bottom")->forceActiveFocus();
+    // Space is bound to playPause: the focused button does not press itself, the request goes
+    // to the page.
+    key(Qt::Key_Space);
+    spinFor(150ms);
+    EXPECT_EQ(count("clicks"), 0);
+    EXPECT_EQ(list("pageActions"), QStringList{"playPause"});
+
+    // Bound to select (and playPause moved away: of two bindings of a key the later one would
+    // win app-wide), Space presses it like Enter did.
+    container->get(keyMappingProvider).setKeyBinding(AppAction::select, LogicalKey::space);
+    container->get(keyMappingProvider).setKeyBinding(AppAction::playPause, 112);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return count("clicks") == 1; }));
+    key(Qt::Key_Return); // no longer bound
+    spinFor(150ms);
+    EXPECT_EQ(count("clicks"), 1);
+
+    // A switch changes its state on select, as on a click.
+    toggle->forceActiveFocus();
+    key(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return toggle->property("checked").toBool(); }));
+    key(Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return !toggle->property("checked").toBool(); }));
 }
 
 TEST_F(RemoteKeysTest, TextFieldsKeepTheCursorKeysInsideTheText)
@@ -311,20 +372,20 @@ TEST_F(RemoteKeysTest, EveryFocusMoveScrollsTheFormToTheFocusedField)
 TEST_F(RemoteKeysTest, TabAndShiftTabWalkTheWholeChain)
 {
     QList<QQuickItem *> forward;
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < 15; ++i) {
         key(Qt::Key_Tab);
         if (!forward.contains(focused()))
             forward << focused();
     }
-    // corner, grid, bottom, eight fields and the button beside: every one is reached.
-    EXPECT_EQ(forward.size(), 12);
+    // corner, switch, grid, bottom, eight fields and the button beside: every one is reached.
+    EXPECT_EQ(forward.size(), 13);
     QList<QQuickItem *> backward;
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < 15; ++i) {
         key(Qt::Key_Tab, Qt::ShiftModifier);
         if (!backward.contains(focused()))
             backward << focused();
     }
-    EXPECT_EQ(backward.size(), 12);
+    EXPECT_EQ(backward.size(), 13);
 }
 
 } // namespace
