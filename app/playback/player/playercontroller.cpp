@@ -951,7 +951,10 @@ QCoro::Task<> PlayerController::toggleFullscreenTask()
         co_await std::move(leaving);
         if (!self || m_closed)
             co_return;
-        co_await QCoro::sleepFor(150ms);
+        {
+            QCoro::Task<> wait = QCoro::sleepFor(150ms);
+            co_await std::move(wait);
+        }
         if (!self || m_closed)
             co_return;
         if (m_miniMode) {
@@ -968,7 +971,10 @@ QCoro::Task<> PlayerController::toggleFullscreenTask()
         m_window->applyPlayerStyle();
         if (wasFull) {
             m_window->setFullScreen(false);
-            co_await QCoro::sleepFor(200ms);
+            {
+                QCoro::Task<> wait = QCoro::sleepFor(200ms);
+                co_await std::move(wait);
+            }
             if (!self || !m_window)
                 co_return;
             if (!m_closed) {
@@ -982,7 +988,10 @@ QCoro::Task<> PlayerController::toggleFullscreenTask()
         } else {
             m_window->setFullScreen(true);
         }
-        co_await QCoro::sleepFor(200ms);
+        {
+            QCoro::Task<> wait = QCoro::sleepFor(200ms);
+            co_await std::move(wait);
+        }
         if (!self)
             co_return;
         if (!m_closed) {
@@ -993,7 +1002,10 @@ QCoro::Task<> PlayerController::toggleFullscreenTask()
         qCWarning(lcPlayback).noquote() << "toggleFullscreen error: " + failure;
         if (m_window) {
             m_window->setFullScreen(false);
-            co_await QCoro::sleepFor(200ms);
+            {
+                QCoro::Task<> wait = QCoro::sleepFor(200ms);
+                co_await std::move(wait);
+            }
             if (!self)
                 co_return;
             if (m_window) {
@@ -1021,7 +1033,10 @@ QCoro::Task<> PlayerController::toggleMiniPlayerTask()
     if (!m_miniMode) {
         if (m_window->isFullScreen()) {
             m_window->setFullScreen(false);
-            co_await QCoro::sleepFor(150ms);
+            {
+                QCoro::Task<> wait = QCoro::sleepFor(150ms);
+                co_await std::move(wait);
+            }
             if (!self || !m_window) {
                 if (self)
                     m_miniBusy = false;
@@ -1063,7 +1078,10 @@ QCoro::Task<> PlayerController::toggleMiniPlayerTask()
             Q_EMIT overlaysHiddenChanged();
         }
         // The window manager applies the new geometry meanwhile.
-        co_await QCoro::sleepFor(150ms);
+        {
+            QCoro::Task<> wait = QCoro::sleepFor(150ms);
+            co_await std::move(wait);
+        }
         if (self)
             m_miniBusy = false;
         co_return;
@@ -1082,7 +1100,10 @@ QCoro::Task<> PlayerController::toggleMiniPlayerTask()
     m_window->setPosition(m_savedWindowPosition);
     m_window->applyPlayerStyle();
     m_window->setFullScreen(false);
-    co_await QCoro::sleepFor(100ms);
+    {
+        QCoro::Task<> wait = QCoro::sleepFor(100ms);
+        co_await std::move(wait);
+    }
     if (!self)
         co_return;
     if (m_window)
