@@ -26,18 +26,58 @@ Rectangle {
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 16
-            Button {
+            AbstractButton {
                 objectName: "countdownCancel"
-                flat: true
-                text: Texts.tr("cancel")
+                implicitWidth: cancelText.implicitWidth + 32
+                implicitHeight: 44
                 onClicked: root.controller.cancelCountdown()
+                background: Rectangle {
+                    radius: 22
+                    color: parent.hovered ? Qt.rgba(1, 1, 1, 0.12) : "transparent"
+                    border.width: parent.activeFocus ? 2 : 0
+                    border.color: "white"
+                }
+                contentItem: Text {
+                    id: cancelText
+                    text: Texts.tr("cancel")
+                    color: "white"
+                    font.pixelSize: 17
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
             }
-            Button {
+            AbstractButton {
                 objectName: "countdownLaunch"
-                highlighted: true
-                icon.source: ""
-                text: "\u25B6  " + Texts.tr("launch")
+                implicitWidth: launchRow.implicitWidth + 40
+                implicitHeight: 44
                 onClicked: root.controller.launchNextNow()
+                background: Rectangle {
+                    radius: 22
+                    color: parent.hovered ? Qt.lighter(Theme.accent, 1.15) : Theme.accent
+                    border.width: parent.activeFocus ? 2 : 0
+                    border.color: "white"
+                }
+                contentItem: Item {
+                    Row {
+                        id: launchRow
+                        anchors.centerIn: parent
+                        spacing: 8
+                        Text {
+                            font.family: Theme.iconFontFamily
+                            font.pixelSize: 22
+                            color: Theme.onAccent
+                            text: String.fromCodePoint(0xE037)
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            text: Texts.tr("launch")
+                            color: Theme.onAccent
+                            font.pixelSize: 17
+                            font.bold: true
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                }
             }
         }
     }
