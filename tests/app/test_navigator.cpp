@@ -1,4 +1,5 @@
 #include "composition/navigation/appnavigator.h"
+#include "playback/player/playercontroller.h"
 
 #include "support/waitfor.h"
 
@@ -92,15 +93,29 @@ TEST(AppNavigator, MessagesShowForFourSecondsAndTheLatestWins)
     EXPECT_GE(shown.elapsed(), AppNavigator::messageDurationMs * 95 / 100);
 }
 
-TEST(AppNavigator, UntilThePlayerExistsOpeningItSaysSo)
+TEST(AppNavigator, OpeningThePlayerPushesThePlayerScreenWithTheListAndIndex)
 {
     AppNavigator nav(nullptr);
-    ContentList items{makeContentItem(QStringLiteral("1"), QStringLiteral("TF1"), std::nullopt, QStringLiteral("http://x/1"))};
-    nav.openPlayer(items, 0);
+    nav.start(Route{QStringLiteral("Kelm.Core"), QStringLiteral("ChooseAccountScreen"), {}});
+    QList<QVariantMap> pushed;
+    QObject::connect(&nav, &AppNavigator::pushRequested, [&](const QUrl &, const QVariantMap &p) { pushed << p; });
+    ContentList items{makeContentItem(QStringLiteral("1"), QStringLiteral("TF1"), std::nullopt, QStringLiteral("http://x/1")),
+                      makeContentItem(QStringLiteral("2"), QStringLiteral("M6"), std::nullopt, QStringLiteral("http://x/2"))};
+    nav.openPlayer(items, 1);
+    ASSERT_EQ(nav.depth(), 2);
+    EXPECT_EQ(nav.currentScreen(), "Kelm.Playback/PlayerScreen");
+    ASSERT_EQ(pushed.size(), 1);
+    const ContentList given = pushed[0].value(QStringLiteral("playlist")).value<ContentList>();
+    ASSERT_EQ(given.size(), 2u);
+    EXPECT_EQ(given[1]->name, "M6");
+    EXPECT_EQ(pushed[0].value(QStringLiteral("startIndex")).toInt(), 1);
+
+    // Nothing to play: no route, a message instead.
+    nav.openPlayer({}, 0);
+    nav.openPlayer(items, 2);
+    EXPECT_EQ(nav.depth(), 2);
     EXPECT_TRUE(nav.messageVisible());
-    EXPECT_EQ(nav.messageText(), "Error: Exception: player not available yet");
     EXPECT_EQ(nav.messageKind(), int(MessageKind::Error));
-    EXPECT_EQ(nav.depth(), 0) << "no route was opened";
 }
 
 } // namespace

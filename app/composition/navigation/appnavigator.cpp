@@ -19,7 +19,7 @@ QPointer<AppNavigator> &instance()
 
 } // namespace
 
-AppNavigator::AppNavigator(QObject *parent) : QObject(parent), m_player(pendingPlayer())
+AppNavigator::AppNavigator(QObject *parent) : QObject(parent), m_player(playerScreenOpener())
 {
     m_messageTimer.setSingleShot(true);
     m_messageTimer.setInterval(messageDurationMs);

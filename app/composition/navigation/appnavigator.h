@@ -1,6 +1,6 @@
 #pragma once
 
-#include "composition/player/playerseam.h"
+#include "composition/player/playeropener.h"
 #include "core/navigation/navigator.h"
 
 #include <QList>
@@ -50,7 +50,7 @@ public:
     void pop() override;
     void showMessage(QString text, MessageKind kind) override;
 
-    void setPlayerSeam(std::shared_ptr<PlayerSeam> seam) { m_player = std::move(seam); }
+    void setPlayerOpener(std::shared_ptr<PlayerOpener> opener) { m_player = std::move(opener); }
     // The first route, shown when the root starts; it is never popped.
     void start(Route route);
 
@@ -79,7 +79,7 @@ private:
     QString m_messageText;
     MessageKind m_messageKind = MessageKind::Info;
     QTimer m_messageTimer;
-    std::shared_ptr<PlayerSeam> m_player;
+    std::shared_ptr<PlayerOpener> m_player;
 };
 
 } // namespace kelm

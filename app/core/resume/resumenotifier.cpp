@@ -12,6 +12,11 @@ ResumeNotifier::ResumeNotifier(BoxStore *store, const Clock &clock)
 {
 }
 
+ResumeNotifier::~ResumeNotifier()
+{
+    flushPendingWrites();
+}
+
 Result<Box *> ResumeNotifier::resumeBox() const
 {
     if (!m_store)
@@ -45,6 +50,7 @@ void ResumeNotifier::loadResumeEntries()
 
 void ResumeNotifier::removeResumeEntry(const QString &id)
 {
+    cancelPendingWrite(id);
     ResumeMap next = value();
     next.remove(id);
     publish(std::move(next));
@@ -56,6 +62,65 @@ double ResumeNotifier::savedSeconds(const QString &id) const
 {
     auto it = value().constFind(id);
     return it == value().constEnd() ? 0 : it->seconds;
+}
+
+void ResumeNotifier::saveResumePosition(const QString &id, double seconds, double total)
+{
+    if (total <= 0 && seconds <= 0)
+        return;
+    const double ratio = total > 0 ? seconds / total : 0;
+    if (ratio > 0.95)
+        seconds = ResumeFinishedSeconds;
+    ResumeMap next = value();
+    next.insert(id, ResumeEntry{seconds, total, m_clock.nowMs()});
+    publish(std::move(next));
+
+    std::shared_ptr<QTimer> &timer = m_pendingWrites[id];
+    if (!timer) {
+        timer = std::make_shared<QTimer>();
+        timer->setSingleShot(true);
+        QObject::connect(timer.get(), &QTimer::timeout, this, [this, id] { writeEntry(id); });
+    }
+    timer->start(writeDelayMs);
+}
+
+void ResumeNotifier::writeEntry(const QString &id)
+{
+    // Taken out first: the timer may be the one running this.
+    if (std::shared_ptr<QTimer> timer = m_pendingWrites.take(id))
+        timer->stop();
+    auto it = value().constFind(id);
+    if (it == value().constEnd())
+        return;
+    Result<Box *> box = resumeBox();
+    if (!box) {
+        qCWarning(lcCore) << "⏯️ Position non enregistrée:" << box.errorMessage();
+        return;
+    }
+    (void)(*box)->put(id, resumeEntryToMap(*it));
+}
+
+void ResumeNotifier::cancelPendingWrite(const QString &id)
+{
+    if (std::shared_ptr<QTimer> timer = m_pendingWrites.take(id))
+        timer->stop();
+}
+
+void ResumeNotifier::markItemFinished(const QString &id)
+{
+    cancelPendingWrite(id);
+    ResumeMap next = value();
+    next.insert(id, ResumeEntry{ResumeFinishedSeconds, ResumeFinishedSeconds, m_clock.nowMs()});
+    publish(std::move(next));
+    if (Result<Box *> box = resumeBox())
+        (void)(*box)->put(id, BoxValue(ResumeFinishedSeconds));
+}
+
+void ResumeNotifier::flushPendingWrites()
+{
+    const QStringList ids = m_pendingWrites.keys();
+    for (const QString &id : ids)
+        writeEntry(id);
 }
 
 const Provider<ResumeNotifier> resumeProvider{

@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Controls
+import Kelm.Core
+
+// A round icon button of the player's controls, with an optional tooltip and a held state
+// (for the rewind and forward steps that repeat while held).
+AbstractButton {
+    id: root
+    // A code point of the icon font.
+    property int glyph: 0
+    property string label: ""
+    property string tooltip: ""
+    property color tint: "white"
+    property real size: 44
+    property bool repeatsWhenHeld: false
+    signal held()
+    signal releasedAfterHold()
+    property bool wasHeld: false
+
+    implicitWidth: label.length > 0 ? Math.max(size, labelText.implicitWidth + 20) : size
+    implicitHeight: size
+    focusPolicy: Qt.StrongFocus
+    opacity: enabled ? 1 : 0.35
+
+    background: Rectangle {
+        radius: height / 2
+        color: Qt.rgba(1, 1, 1, root.hovered || root.pressed ? 0.22 : 0.10)
+        border.width: root.activeFocus ? 2 : 0
+        border.color: "white"
+    }
+    contentItem: Item {
+        Text {
+            visible: root.label.length === 0
+            anchors.centerIn: parent
+            font.family: Theme.iconFontFamily
+            font.pixelSize: Math.round(root.size * 0.55)
+            color: root.tint
+            text: String.fromCodePoint(root.glyph)
+        }
+        Text {
+            id: labelText
+            visible: root.label.length > 0
+            anchors.centerIn: parent
+            font.pixelSize: 15
+            font.bold: true
+            color: root.tint
+            text: root.label
+        }
+    }
+
+    onPressAndHold: {
+        if (repeatsWhenHeld) {
+            wasHeld = true
+            held()
+        }
+    }
+    onReleased: {
+        if (wasHeld) {
+            wasHeld = false
+            releasedAfterHold()
+        }
+    }
+    onCanceled: {
+        if (wasHeld) {
+            wasHeld = false
+            releasedAfterHold()
+        }
+    }
+
+    ToolTip.visible: hovered && tooltip.length > 0
+    ToolTip.text: tooltip
+    ToolTip.delay: 500
+}

@@ -1,0 +1,207 @@
+import QtQuick
+import QtQuick.Controls
+import Kelm.Core
+import Kelm.Playback
+
+// The control overlay: the top bar with the item's name and the programme on air, the end
+// notice, the seek bar and the row of buttons, on a gradient that is clear in the middle.
+Item {
+    id: root
+    required property PlayerController controller
+    readonly property PlayerController c: controller
+
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.8) }
+            GradientStop { position: 0.3; color: "transparent" }
+            GradientStop { position: 0.6; color: "transparent" }
+            GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.9) }
+        }
+    }
+
+    // Top bar.
+    Row {
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 24
+        anchors.topMargin: 36
+        spacing: 16
+        PlayerButton {
+            objectName: "backButton"
+            glyph: 0xE5C4
+            onClicked: root.c.exitPlayer()
+        }
+        Column {
+            width: parent.width - 80
+            spacing: 4
+            Text {
+                objectName: "itemName"
+                width: parent.width
+                text: root.c.itemName
+                color: "white"
+                font.pixelSize: 24
+                font.bold: true
+                elide: Text.ElideRight
+            }
+            Text {
+                objectName: "nowPlaying"
+                visible: !root.c.vodLayout
+                width: parent.width
+                text: root.c.nowPlayingText
+                color: root.c.hasProgramme ? "white" : Theme.textDim
+                font.pixelSize: 16
+                elide: Text.ElideRight
+            }
+            ProgressBar {
+                visible: !root.c.vodLayout && root.c.hasProgramme
+                width: Math.min(parent.width, 360)
+                height: 3
+                value: root.c.nowPlayingProgress
+            }
+        }
+    }
+
+    // End notice.
+    Column {
+        objectName: "endNotice"
+        visible: root.c.ended
+        anchors.centerIn: parent
+        spacing: 8
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            font.family: Theme.iconFontFamily
+            font.pixelSize: 72
+            color: "white"
+            text: String.fromCodePoint(0xE86C)
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Fin de lecture"
+            color: "white"
+            font.pixelSize: 26
+            font.bold: true
+        }
+    }
+
+    Column {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 24
+        spacing: 12
+
+        // Seek bar.
+        Row {
+            objectName: "seekBar"
+            visible: root.c.vodLayout && root.c.durationSeconds >= 1
+            width: parent.width
+            spacing: 12
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: MediaTime.format(root.c.positionSeconds)
+                color: "white"
+                font.pixelSize: 14
+            }
+            Slider {
+                id: slider
+                width: parent.width - 140
+                from: 0
+                to: Math.max(1, root.c.durationSeconds)
+                value: Math.min(Math.max(root.c.positionSeconds, 0), root.c.durationSeconds)
+                focusPolicy: Qt.NoFocus
+                onPressedChanged: pressed ? root.c.seekDragStart() : root.c.seekDragEnd(value)
+                onMoved: root.c.seekDragMove(value)
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: MediaTime.format(root.c.durationSeconds)
+                color: "white"
+                font.pixelSize: 14
+            }
+        }
+
+        // Buttons.
+        Flickable {
+            width: parent.width
+            height: buttons.height
+            contentWidth: buttons.width
+            clip: true
+            flickableDirection: Flickable.HorizontalFlick
+            interactive: contentWidth > width
+            Row {
+                id: buttons
+                objectName: "buttonRow"
+                x: Math.max(0, (parent.parent.width - width) / 2)
+                spacing: 12
+                PlayerButton {
+                    objectName: "minus5Button"; visible: root.c.vodLayout
+                    glyph: 0xE05B; tooltip: "-5 min"
+                    anchors.verticalCenter: parent.verticalCenter
+                    onClicked: root.c.queueSeek(-300)
+                }
+                PlayerButton {
+                    objectName: "previousButton"; glyph: 0xE045; enabled: root.c.hasPrevious
+                    anchors.verticalCenter: parent.verticalCenter
+                    onClicked: root.c.playPreviousItem()
+                }
+                PlayerButton {
+                    objectName: "rewindButton"; glyph: 0xE020; repeatsWhenHeld: true
+                    anchors.verticalCenter: parent.verticalCenter
+                    onClicked: if (!wasHeld) root.c.queueSeek(-10)
+                    onHeld: root.c.startSeekRepeat(-10)
+                    onReleasedAfterHold: root.c.stopSeekRepeat()
+                }
+                PlayerButton {
+                    objectName: "playPauseButton"; size: 60
+                    glyph: root.c.ended ? 0xE042 : 0xE034
+                    anchors.verticalCenter: parent.verticalCenter
+                    onClicked: root.c.onPlayPauseButton()
+                }
+                PlayerButton {
+                    objectName: "forwardButton"; glyph: 0xE01F; repeatsWhenHeld: true
+                    anchors.verticalCenter: parent.verticalCenter
+                    onClicked: if (!wasHeld) root.c.queueSeek(30)
+                    onHeld: root.c.startSeekRepeat(30)
+                    onReleasedAfterHold: root.c.stopSeekRepeat()
+                }
+                PlayerButton {
+                    objectName: "nextButton"; glyph: 0xE044; enabled: root.c.hasNext
+                    anchors.verticalCenter: parent.verticalCenter
+                    onClicked: root.c.playNextItem()
+                }
+                PlayerButton {
+                    objectName: "plus5Button"; visible: root.c.vodLayout
+                    glyph: 0xE058; tooltip: "+5 min"
+                    anchors.verticalCenter: parent.verticalCenter
+                    onClicked: root.c.queueSeek(300)
+                }
+                PlayerButton {
+                    objectName: "sosButton"; glyph: 0xE8D4; tooltip: Texts.tr("sos")
+                    tint: Theme.orange
+                    anchors.verticalCenter: parent.verticalCenter
+                    onClicked: root.c.onSosButton()
+                }
+                PlayerButton {
+                    objectName: "decoderButton"; label: root.c.decoderLabel
+                    tint: root.c.decoderLabel === "HW" ? Theme.green : Theme.orange
+                    anchors.verticalCenter: parent.verticalCenter
+                    onClicked: root.c.onDecoderButton()
+                }
+                PlayerButton {
+                    objectName: "miniButton"; tooltip: "PiP"
+                    glyph: root.c.miniMode ? 0xE8FA : 0xE911
+                    anchors.verticalCenter: parent.verticalCenter
+                    onClicked: root.c.toggleMiniPlayer()
+                }
+                PlayerButton {
+                    objectName: "fullScreenButton"
+                    glyph: root.c.fullScreen ? 0xE5D1 : 0xE5D0
+                    anchors.verticalCenter: parent.verticalCenter
+                    onClicked: root.c.toggleFullscreen()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,158 @@
+import QtQuick
+import QtQuick.Controls
+import Kelm.Core
+import Kelm.Playback
+
+// The full-window player: the video surface and its overlays. Everything it does lives in
+// PlayerController; this file lays it out and forwards input.
+Item {
+    id: root
+    objectName: "playerScreen"
+    // Given by the navigator: a list of content items and the index to start with.
+    property var playlist
+    property int startIndex: 0
+    readonly property alias controller: controller
+
+    focus: true
+
+    PlayerController {
+        id: controller
+        playlist: root.playlist
+        startIndex: root.startIndex
+        surface: view
+        window: root.Window.window
+        onFocusRequested: root.forceActiveFocus()
+    }
+
+    Keys.onPressed: (event) => {
+        event.accepted = controller.onPlayerKey(event.key, event.modifiers, event.isAutoRepeat)
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+    }
+
+    // 1. The picture.
+    StreamView {
+        id: view
+        objectName: "playerSurface"
+        anchors.fill: parent
+        httpUserAgent: controller.httpUserAgent
+        httpReferrer: controller.httpReferrer
+        url: controller.url
+        timeoutSeconds: controller.timeoutSeconds
+        volume: controller.volume
+    }
+
+    // Presses of the other mouse buttons, the wheel and the gestures, over the whole screen,
+    // whichever layer is on top.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton | Qt.MiddleButton | Qt.BackButton | Qt.ForwardButton
+        onPressed: (mouse) => { mouse.accepted = controller.onPlayerPointerDown(mouse.buttons) }
+        onWheel: (wheel) => controller.stepVolume(-wheel.angleDelta.y)
+    }
+    DragHandler {
+        id: drag
+        target: null
+        property point last
+        onActiveChanged: {
+            if (active) {
+                last = centroid.position
+                controller.onDragStart()
+            } else {
+                controller.flingToItem(centroid.velocity.x)
+            }
+        }
+        onCentroidChanged: {
+            if (!active)
+                return
+            controller.dragVolume(centroid.position.x - last.x, centroid.position.y - last.y)
+            last = centroid.position
+        }
+    }
+    TapHandler {
+        acceptedButtons: Qt.LeftButton
+        gesturePolicy: TapHandler.ReleaseWithinBounds
+        onTapped: (eventPoint) => {
+            if (tapCount >= 2)
+                controller.miniMode ? controller.onMiniSurfaceDoubleTap() : controller.onPlayerDoubleTap()
+            else
+                controller.onPlayerTap()
+        }
+    }
+
+    // 2. The cover of a window-mode change.
+    Rectangle {
+        anchors.fill: parent
+        visible: controller.transitionCover
+        color: "black"
+        BusyIndicator {
+            anchors.centerIn: parent
+            width: 32
+            height: 32
+            running: parent.visible
+        }
+    }
+
+    // 3. Buffering.
+    BusyIndicator {
+        objectName: "bufferingSpinner"
+        anchors.centerIn: parent
+        running: controller.buffering && !controller.overlaysHidden
+        visible: running
+    }
+
+    // 4. The next-episode countdown.
+    PlayerCountdown {
+        anchors.fill: parent
+        visible: controller.countdownActive && !controller.overlaysHidden
+        controller: controller
+    }
+
+    // 7. The controls.
+    PlayerControls {
+        id: controls
+        objectName: "playerControls"
+        anchors.fill: parent
+        controller: controller
+        readonly property bool shown: controller.controlsVisible && !controller.overlaysHidden
+                                      && !controller.countdownActive
+        opacity: shown ? 1 : 0
+        enabled: shown
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 300 } }
+    }
+
+    // 8. The toast.
+    Rectangle {
+        objectName: "playerToast"
+        visible: controller.toastVisible
+        anchors.centerIn: parent
+        width: toastLabel.implicitWidth + 40
+        height: toastLabel.implicitHeight + 20
+        radius: 8
+        color: Qt.rgba(0, 0, 0, 0.7)
+        Text {
+            id: toastLabel
+            anchors.centerIn: parent
+            text: controller.toastText
+            color: "white"
+            font.pixelSize: 18
+        }
+    }
+
+    // 11. The strip the window is moved by, outside full screen and mini mode.
+    Item {
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: 32
+        visible: !controller.fullScreen && !controller.miniMode && !controls.shown
+        DragHandler {
+            target: null
+            onActiveChanged: if (active) root.Window.window.startSystemMove()
+        }
+    }
+}

@@ -1,0 +1,188 @@
+// The player with a real engine: its surface plays media made by ffmpeg from the loopback
+// server (which answers only the application's User-Agent unless a test says otherwise).
+
+#include "playbacktestsupport.h"
+#include "playertestsupport.h"
+
+#include "core/resume/resumenotifier.h"
+#include "support/testmedia.h"
+#include "support/waitfor.h"
+
+#include <QFileInfo>
+#include <QMutex>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace kelm;
+using namespace kelm::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A film long enough to seek in, cheap to make.
+QString servedFilm(LoopbackHttpServer &server, const QString &path, double seconds = 90)
+{
+    ClipSpec spec;
+    spec.seconds = seconds;
+    spec.width = 160;
+    spec.height = 120;
+    spec.fps = 10;
+    // Without a window the engine shows no picture: the sound is what plays.
+    spec.withAudio = true;
+    const auto clip = TestMedia::clip(spec);
+    EXPECT_TRUE(clip.ok()) << clip.errorMessage().toStdString();
+    if (!clip)
+        return {};
+    server.on(path, requireUserAgent(ScriptedResponse::file(clip.value(), "video/mp4").ranges()));
+    return server.url(path);
+}
+
+struct PlayerPlaybackTest : PlayerFixture {
+    std::unique_ptr<StreamView> view;
+    std::unique_ptr<PlayerController> player;
+
+    void TearDown() override
+    {
+        player.reset();
+        view.reset();
+        PlayerFixture::TearDown();
+    }
+    PlayerController &play(ContentList items, int index, int timeoutSeconds = 10)
+    {
+        (void)settings().write(SettingsKeys::controlsHideDelay, qint64(999999));
+        view = std::make_unique<StreamView>();
+        view->setTimeoutSeconds(timeoutSeconds);
+        player = std::make_unique<PlayerController>();
+        player->open(std::move(items), index);
+        player->setSurface(view.get());
+        view->initStreamView();
+        return *player;
+    }
+    ::testing::AssertionResult playsPast(double seconds, std::chrono::milliseconds timeout = 20s)
+    {
+        if (waitFor([&] { return view->currentPosition() > seconds; }, timeout))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "position " << view->currentPosition();
+    }
+};
+
+// Answers the first request with `first` and every later one with `later`, counting them.
+struct CountedRoute {
+    std::shared_ptr<std::atomic<int>> served = std::make_shared<std::atomic<int>>(0);
+    RequestHandler handler(ScriptedResponse first, ScriptedResponse later) const
+    {
+        return [first, later, served = served](const RecordedRequest &) {
+            return served->fetch_add(1) == 0 ? first : later;
+        };
+    }
+    int count() const { return served->load(); }
+};
+
+} // namespace
+
+TEST_F(PlayerPlaybackTest, SeeksAddUpAndAForwardSeekBeforeTheDurationIsKnownGoesForward)
+{
+    LoopbackHttpServer server;
+    const QString url = servedFilm(server, "/movie/u/p/1.mp4");
+    PlayerController &p = play({playerItem("f", "Film", url, {{"type", "movie"}})}, 0);
+    // Made at once, before the engine has said how long the film is.
+    p.queueSeek(30);
+    ASSERT_EQ(p.duration(), 0);
+    p.performQueuedSeek();
+    ASSERT_TRUE(playsPast(29, 20s)) << "not back to 0";
+    EXPECT_NEAR(p.duration(), 90, 1);
+
+    p.queueSeek(30);
+    p.queueSeek(-10);
+    ASSERT_TRUE(waitFor([&] { return p.pendingSeekSeconds() == 0; }, 3s));
+    ASSERT_TRUE(playsPast(49));
+    EXPECT_LT(view->currentPosition(), 60);
+
+    p.queueSeek(-300);
+    ASSERT_TRUE(waitFor([&] { return view->currentPosition() < 5; }, 10s)) << "clamped at 0";
+    p.queueSeek(300);
+    ASSERT_TRUE(waitFor([&] { return view->currentPosition() > 85; }, 10s)) << "clamped at the end";
+    EXPECT_TRUE(everyRequestCarries(server, "User-Agent", StreamUserAgent));
+}
+
+TEST_F(PlayerPlaybackTest, AFilmResumesWhereItWasLeftAndSavesItsPlace)
+{
+    LoopbackHttpServer server;
+    const QString url = servedFilm(server, "/movie/u/p/2.mp4");
+    (void)resumeBox().put(QStringLiteral("f2"), resumeEntryToMap({27.4, 90, 1}));
+    PlayerController &p = play({playerItem("f2", "Film", url, {{"type", "movie"}})}, 0);
+    ASSERT_TRUE(playsPast(27, 20s));
+    EXPECT_EQ(p.toastText(), "Reprendre la lecture : 0:27");
+    ASSERT_TRUE(waitFor([&] { return resumeBox().get(QStringLiteral("f2")).ok()
+                                  && resumeEntryFromValue(resumeBox().get(QStringLiteral("f2")).value(), 0)->seconds == 30; },
+                        15s))
+        << "saved at 0:30, 500 ms later";
+}
+
+TEST_F(PlayerPlaybackTest, ADroppedLiveChannelIsReopenedBeforeTheBackupTakesOver)
+{
+    LoopbackHttpServer server;
+    auto live = TestMedia::liveResponse(20);
+    ASSERT_TRUE(live.ok()) << live.errorMessage().toStdString();
+    ClipSpec spec;
+    spec.seconds = 20;
+    spec.container = "ts";
+    const qint64 threeSeconds = QFileInfo(TestMedia::clip(spec).value()).size() * 3 / 20;
+    ScriptedResponse dropping = live.value();
+    dropping.resetAfter(threeSeconds);
+    CountedRoute main;
+    server.on("/live/u/p/1.ts", main.handler(dropping, ScriptedResponse::withStatus(404)));
+    server.on("/live/u/p/2.ts", requireUserAgent(live.value()));
+
+    PlayerController &p = play({playerItem("a", "Info FHD", server.url("/live/u/p/1.ts"), {{"type", "live"}}),
+                                playerItem("b", "Info (backup)", server.url("/live/u/p/2.ts"), {{"type", "live"}})},
+                               0, 6);
+    ASSERT_TRUE(playsPast(1.2));
+    ASSERT_TRUE(waitFor([&] { return p.index() == 1; }, 40s)) << "requests: " << main.count();
+    EXPECT_EQ(main.count(), 4) << "the first open and three tries, then the backup";
+    EXPECT_TRUE(p.url().endsWith("/live/u/p/2.ts")) << p.url().toStdString();
+    const double before = view->currentPosition();
+    ASSERT_TRUE(waitFor([&] { return view->currentPosition() > before + 1.0 || view->currentPosition() > 1.5; }, 20s));
+    EXPECT_TRUE(everyRequestCarries(server, "User-Agent", StreamUserAgent));
+}
+
+TEST_F(PlayerPlaybackTest, TryAgainReallyOpensTheStreamAgain)
+{
+    LoopbackHttpServer server;
+    server.on("/live/u/p/1.ts", ScriptedResponse::withStatus(404));
+    CountedRoute backup;
+    server.on("/live/u/p/2.ts", backup.handler(ScriptedResponse::withStatus(404), ScriptedResponse::withStatus(404)));
+    PlayerController &p = play({playerItem("a", "Info", server.url("/live/u/p/1.ts"), {{"type", "live"}}),
+                                playerItem("b", "Info HD", server.url("/live/u/p/2.ts"), {{"type", "live"}})},
+                               0);
+    ASSERT_TRUE(waitFor([&] { return p.index() == 1 && backup.count() >= 1; }, 20s));
+    ASSERT_TRUE(waitFor([&] { return p.toastText() == "Pas de backup disponible. Réessayer..."; }, 20s));
+    const int before = backup.count();
+    ASSERT_TRUE(waitFor([&] { return backup.count() > before; }, 10s)) << "the same address is requested again";
+}
+
+TEST_F(PlayerPlaybackTest, HeadersOfTheAddressGoWithEveryRequestAndStayOutOfTheLog)
+{
+    LoopbackHttpServer server;
+    auto live = TestMedia::liveResponse(10);
+    ASSERT_TRUE(live.ok());
+    server.on("/live/secretuser/secretpass/7.ts", requireUserAgent(live.value(), "Agent Smith/1.0"));
+    LogCapture log;
+    const QString address = server.url("/live/secretuser/secretpass/7.ts") + "|User-Agent=Agent%20Smith/1.0&Referer=http://portal.example/";
+    PlayerController &p = play({playerItem("h", "Header TV", address, {{"type", "live"}})}, 0);
+    ASSERT_TRUE(playsPast(1.2));
+    EXPECT_TRUE(p.url().contains("?reload=")) << "the parameter goes into the address, before the headers";
+    const QList<RecordedRequest> requests = server.requests();
+    ASSERT_FALSE(requests.isEmpty());
+    for (const RecordedRequest &r : requests) {
+        EXPECT_EQ(r.header("Referer"), "http://portal.example/");
+        EXPECT_FALSE(r.queryItem("reload").isEmpty()) << r.target.toStdString();
+    }
+    for (const QString &line : log.lines()) {
+        EXPECT_FALSE(line.contains("secretpass")) << line.toStdString();
+        EXPECT_FALSE(line.contains("Agent Smith")) << line.toStdString();
+        EXPECT_FALSE(line.contains("portal.example")) << line.toStdString();
+    }
+}

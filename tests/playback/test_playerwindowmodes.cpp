@@ -1,0 +1,168 @@
+// Full screen and the mini player, against a window manager that applies every request at once.
+
+#include "playertestsupport.h"
+
+#include "playback/surface/streamview.h"
+#include "support/waitfor.h"
+
+#include <gtest/gtest.h>
+
+using namespace kelm;
+using namespace kelm::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct WindowModesTest : PlayerFixture {
+    FakePlayerWindow window;
+    std::unique_ptr<PlayerController> player;
+
+    void SetUp() override
+    {
+        PlayerFixture::SetUp();
+        (void)settings().write(SettingsKeys::controlsHideDelay, qint64(999999));
+        player = std::make_unique<PlayerController>();
+        player->open({playerItem("c1", "News", "http://h/live/1.ts", {{"type", "live"}})}, 0);
+        player->setPlayerWindow(&window);
+        spinFor(20ms); // the styling after the first frame
+    }
+    void TearDown() override
+    {
+        player.reset();
+        PlayerFixture::TearDown();
+    }
+    void run(QCoro::Task<> task) { runTask(std::move(task)); }
+    std::optional<double> pip(const Setting<std::optional<double>> &key) { return settings().read(key).value(); }
+};
+
+} // namespace
+
+TEST_F(WindowModesTest, TheMiniPlayerOpensBottomRightThenWhereItWasLeft)
+{
+    PlayerController &p = *player;
+    run(p.toggleMiniPlayerTask());
+    EXPECT_TRUE(p.miniMode());
+    EXPECT_FALSE(p.controlsVisible());
+    EXPECT_TRUE(p.overlaysHidden());
+    EXPECT_TRUE(window.onTop);
+    EXPECT_EQ(window.geometry, QRect(1920 - 370, 1080 - 210, 370, 210));
+    EXPECT_EQ(window.minimum, QSize(100, 50));
+
+    window.geometry = QRect(40, 60, 480, 270); // the user moved and resized it
+    run(p.toggleMiniPlayerTask());
+    EXPECT_FALSE(p.miniMode());
+    EXPECT_TRUE(p.controlsVisible());
+    EXPECT_FALSE(window.onTop);
+    EXPECT_EQ(window.geometry, QRect(100, 100, 1280, 720)) << "back to the normal window";
+    EXPECT_EQ(window.minimum, QSize(960, 540));
+    EXPECT_EQ(pip(SettingsKeys::pipX), 40.0);
+    EXPECT_EQ(pip(SettingsKeys::pipY), 60.0);
+    EXPECT_EQ(pip(SettingsKeys::pipW), 480.0);
+    EXPECT_EQ(pip(SettingsKeys::pipH), 270.0);
+
+    run(p.toggleMiniPlayerTask());
+    EXPECT_EQ(window.geometry, QRect(40, 60, 480, 270)) << "second use: the stored place and size";
+}
+
+TEST_F(WindowModesTest, TwoQuickPressesCannotStoreTheWrongSize)
+{
+    PlayerController &p = *player;
+    window.full = true;
+    window.normalGeometry = QRect(100, 100, 1280, 720);
+    window.geometry = window.workArea;
+    // The first press leaves full screen and waits before it measures; the second comes meanwhile.
+    p.toggleMiniPlayer();
+    spinFor(20ms);
+    p.toggleMiniPlayer();
+    ASSERT_TRUE(waitFor([&] { return p.miniMode(); }, 2s));
+    spinFor(300ms);
+    EXPECT_TRUE(p.miniMode()) << "the second press was ignored";
+    EXPECT_EQ(pip(SettingsKeys::pipW), std::nullopt) << "nothing stored while the first change ran";
+
+    // Pressed again at once after the mini window appeared: still one change at a time.
+    p.toggleMiniPlayer();
+    p.toggleMiniPlayer();
+    ASSERT_TRUE(waitFor([&] { return !p.miniMode(); }, 2s));
+    spinFor(300ms);
+    EXPECT_FALSE(p.miniMode());
+    EXPECT_EQ(pip(SettingsKeys::pipW), 370.0);
+    EXPECT_EQ(pip(SettingsKeys::pipH), 210.0);
+    EXPECT_EQ(p.savedWindowSize(), QSize(1280, 720)) << "the normal size, not the full-screen one";
+    EXPECT_EQ(window.geometry.size(), QSize(1280, 720));
+}
+
+TEST_F(WindowModesTest, AStoredPlaceOfAnotherKindResetsTheFlagsOnly)
+{
+    (void)store->box(BoxNames::settings).value()->put(QStringLiteral("pip_w"), BoxValue(QStringLiteral("big")));
+    run(player->toggleMiniPlayerTask());
+    EXPECT_FALSE(player->miniMode());
+    EXPECT_FALSE(player->fullScreen());
+}
+
+TEST_F(WindowModesTest, FullScreenTogglesOnceAtATimeAndLeavesToAUsableSize)
+{
+    PlayerController &p = *player;
+    p.toggleFullscreen();
+    EXPECT_TRUE(p.transitionCover());
+    p.toggleFullscreen(); // ignored while the cover shows
+    ASSERT_TRUE(waitFor([&] { return !p.transitionCover(); }, 2s));
+    EXPECT_TRUE(p.fullScreen());
+    EXPECT_TRUE(window.full);
+    EXPECT_EQ(window.calls.count("fullscreen on"), 1);
+
+    window.normalGeometry = QRect(0, 0, 300, 200); // what full screen left behind
+    window.minimum = QSize(0, 0);
+    run(p.toggleFullscreenTask());
+    EXPECT_FALSE(p.fullScreen());
+    EXPECT_EQ(window.geometry, QRect(320, 180, 1280, 720)) << "too small: 1280 x 720, centred";
+}
+
+TEST_F(WindowModesTest, FullScreenFromTheMiniPlayerGoesThroughTheNormalWindow)
+{
+    PlayerController &p = *player;
+    run(p.toggleMiniPlayerTask());
+    ASSERT_TRUE(p.miniMode());
+    window.calls.clear();
+    run(p.toggleFullscreenTask());
+    EXPECT_FALSE(p.miniMode());
+    EXPECT_TRUE(p.fullScreen());
+    const qsizetype restored = window.calls.indexOf("size 1280x720");
+    const qsizetype full = window.calls.indexOf("fullscreen on");
+    ASSERT_GE(restored, 0);
+    EXPECT_GT(full, restored) << window.calls.join(", ").toStdString();
+
+    // The mini player from full screen ends in the normal window.
+    run(p.toggleMiniPlayerTask());
+    EXPECT_FALSE(window.full);
+    run(p.toggleMiniPlayerTask());
+    EXPECT_FALSE(p.fullScreen());
+    EXPECT_FALSE(window.full);
+}
+
+TEST_F(WindowModesTest, LeavingThePlayerPutsTheWindowBackOnlyWhenItChangedIt)
+{
+    window.calls.clear();
+    player->exitPlayer();
+    EXPECT_TRUE(window.calls.isEmpty()) << window.calls.join(", ").toStdString();
+
+    player = std::make_unique<PlayerController>();
+    player->open({playerItem("c1", "News", "http://h/live/1.ts", {{"type", "live"}})}, 0);
+    player->setPlayerWindow(&window);
+    run(player->toggleMiniPlayerTask());
+    window.calls.clear();
+    player->exitPlayer();
+    EXPECT_EQ(window.calls, (QStringList{"fullscreen off", "not on top", "style", "minimum 960x540"}));
+    EXPECT_EQ(navigator->routes, (QStringList{"pop", "pop"}));
+}
+
+TEST_F(WindowModesTest, WindowEventsReachTheSurfaceAndTheFlags)
+{
+    StreamView view;
+    player->setSurface(&view);
+    Q_EMIT window.fullScreenEntered();
+    EXPECT_TRUE(player->fullScreen());
+    Q_EMIT window.fullScreenLeft();
+    EXPECT_FALSE(player->fullScreen());
+    Q_EMIT window.closing();
+    EXPECT_TRUE(view.isDisposed());
+}
