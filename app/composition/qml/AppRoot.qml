@@ -56,6 +56,8 @@ ApplicationWindow {
         function onPopRequested() { stack.pop() }
     }
 
+    ProfileLoadingDialog {}
+
     MessageBar {
         id: messageBar
         anchors.left: parent.left

@@ -16,6 +16,9 @@ public:
     // `nameFilters` as Qt writes them: "Playlists (*.m3u *.m3u8 *.txt)".
     virtual QCoro::Task<std::optional<QString>> pickFile(QStringList nameFilters) = 0;
     virtual QCoro::Task<std::optional<QString>> pickFolder() = 0;
+    // Where to save a file: `title` over the chooser, `suggestedName` proposed as the name.
+    virtual QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName,
+                                                         QStringList nameFilters) = 0;
 };
 
 } // namespace kelm

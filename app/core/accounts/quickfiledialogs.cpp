@@ -31,6 +31,15 @@ QQuickWindow *windowOf(QObject *object)
     return qobject_cast<QQuickWindow *>(QGuiApplication::focusWindow());
 }
 
+// The one chooser of the window serves every request: each one sets all of its mode.
+QVariantMap ownPickerProperties(bool foldersOnly, const QStringList &nameFilters)
+{
+    return {{QStringLiteral("foldersOnly"), foldersOnly},
+            {QStringLiteral("nameFilters"), nameFilters},
+            {QStringLiteral("heading"), QString()},
+            {QStringLiteral("saveName"), QString()}};
+}
+
 } // namespace
 
 QuickFileDialogs::QuickFileDialogs(QObject *context) : m_context(context), m_native(platformOffersNativeDialog()) {}
@@ -46,8 +55,7 @@ QCoro::Task<std::optional<QString>> QuickFileDialogs::pickFile(QStringList nameF
     if (m_native)
         return run({QByteArrayLiteral("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.OpenFile }"), {}},
                    "kelmAccountFileDialog", {{QStringLiteral("nameFilters"), nameFilters}}, "selectedFile");
-    return run({{}, pickerUrl}, "kelmAccountFilePicker",
-               {{QStringLiteral("foldersOnly"), false}, {QStringLiteral("nameFilters"), nameFilters}}, "selectedPath");
+    return run({{}, pickerUrl}, "kelmAccountFilePicker", ownPickerProperties(false, nameFilters), "selectedPath");
 }
 
 QCoro::Task<std::optional<QString>> QuickFileDialogs::pickFolder()
@@ -55,8 +63,23 @@ QCoro::Task<std::optional<QString>> QuickFileDialogs::pickFolder()
     if (m_native)
         return run({QByteArrayLiteral("import QtQuick.Dialogs\nFolderDialog {}"), {}}, "kelmAccountFolderDialog",
                    {{QStringLiteral("title"), QString()}}, "selectedFolder");
-    return run({{}, pickerUrl}, "kelmAccountFilePicker",
-               {{QStringLiteral("foldersOnly"), true}, {QStringLiteral("nameFilters"), QStringList()}}, "selectedPath");
+    return run({{}, pickerUrl}, "kelmAccountFilePicker", ownPickerProperties(true, {}), "selectedPath");
+}
+
+QCoro::Task<std::optional<QString>> QuickFileDialogs::saveFile(QString title, QString suggestedName,
+                                                               QStringList nameFilters)
+{
+    if (m_native)
+        return run({QByteArrayLiteral("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.SaveFile }"), {}},
+                   "kelmSaveFileDialog",
+                   {{QStringLiteral("title"), title},
+                    {QStringLiteral("nameFilters"), nameFilters},
+                    {QStringLiteral("selectedFile"), QUrl::fromLocalFile(QDir::home().filePath(suggestedName))}},
+                   "selectedFile");
+    QVariantMap properties = ownPickerProperties(true, {});
+    properties.insert(QStringLiteral("heading"), title);
+    properties.insert(QStringLiteral("saveName"), suggestedName);
+    return run({{}, pickerUrl}, "kelmAccountFilePicker", properties, "selectedPath");
 }
 
 QCoro::Task<std::optional<QString>> QuickFileDialogs::run(Source source, QString objectName, QVariantMap properties,

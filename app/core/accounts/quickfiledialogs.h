@@ -18,6 +18,8 @@ public:
 
     QCoro::Task<std::optional<QString>> pickFile(QStringList nameFilters) override;
     QCoro::Task<std::optional<QString>> pickFolder() override;
+    QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName,
+                                                 QStringList nameFilters) override;
 
     // Whether the platform has a native file dialog (a desktop theme or portal).
     static bool platformOffersNativeDialog();

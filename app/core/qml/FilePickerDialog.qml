@@ -5,7 +5,8 @@ import Kelm.Core
 
 // The app's own file and folder chooser, for platforms that offer no native one: dark, in the
 // UI language, driven by the remote. Select opens a folder or chooses a file; the first row
-// goes up; back cancels. `selectedPath` holds the choice once accepted.
+// goes up; back cancels. `selectedPath` holds the choice once accepted. With a `saveName` it
+// chooses where to save: folders only, and a name field under them.
 Dialog {
     id: dialog
     objectName: "filePickerDialog"
@@ -19,6 +20,10 @@ Dialog {
     property alias nameFilters: browser.nameFilters
     property string startFolder
     property string selectedPath
+    // Save mode: the proposed file name, and the title shown instead of the chooser's own.
+    property string saveName
+    property string heading
+    readonly property bool saving: saveName !== ""
 
     onStartFolderChanged: if (startFolder !== "") browser.folder = startFolder
 
@@ -37,9 +42,17 @@ Dialog {
         }
     }
     function useFolder() {
-        dialog.selectedPath = browser.folder
+        if (dialog.saving) {
+            const name = nameField.text.trim()
+            if (name === "")
+                return
+            dialog.selectedPath = browser.folder + (browser.folder.endsWith("/") ? "" : "/") + name
+        } else {
+            dialog.selectedPath = browser.folder
+        }
         dialog.accept()
     }
+    onSaveNameChanged: nameField.text = saveName
 
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.7) }
     background: Rectangle {
@@ -62,7 +75,8 @@ Dialog {
             Text {
                 objectName: "pickerTitle"
                 Layout.fillWidth: true
-                text: Texts.tr(browser.foldersOnly ? "picker_choose_folder" : "picker_choose_file")
+                text: dialog.heading !== "" ? dialog.heading
+                                            : Texts.tr(browser.foldersOnly ? "picker_choose_folder" : "picker_choose_file")
                 color: "white"
                 font.family: Theme.fontFamily
                 font.pixelSize: 20
@@ -159,6 +173,15 @@ Dialog {
                 }
             }
 
+            AccountField {
+                id: nameField
+                objectName: "pickerName"
+                Layout.fillWidth: true
+                visible: dialog.saving
+                label: Texts.tr("picker_file_name")
+                RemoteKeys.up: list
+            }
+
             RowLayout {
                 Layout.alignment: Qt.AlignRight
                 spacing: 12
@@ -171,7 +194,7 @@ Dialog {
                 }
                 AccountButton {
                     objectName: "pickerAccept"
-                    text: Texts.tr(browser.foldersOnly ? "picker_use_folder" : "picker_open")
+                    text: Texts.tr(dialog.saving ? "save" : browser.foldersOnly ? "picker_use_folder" : "picker_open")
                     fillColor: Theme.accent
                     onClicked: browser.foldersOnly ? dialog.useFolder() : dialog.openRow(list.currentIndex)
                 }

@@ -311,6 +311,7 @@ constexpr UiTextRow kRows[] = {
     {"picker_empty", "Dossier vide", "Empty folder", "Carpeta vacía", "مجلد فارغ", "空文件夹"},
     {"picker_unreadable", "Dossier illisible", "Folder cannot be read", "No se puede leer la carpeta",
      "تعذّرت قراءة المجلد", "无法读取文件夹"},
+    {"picker_file_name", "Nom du fichier", "File name", "Nombre del archivo", "اسم الملف", "文件名"},
 };
 
 struct LanguageLabel {
