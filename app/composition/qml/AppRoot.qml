@@ -58,6 +58,8 @@ ApplicationWindow {
         function onPopRequested() { stack.pop() }
     }
 
+    ProfileLoadingDialog {}
+
     MessageBar {
         id: messageBar
         anchors.left: parent.left

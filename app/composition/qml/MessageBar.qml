@@ -8,8 +8,8 @@ Rectangle {
     id: bar
     objectName: "messageBar"
     readonly property string text: AppNavigator.messageText
-    // Info, success, error: grey, green, red.
-    readonly property var kindColours: [Theme.snackbar, Theme.green, Theme.redDark]
+    // Info, success, error, notice: grey, green, red, amber.
+    readonly property var kindColours: [Theme.snackbar, Theme.green, Theme.redDark, Theme.amber]
 
     visible: AppNavigator.messageVisible
     height: messageText.implicitHeight + 28
@@ -22,7 +22,8 @@ Rectangle {
         anchors.leftMargin: 24
         anchors.rightMargin: 24
         text: bar.text
-        color: "white"
+        // Dark text on the light amber.
+        color: AppNavigator.messageKind === 3 ? "black" : "white"
         font.family: Theme.fontFamily
         font.pixelSize: 15
         verticalAlignment: Text.AlignVCenter

@@ -1,10 +1,12 @@
 #include "composition/startup/appstartup.h"
 
-#include "composition/activation/pendingactivation.h"
+#include "catalogue/home/homestartup.h"
+#include "composition/activation/homeactivation.h"
 #include "composition/navigation/appnavigator.h"
 #include "core/accounts/profileactivation.h"
 #include "core/navigation/navigator.h"
 #include "playback/engine/mediaengine.h"
+#include "shell/update/updatechecknotifier.h"
 
 namespace kelm {
 
@@ -14,16 +16,19 @@ namespace {
 struct Composition {
     std::shared_ptr<AppNavigator> navigator = std::make_shared<AppNavigator>(nullptr);
 
-    Composition()
+    explicit Composition(StateContainer &container)
     {
         // The first screen stands in for the intro, which then gives way to the account choice.
         navigator->start({QStringLiteral("Kelm.App"), QStringLiteral("PlaceholderPage"), {}});
         AppNavigator::setInstance(navigator.get());
         installNavigator(navigator);
-        installProfileActivation(pendingActivation());
+        installProfileActivation(homeActivation(container));
+        // Beside each home screen's start-up, the update check (not forced).
+        installHomeFirstFrameHook([](StateContainer &c) { checkForUpdate(c, false); });
     }
     ~Composition()
     {
+        installHomeFirstFrameHook(nullptr);
         installProfileActivation(nullptr);
         installNavigator(nullptr);
         AppNavigator::setInstance(nullptr);
@@ -40,7 +45,9 @@ StartupHooks appStartupHooks()
     // command line is accepted and the process ends cleanly.
     hooks.runPopout = [](const PopoutArguments &) { return 0; };
     hooks.rootUrl = QUrl(QStringLiteral("qrc:/qt/qml/Kelm/App/AppRoot.qml"));
-    hooks.compose = [](StateContainer &) -> std::shared_ptr<void> { return std::make_shared<Composition>(); };
+    hooks.compose = [](StateContainer &container) -> std::shared_ptr<void> {
+        return std::make_shared<Composition>(container);
+    };
     return hooks;
 }
 

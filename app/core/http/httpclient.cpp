@@ -46,6 +46,20 @@ QString redactUrl(const QString &url)
     return out;
 }
 
+QString maskSecrets(const QString &text, const QStringList &secrets)
+{
+    QString out = redactUrl(text);
+    for (const QString &secret : secrets) {
+        if (secret.isEmpty())
+            continue;
+        out.replace(secret, QStringLiteral("***"));
+        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(secret));
+        if (encoded != secret)
+            out.replace(encoded, QStringLiteral("***"), Qt::CaseInsensitive);
+    }
+    return out;
+}
+
 namespace {
 
 // Resumes when the reply finishes, and also when it is deleted without finishing

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QStringList>
 #include <QUrl>
 
 #include <QCoroTask>
@@ -55,5 +56,10 @@ QCoro::Task<Result<HttpResponse>> httpGet(QNetworkAccessManager *client, QUrl ur
 // and the user and password segments of /live/, /movie/, /series/ and /timeshift/ paths
 // become "***".
 QString redactUrl(const QString &url);
+
+// The text as redactUrl leaves it, with every occurrence of each secret (as typed, and as a
+// URL would carry it, percent-encoded) replaced by "***": an error text shown to the user
+// never carries an account's password, whatever service wrote it.
+QString maskSecrets(const QString &text, const QStringList &secrets);
 
 } // namespace kelm

@@ -26,7 +26,13 @@ void Navigation::pop()
 
 void Navigation::showMessage(const QString &text, int kind)
 {
-    const MessageKind k = kind == Success ? MessageKind::Success : kind == Error ? MessageKind::Error : MessageKind::Info;
+    MessageKind k = MessageKind::Info;
+    switch (kind) {
+    case Success: k = MessageKind::Success; break;
+    case Error: k = MessageKind::Error; break;
+    case Notice: k = MessageKind::Notice; break;
+    default: break;
+    }
     navigator().showMessage(text, k);
 }
 

@@ -20,7 +20,7 @@ class Navigation : public QObject {
     QML_SINGLETON
 
 public:
-    enum Kind { Info, Success, Error };
+    enum Kind { Info, Success, Error, Notice };
     Q_ENUM(Kind)
 
     using QObject::QObject;

@@ -18,8 +18,8 @@ struct Route {
     bool operator==(const Route &) const = default;
 };
 
-// How long a message bar shows, and in which colour.
-enum class MessageKind { Info, Success, Error };
+// How long a message bar shows, and in which colour: grey, green, red, amber.
+enum class MessageKind { Info, Success, Error, Notice };
 
 // What every screen may ask of the application around it, without knowing the other areas:
 // the composition layer implements it and installs it at start-up. Feature areas reach each

@@ -33,6 +33,11 @@ public:
         QCoro::Task<std::optional<QString>> answering = answer();
         co_return co_await std::move(answering);
     }
+    QCoro::Task<std::optional<QString>> saveFile(QString, QString, QStringList) override
+    {
+        ADD_FAILURE() << "the add-account dialog saves no file";
+        co_return std::nullopt;
+    }
     QCoro::Task<std::optional<QString>> answer()
     {
         if (held) {

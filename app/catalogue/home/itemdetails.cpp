@@ -1,0 +1,45 @@
+#include "catalogue/home/itemdetails.h"
+
+#include "catalogue/logging.h"
+#include "core/navigation/navigator.h"
+
+namespace kelm {
+
+namespace {
+
+class PlayWithoutDetails final : public ItemDetails {
+public:
+    void showItemDetails(ContentItemPtr item, int index, ContentList list) override
+    {
+        qCInfo(lcCatalogue).noquote() << "🎬 Fiche indisponible, lecture directe: " + (item ? item->name : QString());
+        navigator().openPlayer(std::move(list), index);
+    }
+};
+
+std::shared_ptr<ItemDetails> &installed()
+{
+    static std::shared_ptr<ItemDetails> details;
+    return details;
+}
+
+} // namespace
+
+ItemDetails &itemDetails()
+{
+    if (!installed())
+        installed() = std::make_shared<PlayWithoutDetails>();
+    return *installed();
+}
+
+void installItemDetails(std::shared_ptr<ItemDetails> details)
+{
+    installed() = std::move(details);
+}
+
+bool isFilmLike(const ContentItem &item)
+{
+    const QString type = item.extra.text(u"type");
+    return type == u"movie" || type == u"vod" || type == u"series";
+}
+
+} // namespace kelm

@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls
+import Kelm.Core
+import Kelm.Catalogue
+import Kelm.Shell
+
+// The grid of the selected category: poster tiles (at most 280 wide, 0.65 wide for 1 high)
+// when its first item is a film or a series, channel tiles (320, 1.1) otherwise; 20 px
+// between tiles, and room at the bottom for the selection bar. Tiles are built lazily.
+FocusScope {
+    id: root
+    objectName: "contentGrid"
+    required property HomeController controller
+    readonly property var model: controller.grid
+    readonly property bool posterStyle: model.posterStyle
+    readonly property real maxTileWidth: posterStyle ? 280 : 320
+    readonly property real ratio: posterStyle ? 0.65 : 1.1
+    // The width inside the padding.
+    readonly property real innerWidth: width - 40
+    readonly property int columns: HomeController.gridColumns(innerWidth, maxTileWidth)
+    readonly property real tileWidth: HomeController.gridTileWidth(innerWidth, columns)
+    readonly property real tileHeight: tileWidth / ratio
+    readonly property alias view: grid
+
+    GridView {
+        id: grid
+        objectName: "homeGrid"
+        anchors.fill: parent
+        anchors.leftMargin: 20
+        // Each cell carries the 20 px gap on its right and bottom; the last column's gap
+        // falls into the right padding.
+        anchors.rightMargin: 0
+        topMargin: 20
+        bottomMargin: 80
+        focus: true
+        activeFocusOnTab: true
+        model: root.model
+        cellWidth: root.tileWidth + 20
+        cellHeight: root.tileHeight + 20
+        cacheBuffer: cellHeight * 2
+        boundsBehavior: Flickable.StopAtBounds
+        keyNavigationEnabled: false
+        highlightFollowsCurrentItem: false
+        reuseItems: true
+        ScrollBar.vertical: ScrollBar {}
+        onCountChanged: if (currentIndex < 0 && count > 0) currentIndex = 0
+
+        RemoteKeys.onActivated: if (currentIndex >= 0) root.controller.openGridItem(currentIndex)
+        RemoteKeys.onLongPressed: if (currentIndex >= 0) root.controller.holdGridItem(currentIndex)
+        RemoteKeys.onAction: (event) => {
+            const down = event.name === "pageDown"
+            if (!down && event.name !== "pageUp")
+                return
+            const perPage = root.columns * Math.max(1, Math.floor(grid.height / grid.cellHeight))
+            grid.currentIndex = HomeController.pagedIndex(grid.currentIndex, grid.count, perPage, down)
+            grid.positionViewAtIndex(grid.currentIndex, GridView.Contain)
+            event.accepted = true
+        }
+
+        delegate: Item {
+            id: cell
+            required property int index
+            required property string itemId
+            required property string name
+            required property string logo
+            required property bool favorite
+            required property bool selected
+            width: grid.cellWidth
+            height: grid.cellHeight
+            z: tile.active ? 1 : 0
+
+            ContentTile {
+                id: tile
+                width: root.tileWidth
+                height: root.tileHeight
+                posterStyle: root.posterStyle
+                itemId: cell.itemId
+                name: cell.name
+                logo: cell.logo
+                favorite: cell.favorite
+                selected: cell.selected
+                focus: grid.currentIndex === cell.index
+                onTapped: { grid.currentIndex = cell.index; root.controller.openGridItem(cell.index) }
+                onLongPressed: { grid.currentIndex = cell.index; root.controller.holdGridItem(cell.index) }
+            }
+        }
+    }
+}

@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kelm.Core
+import Kelm.Catalogue
+import Kelm.Shell
+
+// The 70-pixel bar over the home body: the title ("Accueil" or the category), the content
+// language menu (home view only), the filtered export, the playlist reload and quit.
+FocusScope {
+    id: header
+    objectName: "homeHeader"
+    required property HomeController controller
+
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0; color: Theme.surfaceDim }
+            GradientStop { position: 1; color: Theme.background }
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 20
+        anchors.rightMargin: 20
+        spacing: 12
+
+        Text {
+            objectName: "homeTitle"
+            Layout.maximumWidth: 450
+            text: header.controller.title
+            color: "white"
+            font.family: Theme.fontFamily
+            font.pixelSize: 20
+            font.bold: true
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+
+        Item { Layout.fillWidth: true }
+
+        ComboBox {
+            id: languageMenu
+            objectName: "contentLanguageMenu"
+            visible: header.controller.allCategory
+            Layout.preferredWidth: 130
+            model: header.controller.languageLabels
+            currentIndex: header.controller.languageCodes.indexOf(header.controller.contentLanguage)
+            onActivated: (index) => header.controller.setContentLanguage(header.controller.languageCodes[index])
+            font.family: Theme.fontFamily
+            // Select opens the list; its own keys then choose.
+            RemoteKeys.onActivated: languageMenu.popup.open()
+        }
+
+        CircleIconButton {
+            objectName: "exportButton"
+            iconName: "save"
+            color: Theme.blueAccent
+            tooltip: Texts.tr("export_m3u_filtered")
+            onTapped: header.controller.exportFilteredM3u()
+            RemoteKeys.onActivated: tapped()
+        }
+        CircleIconButton {
+            objectName: "reloadButton"
+            iconName: "refresh"
+            tooltip: "Mise à jour playlist"
+            onTapped: header.controller.reloadPlaylist()
+            RemoteKeys.onActivated: tapped()
+        }
+        CircleIconButton {
+            objectName: "quitButton"
+            iconName: "logout"
+            color: Theme.red
+            tooltip: "Quitter"
+            onTapped: header.controller.quit()
+            RemoteKeys.onActivated: tapped()
+        }
+    }
+}

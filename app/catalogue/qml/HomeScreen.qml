@@ -1,0 +1,161 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kelm.Core
+import Kelm.Catalogue
+import Kelm.Shell
+
+// The main screen once accounts are active: the sidebar on the left, and beside it the update
+// banner, the header and the body (the configure prompt, the home rows of "All", or the grid
+// of the selected category). A long press starts selection mode and its floating bar.
+// Everything it does goes through HomeController; keys come as remote actions.
+Page {
+    id: homePage
+    objectName: "homeScreen"
+    background: Rectangle { color: Theme.background }
+
+    RemoteKeys.onAction: (event) => event.accepted = home.handleAction(event.action)
+
+    HomeController {
+        id: home
+        objectName: "homeController"
+        screen: homePage
+        onBodyChanged: Qt.callLater(homePage.focusBody)
+    }
+
+    // Focus goes to the body when it changes kind, unless the user is in the header.
+    function focusBody() {
+        if (!home || header.activeFocus)
+            return
+        if (bodyLoader.item)
+            bodyLoader.item.forceActiveFocus()
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // The sidebar's place: HomeSidebar {} goes here.
+        Item {
+            id: sidebarSlot
+            objectName: "sidebarSlot"
+            Layout.fillHeight: true
+            Layout.preferredWidth: 0
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            UpdateBanner {
+                Layout.fillWidth: true
+                onOpenUpdateTab: Navigation.push("Kelm.Shell", "SettingsScreen", { initialTab: 6 })
+            }
+
+            HomeHeader {
+                id: header
+                Layout.fillWidth: true
+                Layout.preferredHeight: 70
+                controller: home
+                KeyNavigation.down: bodyLoader
+            }
+
+            FocusScope {
+                id: body
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                focus: true
+                clip: true
+
+                Loader {
+                    id: bodyLoader
+                    anchors.fill: parent
+                    focus: true
+                    sourceComponent: {
+                        switch (home.body) {
+                        case HomeController.Loading: return loadingBody
+                        case HomeController.Failed: return failedBody
+                        case HomeController.Configure: return configureBody
+                        case HomeController.Rows: return rowsBody
+                        case HomeController.NoResult: return noResultBody
+                        default: return gridBody
+                        }
+                    }
+                    onLoaded: Qt.callLater(homePage.focusBody)
+                }
+            }
+        }
+    }
+
+    Component {
+        id: loadingBody
+        Item {
+            objectName: "homeLoading"
+            BusyIndicator { anchors.centerIn: parent; running: true }
+        }
+    }
+    Component {
+        id: failedBody
+        Item {
+            Text {
+                objectName: "homeError"
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 40, 700)
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: home.errorText
+                color: Theme.textSecondary
+                font.family: Theme.fontFamily
+                font.pixelSize: 16
+            }
+        }
+    }
+    Component {
+        id: configureBody
+        FocusScope {
+            PillButton {
+                id: configureButton
+                objectName: "configureButton"
+                anchors.centerIn: parent
+                focus: true
+                iconName: "settings"
+                label: Texts.tr("configure_now")
+                tint: Theme.accent
+                fontSize: 16
+                onActivated: home.openSettings()
+                RemoteKeys.onActivated: activated()
+            }
+        }
+    }
+    Component {
+        id: noResultBody
+        Item {
+            Text {
+                objectName: "homeNoResult"
+                anchors.centerIn: parent
+                text: Texts.tr("no_result")
+                color: Theme.textSecondary
+                font.family: Theme.fontFamily
+                font.pixelSize: 16
+            }
+        }
+    }
+    Component {
+        id: gridBody
+        ContentGrid { controller: home }
+    }
+    Component {
+        id: rowsBody
+        HomeRows { controller: home }
+    }
+
+    SelectionBar {
+        controller: home
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.horizontalCenterOffset: sidebarSlot.width / 2
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 20
+        width: Math.min(600, parent.width - sidebarSlot.width - 40)
+    }
+}

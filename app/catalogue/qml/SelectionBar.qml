@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Layouts
+import Kelm.Core
+import Kelm.Catalogue
+import Kelm.Shell
+
+// The floating bar of selection mode: close and the count at the left, "Favoris" and
+// "Masquer" at the right.
+Rectangle {
+    id: bar
+    objectName: "selectionBar"
+    required property HomeController controller
+    visible: controller.selectionMode
+    height: 70
+    radius: 35
+    color: Theme.surfaceHigh
+    border.width: 1
+    border.color: Theme.outline
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        spacing: 12
+
+        CircleIconButton {
+            objectName: "selectionClose"
+            iconName: "close"
+            onTapped: bar.controller.leaveSelectionMode()
+            RemoteKeys.onActivated: tapped()
+        }
+        Text {
+            objectName: "selectionCount"
+            Layout.fillWidth: true
+            text: bar.controller.selectionLabel
+            color: "white"
+            font.family: Theme.fontFamily
+            font.pixelSize: 16
+            elide: Text.ElideRight
+        }
+        PillButton {
+            objectName: "favoriteSelection"
+            iconName: "star"
+            label: "Favoris"
+            tint: Theme.amber
+            textColor: "black"
+            onActivated: bar.controller.favoriteSelectedItems()
+            RemoteKeys.onActivated: activated()
+        }
+        PillButton {
+            objectName: "hideSelection"
+            iconName: "visibility_off"
+            label: "Masquer"
+            tint: Theme.red
+            onActivated: bar.controller.hideSelectedItems()
+            RemoteKeys.onActivated: activated()
+        }
+    }
+}

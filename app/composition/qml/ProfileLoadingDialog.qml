@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls
+import Kelm.Core
+import Kelm.Shell
+import Kelm.App
+
+// The modal dialog of an account activation: it covers the window while the chosen accounts
+// load, and nothing closes it but the activation itself (no tap outside, no back).
+Popup {
+    id: dialog
+    objectName: "profileLoadingDialog"
+    modal: true
+    focus: true
+    closePolicy: Popup.NoAutoClose
+    anchors.centerIn: Overlay.overlay
+    padding: 32
+    visible: ProfileLoading.shown
+
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.6) }
+    background: Rectangle {
+        color: Theme.surfaceDim
+        radius: 16
+    }
+
+    contentItem: FocusScope {
+        implicitWidth: column.implicitWidth
+        implicitHeight: column.implicitHeight
+        focus: true
+        // Every remote action stops here: back must not leave the account screen underneath.
+        RemoteKeys.onAction: (event) => event.accepted = true
+        Keys.onPressed: (event) => event.accepted = true
+
+        Column {
+            id: column
+            spacing: 20
+            BorderSweepLoader {
+                anchors.horizontalCenter: parent.horizontalCenter
+                size: 60
+            }
+            Text {
+                objectName: "loadingText"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: Texts.tr("loading_profiles")
+                color: "white"
+                font.family: Theme.fontFamily
+                font.pixelSize: 18
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: Texts.tr("wait_cache")
+                color: Theme.textSecondary
+                font.family: Theme.fontFamily
+                font.pixelSize: 13
+            }
+        }
+    }
+}
