@@ -35,9 +35,9 @@ TEST(UiTextTable, FiveLanguagesInTableOrder)
 {
     EXPECT_EQ(uiTextLanguages(), (QStringList{"fr", "en", "es", "ar", "zh"}));
     // The 165 texts of the screens, then 9 of start-up problems and the file chooser, then 3 of the
-    // update and speed-test tools.
-    EXPECT_EQ(uiTextKeys().size(), 177);
-    EXPECT_EQ(QSet<QString>(uiTextKeys().begin(), uiTextKeys().end()).size(), 177) << "duplicate key";
+    // update and speed-test tools, then 1 of the parental lock's PIN dialog.
+    EXPECT_EQ(uiTextKeys().size(), 178);
+    EXPECT_EQ(QSet<QString>(uiTextKeys().begin(), uiTextKeys().end()).size(), 178) << "duplicate key";
     EXPECT_EQ(uiTextMap(QStringLiteral("de")), nullptr);
     EXPECT_EQ(uiTextMap(QString()), nullptr);
 }
