@@ -88,7 +88,10 @@ inline const Setting<std::optional<BoxValue::Map>> keyMapping{QStringLiteral("ke
 // ARGB; none (or anything but an integer) means the default blue.
 inline const Setting<std::optional<qint64>> accentColor{QStringLiteral("accent_color"), std::nullopt, Lenient};
 inline const Setting<QStringList> lockedGroups{QStringLiteral("locked_groups"), QStringList(), Strict};
-inline const Setting<QString> parentalPin{QStringLiteral("parental_pin"), QStringLiteral("4826"), Strict};
+// The salted digest of the PIN (a plain four-digit PIN in older files). No default here: the
+// PIN used while none is stored comes from the build configuration (shell/parental), and a
+// value that cannot be read opens nothing.
+inline const Setting<QString> parentalPin{QStringLiteral("parental_pin"), QString(), Strict};
 inline const Setting<bool> parentalActive{QStringLiteral("parental_active"), false, Strict};
 // The UI language code; a code without texts shows French.
 inline const Setting<QString> appLanguage{QStringLiteral("app_language"), QStringLiteral("fr"), Lenient};

@@ -68,6 +68,8 @@ Dialog {
                 font.family: Theme.fontFamily
                 font.pixelSize: 22
                 font.letterSpacing: 8
+                leftPadding: 16
+                rightPadding: 16
                 echoMode: TextInput.Password
                 passwordCharacter: "•"
                 inputMethodHints: Qt.ImhDigitsOnly

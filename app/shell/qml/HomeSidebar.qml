@@ -30,8 +30,8 @@ FocusScope {
         onRefused: controller.finishPinRequest(false)
     }
 
-    // The keyboard arriving in the sidebar widens it like a tap.
-    onActiveFocusChanged: if (activeFocus) controller.wakeSidebar()
+    // The keyboard in the sidebar holds it wide, as a pointer moving over it does.
+    onActiveFocusChanged: controller.setFocusInside(activeFocus)
 
     function sectionColor(section) {
         switch (section) {
@@ -147,7 +147,6 @@ FocusScope {
                 default: controller.selectCategoryWithPin(key)
                 }
             }
-            onActiveFocusChanged: if (activeFocus) controller.restartSidebarAutoHide()
         }
     }
 

@@ -212,8 +212,26 @@ Flickable {
                             font.pixelSize: 14
                         }
                     }
+                    indicator: Rectangle {
+                        x: row.width - width - 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        implicitWidth: 20
+                        implicitHeight: 20
+                        radius: 4
+                        color: row.checked ? Theme.red : "transparent"
+                        border.width: 2
+                        border.color: row.checked ? Theme.red : Theme.textSecondary
+                        Text {
+                            anchors.centerIn: parent
+                            visible: row.checked
+                            font.family: Icons.family
+                            font.pixelSize: 16
+                            color: "white"
+                            text: Icons.named("check")
+                        }
+                    }
                     background: Rectangle {
-                        color: row.highlighted || row.hovered ? Theme.cardRaised : "transparent"
+                        color: row.highlighted || row.hovered || row.activeFocus ? Theme.cardRaised : "transparent"
                         radius: 6
                     }
                 }

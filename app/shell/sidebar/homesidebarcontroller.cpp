@@ -95,7 +95,7 @@ void HomeSidebarController::restartSidebarAutoHide()
     const bool wasPending = m_autoHide.isActive();
     m_autoHide.stop();
     const int delay = autoHideDelayMs();
-    if (delay >= 0 && !m_collapsed)
+    if (delay >= 0 && !m_collapsed && !m_focusInside)
         m_autoHide.start(delay);
     if (wasPending != m_autoHide.isActive())
         Q_EMIT stateChanged();
@@ -124,6 +124,17 @@ void HomeSidebarController::expandSidebarOnHover()
         setCollapsed(false);
     else if (wasPending)
         Q_EMIT stateChanged();
+}
+
+void HomeSidebarController::setFocusInside(bool inside)
+{
+    if (inside == m_focusInside)
+        return;
+    m_focusInside = inside;
+    if (inside)
+        expandSidebarOnHover();
+    else
+        restartSidebarAutoHide();
 }
 
 void HomeSidebarController::toggleSidebar()

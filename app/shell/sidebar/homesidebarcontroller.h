@@ -53,6 +53,9 @@ public:
     Q_INVOKABLE void toggleSidebar();
     Q_INVOKABLE void toggleToolsMenu();
     void collapseSidebarOnTimeout();
+    // The keyboard focus entering (true) or leaving (false) the sidebar. While it is inside,
+    // the sidebar stays wide as it does under a moving pointer; leaving starts the idle time.
+    Q_INVOKABLE void setFocusInside(bool inside);
 
     // "All" and the favourites: never asks for the PIN.
     Q_INVOKABLE void selectSidebarEntry(const QString &key);
@@ -86,6 +89,7 @@ private:
     bool m_collapsed = false;
     bool m_toolsOpen = false;
     bool m_rebuildPending = false;
+    bool m_focusInside = false;
     QSet<QString> m_openSections;
     // Sections shown since the sidebar last widened, so a section appearing later starts right.
     QSet<QString> m_shownSections;

@@ -125,7 +125,7 @@ TEST_F(SettingsTest, StrictAndLenientKeysTakeAValueOfAnotherKindDifferently)
          [&] { return settings.read(K::replayFormat).ok(); }, false,
          [&] { return settings.value(K::replayFormat) == "ts"; }},
         {"strict PIN holding a number", K::parentalPin.name, 4826, [&] { return settings.read(K::parentalPin).ok(); },
-         false, [&] { return settings.value(K::parentalPin) == "4826"; }},
+         false, [&] { return settings.value(K::parentalPin).isEmpty(); }},
         {"strict optional real holding null reads as none", K::pipW.name, BoxValue(),
          [&] { return settings.read(K::pipW).ok(); }, true, [&] { return !settings.read(K::pipW).value(); }},
         {"lenient text holding a number", K::appLanguage.name, 3, [&] { return settings.read(K::appLanguage).ok(); },

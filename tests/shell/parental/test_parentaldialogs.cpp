@@ -192,6 +192,25 @@ FocusScope {
     EXPECT_FALSE(toggle->property("checked").toBool());
     EXPECT_TRUE(h.find(u"group_Adultes"_s)->property("checked").toBool());
 
+    // A new PIN: three digits keep the dialog open, four store it and close it.
+    h.click(h.find(u"changePinRow"_s));
+    QObject *changeDialog = h.find<QObject>(u"changePinDialog"_s);
+    ASSERT_TRUE(waitFor([&] { return changeDialog->property("visible").toBool(); }));
+    auto *newPin = h.find(u"newPinField"_s);
+    EXPECT_FALSE(newPin->hasActiveFocus()) << "not focused at opening";
+    h.click(newPin);
+    typeDigits(h, u"135"_s);
+    EXPECT_EQ(h.find(u"newPinCounter"_s)->property("text").toString(), u"3/4"_s);
+    h.click(h.find(u"newPinOk"_s));
+    EXPECT_TRUE(changeDialog->property("visible").toBool());
+    h.click(newPin);
+    typeDigits(h, u"79"_s);
+    EXPECT_EQ(newPin->property("text").toString(), u"1357"_s);
+    shoot(u"change_pin.png"_s);
+    h.click(h.find(u"newPinOk"_s));
+    ASSERT_TRUE(waitFor([&] { return !changeDialog->property("visible").toBool(); }));
+    ASSERT_TRUE(waitFor([&] { return checkEnteredPin(u"1357"_s, lock.value().pin); }));
+
     // Ticking a box locks the group.
     h.click(h.find(u"group_Sport"_s));
     ASSERT_TRUE(waitFor([&] { return lock.lockedGroups() == QStringList{u"Adultes"_s, u"Sport"_s}; }));

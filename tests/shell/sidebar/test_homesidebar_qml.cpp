@@ -191,7 +191,8 @@ TEST_F(SidebarWindowTest, TheKeyboardAloneReachesEveryEntryRowAndTool)
 TEST_F(SidebarWindowTest, ItNarrowsAfterThePointerLeavesAndWidensWhenItComesBack)
 {
     load(0);
-    h.moveTo(QPointF(100, 300)); // over the sidebar
+    h.find(u"body"_s)->forceActiveFocus(); // the keyboard elsewhere
+    h.moveTo(QPointF(100, 300)); // the pointer over the sidebar
     h.moveTo(QPointF(600, 300)); // and away: 300 ms later it narrows
     ASSERT_TRUE(waitFor([&] { return sidebar->width() == 70; }));
     EXPECT_TRUE(h.find(u"entry_sectionIcon_live"_s));
@@ -205,10 +206,29 @@ TEST_F(SidebarWindowTest, ItNarrowsAfterThePointerLeavesAndWidensWhenItComesBack
     ASSERT_TRUE(waitFor([&] { return sidebar->width() == 280; }));
     EXPECT_TRUE(h.find(u"brand"_s)->isVisible());
 
-    // The keyboard coming in widens it too.
+    // The keyboard coming in widens it too, and holds it wide while it stays; leaving it
+    // starts the idle time.
     h.moveTo(QPointF(600, 300));
     ASSERT_TRUE(waitFor([&] { return sidebar->width() == 70; }));
     h.find(u"body"_s)->forceActiveFocus();
     h.key(Qt::Key_Left);
     ASSERT_TRUE(waitFor([&] { return sidebar->width() == 280; }));
+    h.key(Qt::Key_Down);
+    EXPECT_FALSE(sidebar->property("controller").value<QObject *>()->property("autoHidePending").toBool());
+    h.find(u"body"_s)->forceActiveFocus();
+    ASSERT_TRUE(waitFor([&] { return sidebar->width() == 70; }));
+    h.key(Qt::Key_Left);
+    ASSERT_TRUE(waitFor([&] { return sidebar->width() == 280; }));
+
+    // Narrowing under a focused row (its section folds away) keeps the keyboard in the sidebar.
+    QMetaObject::invokeMethod(h.find(u"entry_section_live"_s), "tapped");
+    ASSERT_TRUE(waitFor([&] { return h.find(u"entry_row_Sport"_s) != nullptr; }));
+    h.find(u"entry_row_Sport"_s)->forceActiveFocus();
+    QMetaObject::invokeMethod(h.find(u"sidebarToggle"_s), "tapped");
+    ASSERT_TRUE(waitFor([&] { return sidebar->width() == 70; }));
+    EXPECT_TRUE(focused().startsWith(u"entry_"_s)) << focused().toStdString();
+    const QString before = focused();
+    h.key(Qt::Key_Down);
+    EXPECT_TRUE(focused().startsWith(u"entry_"_s)) << focused().toStdString();
+    EXPECT_NE(focused(), before);
 }

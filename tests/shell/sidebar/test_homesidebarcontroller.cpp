@@ -132,6 +132,15 @@ TEST_F(SidebarTest, PointerAndTapsDriveTheAutoHide)
     EXPECT_FALSE(s.collapsed());
     EXPECT_TRUE(s.toolsOpen());
 
+    // The keyboard inside holds it wide whatever restarts the idle time; leaving starts it.
+    s.setFocusInside(true);
+    EXPECT_FALSE(s.collapsed());
+    s.restartSidebarAutoHide();
+    s.selectSidebarEntry(AllCategory);
+    EXPECT_FALSE(s.autoHidePending());
+    s.setFocusInside(false);
+    EXPECT_TRUE(s.autoHidePending());
+
     // The timer firing after the sidebar went does nothing.
     sidebar.reset();
     spinFor(400ms);
