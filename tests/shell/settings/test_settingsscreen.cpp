@@ -164,6 +164,43 @@ TEST_F(SettingsWindow, ChoosingALanguageWithTheRemoteSwitchesTheScreenAtOnce)
     EXPECT_TRUE(h.find("sosHeading")->property("text").toString().endsWith(QStringLiteral(": 11s")));
 }
 
+TEST_F(SettingsWindow, DataTabAsksBeforeRestoringOrClearingTheCache)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.load(scene(4))) << h.error().toStdString();
+    show(h, 960, 540);
+    ASSERT_TRUE(waitFor([&] { return h.find("settingsTabs")->hasActiveFocus(); }));
+    h.key(Qt::Key_Down);
+    ASSERT_EQ(focused(h)->objectName(), QStringLiteral("exportRow"));
+    h.key(Qt::Key_Down);
+    ASSERT_EQ(focused(h)->objectName(), QStringLiteral("restoreRow"));
+    EXPECT_FALSE(h.find("clearFavourites")->isEnabled()) << "no favourite to clear";
+
+    // The restore question: cancel is focused first, and answering it does nothing.
+    h.key(Qt::Key_Return);
+    QObject *restore = h.find<QObject>("restoreConfirm");
+    ASSERT_TRUE(waitFor([&] { return restore->property("opened").toBool(); }));
+    ASSERT_TRUE(waitFor([&] { return focused(h) && focused(h)->objectName() == "confirmCancel"; }));
+    h.key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !restore->property("visible").toBool(); }));
+    EXPECT_TRUE(nav->messages.isEmpty());
+
+    // The cache question, answered yes with the orange button.
+    (void)Settings(store.get()).write(SettingsKeys::lastEpgUpdate, qint64(5));
+    QQuickItem *clear = h.find("clearCache");
+    clear->forceActiveFocus();
+    h.key(Qt::Key_Return);
+    QObject *cache = h.find<QObject>("cacheConfirm");
+    ASSERT_TRUE(waitFor([&] { return cache->property("opened").toBool(); }));
+    ASSERT_TRUE(waitFor([&] { return focused(h) && focused(h)->objectName() == "confirmCancel"; }));
+    h.key(Qt::Key_Right);
+    ASSERT_EQ(focused(h)->objectName(), QStringLiteral("confirmOk"));
+    h.key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return nav->messages.size() == 1; }));
+    EXPECT_EQ(nav->messages[0], QStringLiteral("Cache vidé avec succès ! Rechargez vos profils."));
+    EXPECT_FALSE(Settings(store.get()).contains(SettingsKeys::lastEpgUpdate).value());
+}
+
 TEST_F(SettingsWindow, PicturesOfTheTabsAtThreeSizes)
 {
     (void)Settings(store.get()).write(SettingsKeys::recordingPath, QStringLiteral("/home/user/Vidéos/Enregistrements"));
