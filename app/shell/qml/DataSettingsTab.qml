@@ -10,6 +10,7 @@ import Kelm.Shell
 Flickable {
     id: tab
     required property SettingsScreenController controller
+    readonly property Item firstFocus: exportRow
 
     contentWidth: width
     contentHeight: column.implicitHeight + 48
@@ -51,6 +52,7 @@ Flickable {
             padding: 4
             spacing: 0
             DataActionRow {
+                id: exportRow
                 objectName: "exportRow"
                 iconName: "upload"
                 text: Texts.tr("export_config")

@@ -11,6 +11,7 @@ import Kelm.Shell
 Flickable {
     id: tab
     required property SettingsScreenController controller
+    readonly property Item firstFocus: languageChoice
 
     contentWidth: width
     contentHeight: column.implicitHeight + 48
@@ -38,6 +39,7 @@ Flickable {
                     font.bold: true
                 }
                 SettingsChoiceField {
+                    id: languageChoice
                     objectName: "languageChoice"
                     width: parent.width
                     label: Texts.tr("language_label")

@@ -10,6 +10,7 @@ import Kelm.Shell
 Flickable {
     id: tab
     required property SettingsScreenController controller
+    readonly property Item firstFocus: opacityLess
 
     contentWidth: width
     contentHeight: column.implicitHeight + 48
@@ -34,6 +35,7 @@ Flickable {
             Layout.fillWidth: true
             spacing: 8
             SettingsIconButton {
+                id: opacityLess
                 objectName: "opacityLess"
                 iconName: "chevron_left"
                 implicitWidth: 44

@@ -16,7 +16,8 @@ Dialog {
     modal: true
     x: Math.round((parent.width - width) / 2)
     y: Math.round((parent.height - height) / 2)
-    width: Math.min(480, parent.width - 48)
+    implicitWidth: 480
+    width: Math.min(implicitWidth, parent.width - 48)
     padding: 20
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     background: Rectangle { radius: 14; color: Theme.cardRaised; border.color: Theme.outline }
@@ -27,7 +28,7 @@ Dialog {
         color: "white"
         font.pixelSize: 20
         font.bold: true
-        wrapMode: Text.WordWrap
+        elide: Text.ElideRight
     }
     onOpened: cancelButton.forceActiveFocus()
 
@@ -41,6 +42,7 @@ Dialog {
         }
         Text {
             Layout.fillWidth: true
+            Layout.maximumWidth: 440
             visible: dialog.body !== ""
             text: dialog.body
             color: Theme.textSecondary

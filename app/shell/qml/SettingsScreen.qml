@@ -64,7 +64,14 @@ Rectangle {
         orientation: ListView.Horizontal
         clip: true
         focus: true
+        // Reached again by up from the top of a tab.
+        activeFocusOnTab: true
         keyNavigationEnabled: false
+        // Down enters the tab shown, at its first control.
+        RemoteKeys.down: {
+            const page = pages.children[pages.currentIndex]
+            return page && page.firstFocus ? page.firstFocus : null
+        }
         boundsBehavior: Flickable.StopAtBounds
         currentIndex: controller.currentTab
         onCurrentIndexChanged: controller.currentTab = currentIndex

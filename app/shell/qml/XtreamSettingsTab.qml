@@ -10,6 +10,7 @@ import Kelm.Shell
 Item {
     id: tab
     required property SettingsScreenController controller
+    readonly property Item firstFocus: list.count > 0 ? list.itemAtIndex(0) : null
 
     Text {
         objectName: "noProfiles"

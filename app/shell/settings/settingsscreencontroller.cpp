@@ -44,10 +44,10 @@ QVariant valueAt(const std::vector<SettingChoice> &choices, int index)
     return choices[std::size_t(index)].value;
 }
 
-// What a failure shows: "Error: Exception: " and the error's message.
+// The text of an error raised by the backup: "Exception: " and its message.
 QString errorText(const QString &message)
 {
-    return QStringLiteral("Error: Exception: ") + message;
+    return QStringLiteral("Exception: ") + message;
 }
 
 QCoro::Task<Result<void>> written(BoxWrite write)

@@ -11,6 +11,7 @@
 #include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
 
+#include "box/boxtesthelpers.h"
 #include "support/testclock.h"
 #include "support/waitfor.h"
 
@@ -61,8 +62,10 @@ struct DataFolder {
     QTemporaryDir dir;
     std::unique_ptr<BoxStore> store = std::make_unique<BoxStore>();
 
-    DataFolder()
+    explicit DataFolder(BoxFileFactory files = {})
     {
+        if (files)
+            store->setFileFactory(std::move(files));
         store->initialise(dir.path());
         EXPECT_TRUE(registerRecordAdapters(*store).ok());
         for (const QString &name : {BoxNames::channels, BoxNames::favorites, BoxNames::settings, BoxNames::schedules,
@@ -355,6 +358,28 @@ TEST_F(ConfigBackupTest, OtherAreasCheckTheirOwnKeys)
     EXPECT_TRUE(refused.errorMessage().contains(QStringLiteral("settings.parental_pin: code à 4 chiffres attendu")));
     EXPECT_TRUE(importFrom(source, writeFile("pin.json", R"({"settings":{"parental_pin":"1234"}})"), extra).ok());
     EXPECT_EQ(source.get(BoxNames::settings, "parental_pin").toText(), QStringLiteral("1234"));
+}
+
+TEST_F(ConfigBackupTest, AccountsThatCannotBeWrittenLeaveTheStoredOnesInPlace)
+{
+    auto control = std::make_shared<FailureControl>();
+    DataFolder d([control] { return std::make_unique<FailingBoxFile>(control); });
+    d.add(BoxNames::profiles, std::make_shared<Profile>(idA, "Un", "h", "u", "p"));
+    const QString file = writeFile("new.json", R"({"profiles":[{"name":"Deux","host":"","username":"","password":""}]})");
+
+    control->failWrites = 1; // the new accounts do not reach the file
+    Result<bool> r = importFrom(d, file);
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.errorMessage().startsWith(QStringLiteral("Fichier corrompu ou invalide: ")));
+    ASSERT_EQ(d.profiles().size(), 1u);
+    EXPECT_EQ(d.profiles()[0]->id, idA);
+    EXPECT_EQ(d.profiles()[0]->name, QStringLiteral("Un"));
+
+    // As the next start reads them.
+    d.store->closeAll();
+    ASSERT_TRUE(d.store->open(BoxNames::profiles).ok());
+    ASSERT_EQ(d.profiles().size(), 1u);
+    EXPECT_EQ(d.profiles()[0]->name, QStringLiteral("Un"));
 }
 
 TEST(ConfigBackupNames, TargetPathsAndDates)
