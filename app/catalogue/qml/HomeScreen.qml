@@ -35,12 +35,11 @@ Page {
         anchors.fill: parent
         spacing: 0
 
-        // The sidebar's place: HomeSidebar {} goes here.
-        Item {
-            id: sidebarSlot
-            objectName: "sidebarSlot"
+        HomeSidebar {
+            id: sidebar
+            objectName: "homeSidebar"
             Layout.fillHeight: true
-            Layout.preferredWidth: 0
+            Layout.preferredWidth: width
         }
 
         ColumnLayout {
@@ -153,9 +152,9 @@ Page {
     SelectionBar {
         controller: home
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.horizontalCenterOffset: sidebarSlot.width / 2
+        anchors.horizontalCenterOffset: sidebar.width / 2
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 20
-        width: Math.min(600, parent.width - sidebarSlot.width - 40)
+        width: Math.min(600, parent.width - sidebar.width - 40)
     }
 }

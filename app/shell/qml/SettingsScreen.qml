@@ -155,12 +155,10 @@ Rectangle {
 
         GeneralSettingsTab { objectName: "generalTab"; controller: controller }
         PlayerSettingsTab { objectName: "playerTab"; controller: controller }
-        // The controls tab content (ControlsSettingsTab of Kelm.Core) goes here.
-        Item { objectName: "controlsTabSlot" }
+        ControlsSettingsTab { objectName: "controlsTab" }
         XtreamSettingsTab { objectName: "accountsTab"; controller: controller }
         DataSettingsTab { objectName: "dataTab"; controller: controller }
-        // The security tab content (SecuritySettingsTab) goes here.
-        Item { objectName: "securityTabSlot" }
+        SecuritySettingsTab { objectName: "securityTab" }
         UpdateSettingsTab { objectName: "updateTab" }
     }
 }

@@ -137,7 +137,8 @@ TEST(HttpStream, TransferThatFailsHalfWayEndsWithAnError)
     // Claims more than it sends, then closes.
     server.on("/short", ScriptedResponse::text(body.left(1000)).header("Content-Length", "5000").closeAfterResponse());
     HttpOptions options;
-    options.idleTimeout = 500ms;
+    // Only the stall waits for it; long enough that a loaded machine still delivers the head.
+    options.idleTimeout = 2s;
     for (const char *path : {"/cut", "/cut-chunked", "/reset", "/stall", "/short"}) {
         SCOPED_TRACE(path);
         const Drained got = fetch(server, QString::fromLatin1(path), options);
