@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/navigation/navigator.h"
 #include "shell/intro/introsound.h"
 
 #include <QObject>
@@ -13,13 +14,14 @@ namespace kelm {
 
 // What the intro does when: it renders and starts the sound, then tells the screen when
 // each part of its animation begins, and finally that it is over (7.82 s after the sound
-// was rendered), once. The next screen then fades in over handOverFadeMs.
+// was rendered), once. It then replaces its own route with the account choice, which fades
+// in over handOverFadeMs.
 //
 // Each wait begins when the part before it starts, so the parts overlap:
 //   sound rendered → 120 ms → stars → 2000 → particles → 1400 → logo → 400 → shake
 //   → 200 → tagline → 2800 → fade-out → 900 → finished
 // Destroying the controller (the screen going away) ends the sequence without `finished`
-// and releases the sound's player.
+// or a route change, and releases the sound's player.
 class IntroController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
@@ -28,6 +30,8 @@ class IntroController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool autoStart READ autoStart WRITE setAutoStart NOTIFY autoStartChanged)
     Q_PROPERTY(bool started READ started NOTIFY startedChanged)
     Q_PROPERTY(int handOverFadeMs READ handOverFadeMs CONSTANT)
+    // What every wait and animation of the intro is multiplied by: 1 but in tests.
+    Q_PROPERTY(double timeScale READ timeScale CONSTANT)
 
 public:
     explicit IntroController(QObject *parent = nullptr);
@@ -43,6 +47,14 @@ public:
     void setAutoStart(bool autoStart);
     bool started() const { return m_started; }
     int handOverFadeMs() const { return 700; }
+    double timeScale() const { return m_timeScale; }
+
+    // The time scale of controllers made by QML (tests of the whole application run the
+    // intro faster); 1 unless set.
+    static void setDefaultTimeScale(double timeScale);
+    static double defaultTimeScale();
+    // Where the intro leads: the account choice, fading in.
+    static Route nextRoute();
 
     IntroSound &sound() { return m_sound; }
 
