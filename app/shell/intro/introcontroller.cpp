@@ -73,18 +73,40 @@ void IntroController::setAutoStart(bool autoStart)
         return;
     m_autoStart = autoStart;
     Q_EMIT autoStartChanged();
+    startOnFirstFrame();
+}
+
+void IntroController::setWindow(QQuickWindow *window)
+{
+    if (window == m_window)
+        return;
+    m_window = window;
+    Q_EMIT windowChanged();
+    startOnFirstFrame();
 }
 
 void IntroController::componentComplete()
 {
-    if (m_autoStart)
-        start();
+    m_complete = true;
+    startOnFirstFrame();
+}
+
+void IntroController::startOnFirstFrame()
+{
+    QObject::disconnect(m_firstFrame);
+    if (!m_complete || !m_autoStart || m_started || !m_window)
+        return;
+    // frameSwapped comes from the render thread: queued, it starts the intro on this one.
+    m_firstFrame = connect(m_window, &QQuickWindow::frameSwapped, this, &IntroController::start,
+                           Qt::QueuedConnection);
+    m_window->update();
 }
 
 void IntroController::start()
 {
     if (m_started)
         return;
+    QObject::disconnect(m_firstFrame);
     m_started = true;
     Q_EMIT startedChanged();
     // The first wait starts once the sound is rendered, so picture and sound start together;

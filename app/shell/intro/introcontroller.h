@@ -4,6 +4,8 @@
 #include "shell/intro/introsound.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
 #include <QQmlParserStatus>
 #include <QTimer>
 
@@ -26,8 +28,11 @@ class IntroController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    // Start by itself once created from QML (off for a still picture of one moment).
+    // Start by itself once created from QML and its window has shown a frame, so that the
+    // first part is seen while the sound plays (off for a still picture of one moment).
     Q_PROPERTY(bool autoStart READ autoStart WRITE setAutoStart NOTIFY autoStartChanged)
+    // The window the intro is shown in; until it is known and has drawn, no auto start.
+    Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY windowChanged)
     Q_PROPERTY(bool started READ started NOTIFY startedChanged)
     Q_PROPERTY(int handOverFadeMs READ handOverFadeMs CONSTANT)
     // What every wait and animation of the intro is multiplied by: 1 but in tests.
@@ -45,6 +50,8 @@ public:
 
     bool autoStart() const { return m_autoStart; }
     void setAutoStart(bool autoStart);
+    QQuickWindow *window() const { return m_window; }
+    void setWindow(QQuickWindow *window);
     bool started() const { return m_started; }
     int handOverFadeMs() const { return 700; }
     double timeScale() const { return m_timeScale; }
@@ -66,6 +73,7 @@ public:
 
 Q_SIGNALS:
     void autoStartChanged();
+    void windowChanged();
     void startedChanged();
     void starsStarted();
     void particlesStarted();
@@ -76,6 +84,7 @@ Q_SIGNALS:
     void finished();
 
 private:
+    void startOnFirstFrame();
     void beginSequence();
     void scheduleNext();
     void fireStep();
@@ -83,6 +92,9 @@ private:
     IntroSound m_sound;
     double m_timeScale = 1.0;
     bool m_autoStart = false;
+    bool m_complete = false;
+    QPointer<QQuickWindow> m_window;
+    QMetaObject::Connection m_firstFrame;
     bool m_started = false;
     int m_nextStep = 0;
     QTimer m_timer;

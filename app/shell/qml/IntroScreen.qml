@@ -48,6 +48,7 @@ Rectangle {
     IntroController {
         id: controller
         autoStart: screen.live
+        window: screen.Window.window
         onStarsStarted: starsRun.start()
         onParticlesStarted: particlesRun.start()
         onLogoRevealStarted: revealRun.start()
