@@ -2,6 +2,7 @@
 // composition's root window, its navigation and message bar, and what the user sees first.
 // (Offscreen: nothing here shares a display with the tests beside it.)
 
+#include "composition/navigation/appnavigator.h"
 #include "composition/startup/appstartup.h"
 #include "core/box/boxstore.h"
 #include "core/boxnames.h"
@@ -11,11 +12,17 @@
 #include "core/records/recordadapters.h"
 #include "core/startup/startupstatus.h"
 #include "core/text/translate.h"
+#include "playback/engine/enginehandle.h"
+#include "playback/engine/engineoptions.h"
+#include "shell/intro/introcontroller.h"
+#include "shell/intro/introsoundfile.h"
 
 #include "support/tempdatafolder.h"
 #include "support/waitfor.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJSValue>
 #include <QLocale>
 #include <QSignalSpy>
@@ -43,6 +50,13 @@ using namespace std::chrono_literals;
 namespace {
 
 struct AppRoot : ::testing::Test {
+    // Every start opens with the intro: a twentieth of its time here, and its sound played
+    // with no sound card.
+    void SetUp() override
+    {
+        IntroController::setDefaultTimeScale(0.05);
+        setExtraEngineOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
+    }
     // Writes into the data folder before the app opens it, as an earlier run would have.
     void prepare(const std::function<void(BoxStore &)> &write)
     {
@@ -67,6 +81,8 @@ struct AppRoot : ::testing::Test {
     {
         startup.reset();
         QLocale::setDefault(QLocale::c());
+        IntroController::setDefaultTimeScale(1.0);
+        setExtraEngineOptions({});
     }
 
     // Screens made by the StackView and dialogs made by a screen have a visual parent only: the
@@ -116,6 +132,56 @@ struct AppRoot : ::testing::Test {
     std::unique_ptr<NormalStartup> startup;
     QQuickWindow *window = nullptr;
 };
+
+// What a user sees at every start: the intro with its sound, at its own pace, then the account
+// choice fading in over it.
+TEST_F(AppRoot, EveryStartOpensWithTheIntroAndItsSoundThenFadesToTheAccountChoice)
+{
+    IntroController::setDefaultTimeScale(1.0);
+    const int coresBefore = EngineHandle::liveCount();
+    QElapsedTimer clock;
+    clock.start();
+    start();
+    auto *stack = item("rootStack");
+    ASSERT_TRUE(stack);
+    auto *intro = item("introScreen");
+    ASSERT_TRUE(intro);
+    EXPECT_EQ(stack->property("currentItem").value<QQuickItem *>(), intro) << "the intro is the first screen";
+    auto *navigator = dynamic_cast<AppNavigator *>(&kelm::navigator());
+    ASSERT_TRUE(navigator);
+    EXPECT_EQ(navigator->currentScreen(), "Kelm.Shell/IntroScreen");
+    EXPECT_EQ(navigator->depth(), 1);
+
+    // The sound: written anew into the user's own cache folder, and played by the engine.
+    auto *controller = qobject_cast<IntroController *>(intro->property("controller").value<QObject *>());
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(waitFor([&] {
+        const IntroSoundPlayer *player = controller->sound().player();
+        const std::optional<IntroSoundPlayer::State> state = player ? player->state() : std::nullopt;
+        return state && state->position > 0.1;
+    }, 7s)) << "the intro's sound did not play";
+    const QFileInfo wav(introSoundFilePath(introSoundFolder()));
+    EXPECT_EQ(wav.size(), 720044);
+    EXPECT_TRUE(wav.absoluteFilePath().startsWith(data.home())) << wav.absoluteFilePath().toStdString();
+
+    // The hand-over: the account choice comes in transparent and fades in.
+    double enteringOpacity = -1;
+    qint64 handedOverAt = -1;
+    QObject::connect(navigator, &AppNavigator::replaceRequested, window, [&] {
+        handedOverAt = clock.elapsed();
+        if (auto *next = stack->property("currentItem").value<QQuickItem *>())
+            enteringOpacity = next->opacity();
+    });
+    ASSERT_TRUE(accountScreenShown());
+    EXPECT_GE(handedOverAt, 7820) << "the intro runs its whole timeline";
+    EXPECT_EQ(navigator->currentScreen(), "Kelm.Core/ChooseAccountScreen");
+    EXPECT_EQ(navigator->depth(), 1) << "the intro's route was replaced, not covered";
+    EXPECT_LT(enteringOpacity, 0.5);
+    EXPECT_TRUE(waitFor([&] { return item("chooseAccountScreen")->opacity() == 1.0; }));
+    EXPECT_TRUE(waitFor([&] { return item("introScreen") == nullptr; })) << "the intro goes with its route";
+    EXPECT_TRUE(waitFor([&] { return EngineHandle::liveCount() <= coresBefore; }, 10s))
+        << "the sound's engine ends with the intro";
+}
 
 // The stored language shows from the first screen on; the picture is kept for a look (Arabic
 // must be shaped, Chinese must have glyphs).

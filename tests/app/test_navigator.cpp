@@ -22,8 +22,8 @@ TEST(AppNavigator, ScreensAreFoundByModuleAndTypeName)
 {
     EXPECT_EQ(AppNavigator::screenUrl(route("Kelm.Core", "ChooseAccountScreen")),
               QUrl("qrc:/qt/qml/Kelm/Core/ChooseAccountScreen.qml"));
-    EXPECT_EQ(AppNavigator::screenUrl(route("Kelm.App", "PlaceholderPage")),
-              QUrl("qrc:/qt/qml/Kelm/App/PlaceholderPage.qml"));
+    EXPECT_EQ(AppNavigator::screenUrl(route("Kelm.Shell", "IntroScreen")),
+              QUrl("qrc:/qt/qml/Kelm/Shell/IntroScreen.qml"));
     const Route refused[] = {
         route("Kelm.Core", "NoSuchScreen"),       // not built into the program
         route("Kelm.Core", "../App/AppRoot"),     // names, never paths
@@ -43,15 +43,23 @@ TEST(AppNavigator, KeepsTheRouteStackAndTellsTheView)
     QSignalSpy replaced(&nav, &AppNavigator::replaceRequested);
     QSignalSpy replacedAll(&nav, &AppNavigator::replaceAllRequested);
     QSignalSpy popped(&nav, &AppNavigator::popRequested);
-    nav.start(route("Kelm.App", "PlaceholderPage"));
+    EXPECT_TRUE(nav.firstScreenUrl().isEmpty());
+    nav.start(route("Kelm.Shell", "IntroScreen"));
+    EXPECT_EQ(nav.firstScreenUrl(), QUrl("qrc:/qt/qml/Kelm/Shell/IntroScreen.qml"));
 
-    nav.replace(route("Kelm.Core", "ChooseAccountScreen")); // the intro gives way
+    Route fading = route("Kelm.Core", "ChooseAccountScreen");
+    fading.fadeInMs = 700;
+    nav.replace(fading); // the intro gives way
     EXPECT_EQ(nav.depth(), 1);
     EXPECT_EQ(nav.currentScreen(), "Kelm.Core/ChooseAccountScreen");
     ASSERT_EQ(replaced.count(), 1);
     EXPECT_EQ(replaced.at(0).at(0).toUrl(), QUrl("qrc:/qt/qml/Kelm/Core/ChooseAccountScreen.qml"));
+    EXPECT_EQ(replaced.at(0).at(2).toInt(), 700) << "the view is told to fade";
+    nav.replace(route("Kelm.Core", "ChooseAccountScreen"));
+    EXPECT_EQ(replaced.at(1).at(2).toInt(), 0) << "no fade unless asked";
+    EXPECT_EQ(nav.firstScreenUrl(), QUrl("qrc:/qt/qml/Kelm/Core/ChooseAccountScreen.qml")) << "the first route now";
 
-    nav.push({"Kelm.App", "PlaceholderPage", {{"shade", 2}}});
+    nav.push({"Kelm.Shell", "SpeedTestScreen", {{"shade", 2}}});
     EXPECT_EQ(nav.depth(), 2);
     ASSERT_EQ(pushed.count(), 1);
     EXPECT_EQ(pushed.at(0).at(1).toMap().value("shade").toInt(), 2) << "the screen gets its properties";
@@ -66,8 +74,8 @@ TEST(AppNavigator, KeepsTheRouteStackAndTellsTheView)
     EXPECT_EQ(popped.count(), 1);
     EXPECT_EQ(nav.currentScreen(), "Kelm.Core/ChooseAccountScreen");
 
-    nav.push(route("Kelm.App", "PlaceholderPage"));
-    nav.push(route("Kelm.App", "PlaceholderPage"));
+    nav.push(route("Kelm.Shell", "SpeedTestScreen"));
+    nav.push(route("Kelm.Shell", "SpeedTestScreen"));
     nav.replaceAll(route("Kelm.Core", "ChooseAccountScreen")); // "change profile": every route goes
     EXPECT_EQ(nav.depth(), 1);
     EXPECT_EQ(replacedAll.count(), 1);

@@ -90,7 +90,7 @@ QStringList openBoxes(const QString &folder)
     return open;
 }
 
-// Some pixel of the screen is not black: a page is painted.
+// Some pixel of the screen is not black: a page is painted (the intro's night blue counts).
 bool showsAPage(const QImage &shot)
 {
     if (shot.isNull())
@@ -98,7 +98,7 @@ bool showsAPage(const QImage &shot)
     const QImage small = shot.scaled(160, 100).convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < small.height(); ++y)
         for (int x = 0; x < small.width(); ++x)
-            if (qGray(small.pixel(x, y)) > 40)
+            if (qGray(small.pixel(x, y)) > 40 || qBlue(small.pixel(x, y)) > 30)
                 return true;
     return false;
 }

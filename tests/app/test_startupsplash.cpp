@@ -1,11 +1,12 @@
-// The page painted in software at start-up stands in for the first page until the main window
-// has drawn: the two must look alike, or the hand-over shows.
+// The page painted in software at start-up stands in for the intro until the main window has
+// drawn its first frame: the two must look alike, or the hand-over shows.
 
 #include "core/startup/startupsplash.h"
 #include "core/state/statecontainer.h"
 
 #include "support/waitfor.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -18,67 +19,68 @@ using namespace kelm;
 
 namespace {
 
-// The box around the pixels `pick` selects.
-QRect boxOf(const QImage &image, const std::function<bool(QRgb)> &pick)
+int channelGap(QRgb a, QRgb b)
 {
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (pick(image.pixel(x, y)))
-                box |= QRect(x, y, 1, 1);
-    return box;
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
-bool white(QRgb p)
-{
-    return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200;
-}
+class StartupSplashLooks : public ::testing::TestWithParam<QSize> {};
 
-bool accent(QRgb p)
+// The intro's first frame is its backdrop with the stars as small dots on it: outside the dots
+// the two pictures are the same, pixel for pixel within a step of rounding.
+TEST_P(StartupSplashLooks, LikeTheIntrosFirstFrame)
 {
-    return qBlue(p) > 180 && qRed(p) < 100;
-}
-
-void expectClose(const QRect &a, const QRect &b, int tolerance, const char *what)
-{
-    ASSERT_FALSE(a.isEmpty()) << what;
-    ASSERT_FALSE(b.isEmpty()) << what;
-    EXPECT_NEAR(a.left(), b.left(), tolerance) << what;
-    EXPECT_NEAR(a.right(), b.right(), tolerance) << what;
-    EXPECT_NEAR(a.top(), b.top(), tolerance) << what;
-    EXPECT_NEAR(a.bottom(), b.bottom(), tolerance) << what;
-}
-
-TEST(StartupSplash, LooksLikeTheFirstPage)
-{
-    const QSize size(1280, 720);
-    const QColor blue = QColor::fromRgba(0xFF1E90FF);
+    const QSize size = GetParam();
     QImage painted(size, QImage::Format_RGB32);
     {
         QPainter painter(&painted);
-        StartupSplash::paintPage(painter, QRect(QPoint(0, 0), size), blue);
+        StartupSplash::paintPage(painter, QRect(QPoint(0, 0), size));
     }
 
-    StateContainer container; // the default accent
+    StateContainer container; // the default theme
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Kelm.App\nWindow { width: 1280; height: 720; visible: true; "
-                      "color: \"black\"; PlaceholderPage { anchors.fill: parent } }",
+    // Still, at its very first moment: nothing has started yet.
+    component.setData(QStringLiteral("import QtQuick\nimport Kelm.Shell\nWindow { width: %1; height: %2; "
+                                     "visible: true; color: \"black\"; IntroScreen { anchors.fill: parent; "
+                                     "live: false } }")
+                          .arg(size.width())
+                          .arg(size.height())
+                          .toUtf8(),
                       QUrl(QStringLiteral("qrc:/splash_test.qml")));
     std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(component.create()));
     ASSERT_TRUE(window) << component.errorString().toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    const QImage page = window->grabWindow().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(page.size(), size);
+    const QImage frame = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(frame.size(), size);
+    QDir().mkpath(KELM_BUILD_DIR "/screenshots");
+    painted.save(QStringLiteral(KELM_BUILD_DIR "/screenshots/splash-%1x%2.png").arg(size.width()).arg(size.height()));
 
-    expectClose(boxOf(painted, white), boxOf(page, white), 4, "the name");
-    expectClose(boxOf(painted, accent), boxOf(page, accent), 2, "the accent bar");
+    // Not plain black: the night blue is there, brightest in the middle.
+    const QPoint centre(size.width() / 2, size.height() / 2);
+    EXPECT_GT(qBlue(painted.pixel(centre)), qRed(painted.pixel(centre)));
+    EXPECT_GT(qBlue(painted.pixel(centre)), qBlue(painted.pixel(0, 0)));
+
+    qint64 differing = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            if (channelGap(painted.pixel(x, y), frame.pixel(x, y)) > 2)
+                ++differing;
+    const double share = double(differing) / (double(size.width()) * size.height());
+    EXPECT_LT(share, 0.01) << differing << " pixels differ";
+    EXPECT_GT(differing, 0) << "the stars are the intro's own";
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, StartupSplashLooks,
+                         ::testing::Values(QSize(1920, 1080), QSize(1280, 720), QSize(960, 540)),
+                         [](const auto &info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
 
 TEST(StartupSplash, IsOnScreenWhenShowingReturns)
 {
-    StartupSplash splash(QColor::fromRgba(0xFF1E90FF));
+    StartupSplash splash;
     splash.showAndWait();
     EXPECT_TRUE(splash.isPainted()) << "the rest of the start-up would keep it blank";
     EXPECT_TRUE(splash.isExposed());

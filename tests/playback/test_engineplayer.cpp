@@ -10,6 +10,7 @@
 #include "support/testmedia.h"
 #include "support/waitfor.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSslCertificate>
@@ -87,13 +88,18 @@ TEST(EnginePlayer, TheAudioOnlyPlayerPlaysALocalSound)
 {
     const QString ffmpeg = TestMedia::ffmpegProgram();
     ASSERT_FALSE(ffmpeg.isEmpty());
-    QTemporaryDir folder;
-    const QString wav = folder.filePath("intro_ultimate.wav");
+    QTemporaryDir root;
+    // The URL must survive every character a user's folder name may hold.
+    const QString folder = root.filePath(QStringLiteral("Zoë #1 100% ?x"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString wav = folder + "/intro_ultimate.wav";
     QProcess make;
     make.start(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:a", "pcm_s16le", wav});
     ASSERT_TRUE(make.waitForFinished(60000) && make.exitCode() == 0);
 
-    std::unique_ptr<EnginePlayer> player = playLocalAudio(wav, 80);
+    EXPECT_FALSE(playLocalAudio(QUrl("http://127.0.0.1:9/intro_ultimate.wav"), 80)) << "local files only";
+    std::unique_ptr<EnginePlayer> player = playLocalAudio(QUrl::fromLocalFile(wav), 80);
+    ASSERT_NE(player, nullptr);
     player->observe("time-pos");
     double position = 0;
     QObject::connect(player.get(), &EnginePlayer::propertyChanged, [&](const QString &name, const QVariant &v) {

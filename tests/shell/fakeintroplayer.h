@@ -34,13 +34,12 @@ public:
         return {};
     }
     void stop() override {}
-    QFuture<void> dispose() override
+    void dispose() override
     {
         if (!m_disposed) {
             m_disposed = true;
             ++m_log->disposed;
         }
-        return QtFuture::makeReadyFuture();
     }
     std::optional<State> state() const override { return std::nullopt; }
 

@@ -44,10 +44,29 @@ void record(IntroController &c, Recorder &r, const std::shared_ptr<IntroPlayerLo
 
 const QStringList AllSteps = {"stars", "particles", "logo", "shake", "tagline", "fade", "finished"};
 
+// Writes down the routes it is asked to replace; installed for one test.
+struct RouteLog final : Navigator {
+    QList<Route> replaced;
+    int others = 0;
+    void openPlayer(ContentList, int) override { ++others; }
+    void push(Route) override { ++others; }
+    void replace(Route route) override { replaced << route; }
+    void replaceAll(Route) override { ++others; }
+    void pop() override { ++others; }
+    void showMessage(QString, MessageKind) override {}
+};
+
+struct InstalledRouteLog {
+    std::shared_ptr<RouteLog> log = std::make_shared<RouteLog>();
+    InstalledRouteLog() { installNavigator(log); }
+    ~InstalledRouteLog() { installNavigator(nullptr); }
+};
+
 } // namespace
 
 TEST(IntroController, SoundThenEachPartInTurnThenTheEndOnce)
 {
+    InstalledRouteLog routes;
     QTemporaryDir folder;
     auto log = std::make_shared<IntroPlayerLog>();
     IntroController controller(fakeIntroPlayers(log), folder.path(), Fast);
@@ -64,6 +83,16 @@ TEST(IntroController, SoundThenEachPartInTurnThenTheEndOnce)
     spinFor(300ms); // long enough for a second run of the last steps
     EXPECT_EQ(r.steps, AllSteps);
 
+    // At the end the intro's route gives way to the account choice, fading in, once.
+    ASSERT_EQ(routes.log->replaced.size(), 1);
+    const Route next = routes.log->replaced.first();
+    EXPECT_EQ(next.module, "Kelm.Core");
+    EXPECT_EQ(next.screen, "ChooseAccountScreen");
+    EXPECT_TRUE(next.properties.isEmpty());
+    EXPECT_EQ(next.fadeInMs, controller.handOverFadeMs());
+    EXPECT_EQ(next.fadeInMs, 700);
+    EXPECT_EQ(routes.log->others, 0);
+
     // The sound was playing before the first part began, at volume 80.
     EXPECT_EQ(r.playersWhenStarsStarted, 1);
     EXPECT_EQ(log->created, 1);
@@ -79,6 +108,7 @@ TEST(IntroController, SoundThenEachPartInTurnThenTheEndOnce)
 
 TEST(IntroController, AScreenThatGoesAwayEndsNothingMore)
 {
+    InstalledRouteLog routes;
     QTemporaryDir folder;
     auto log = std::make_shared<IntroPlayerLog>();
     auto controller = std::make_unique<IntroController>(fakeIntroPlayers(log), folder.path(), Fast);
@@ -93,6 +123,7 @@ TEST(IntroController, AScreenThatGoesAwayEndsNothingMore)
     spinFor(500ms);
     EXPECT_FALSE(r.steps.contains("finished"));
     EXPECT_EQ(r.steps.size(), 2);
+    EXPECT_TRUE(routes.log->replaced.isEmpty()) << "a screen no longer there changes no route";
 }
 
 TEST(IntroController, GoesAwayBeforeTheSoundIsReady)

@@ -6,11 +6,13 @@
 
 #include "fakeintroplayer.h"
 #include "qmlharness.h"
+#include "support/tempdatafolder.h"
 #include "support/waitfor.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QQmlComponent>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -220,4 +222,30 @@ Item {
         qunsetenv("XDG_CACHE_HOME");
     else
         qputenv("XDG_CACHE_HOME", oldCache);
+}
+
+// The intro starts when its window has drawn, not when it is made: a start-up that takes a
+// while to show its first frame would otherwise play the stars unseen.
+TEST(IntroScreen, StartsOnceItsWindowHasDrawn)
+{
+    TempDataFolder home; // the sound file goes to its cache folder
+    auto log = std::make_shared<IntroPlayerLog>();
+    IntroSound::setPlayerFactory(fakeIntroPlayers(log));
+    {
+        QmlHarness h;
+        ASSERT_TRUE(h.load("import QtQuick\nItem { width: 640; height: 360 }")) << h.error().toStdString();
+        QQmlComponent component(h.engine());
+        component.setData("import Kelm.Shell\nIntroScreen { width: 640; height: 360 }", QUrl("qrc:/intro_start.qml"));
+        std::unique_ptr<QQuickItem> intro(qobject_cast<QQuickItem *>(component.create()));
+        ASSERT_TRUE(intro) << component.errorString().toStdString();
+        auto *controller = intro->property("controller").value<IntroController *>();
+        ASSERT_TRUE(controller);
+        spinFor(300ms);
+        EXPECT_FALSE(controller->started()) << "no window, nothing drawn: not yet";
+
+        intro->setParentItem(h.root());
+        EXPECT_TRUE(waitFor([&] { return controller->started(); }, 10s));
+        EXPECT_TRUE(waitFor([&] { return log->created == 1; }, 10s)) << "and its sound with it";
+    }
+    IntroSound::setPlayerFactory({});
 }

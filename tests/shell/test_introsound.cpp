@@ -178,10 +178,9 @@ TEST(IntroSound, DisposingReleasesThePlayerOnce)
     auto log = std::make_shared<IntroPlayerLog>();
     IntroSound sound(fakeIntroPlayers(log), root.path());
     ASSERT_TRUE(sound.tryPlayIntroSound("RIFF"));
-    QFuture<void> done = sound.disposePlayerSafely();
-    EXPECT_TRUE(done.isFinished());
+    sound.disposePlayerSafely();
     EXPECT_EQ(sound.player(), nullptr);
     EXPECT_EQ(log->disposed, 1);
-    EXPECT_TRUE(sound.disposePlayerSafely().isFinished()); // nothing held: nothing to do
+    sound.disposePlayerSafely(); // nothing held: nothing to do
     EXPECT_EQ(log->disposed, 1);
 }

@@ -1,9 +1,11 @@
-// The intro's sound through a real libmpv (no sound card: the null audio output, which
-// still plays in real time).
+// The intro's sound through the engine layer's audio-only player and a real libmpv (no sound
+// card: the null audio output, which still plays in real time).
 #include "shell/intro/introsound.h"
 #include "shell/intro/introsoundfile.h"
 #include "shell/intro/introsynth.h"
 
+#include "playback/engine/enginehandle.h"
+#include "playback/engine/engineoptions.h"
 #include "support/waitfor.h"
 
 #include <QTemporaryDir>
@@ -16,25 +18,27 @@ using namespace std::chrono_literals;
 
 namespace {
 
-IntroSoundPlayerFactory silentMpv()
-{
-    return [] { return createMpvIntroSoundPlayer("null"); };
-}
-
 QByteArray introBytes()
 {
     const std::vector<std::uint8_t> wav = intro::renderIntroSound();
     return QByteArray(reinterpret_cast<const char *>(wav.data()), qsizetype(wav.size()));
 }
 
+struct EngineIntroSound : ::testing::Test {
+    void SetUp() override { setExtraEngineOptions({{QStringLiteral("ao"), QStringLiteral("null")}}); }
+    void TearDown() override { setExtraEngineOptions({}); }
+};
+
 } // namespace
 
-TEST(IntroSoundPlayer, PlaysTheIntroFileFromAnAwkwardFolder)
+TEST_F(EngineIntroSound, PlaysTheIntroFileFromAnAwkwardFolder)
 {
     QTemporaryDir root;
     // The URL must survive every character a user name may hold.
     const QString folder = root.filePath(QStringLiteral("Zoë #1 100% ?x/kelm_pro"));
-    IntroSound sound(silentMpv(), folder);
+    const int before = EngineHandle::liveCount();
+    // The process-wide player: the engine layer's.
+    IntroSound sound({}, folder);
     const Result<void> played = sound.tryPlayIntroSound(introBytes());
     ASSERT_TRUE(played) << played.errorMessage().toStdString();
     ASSERT_NE(sound.player(), nullptr);
@@ -43,20 +47,21 @@ TEST(IntroSoundPlayer, PlaysTheIntroFileFromAnAwkwardFolder)
     std::optional<IntroSoundPlayer::State> state;
     ASSERT_TRUE(waitFor([&] {
         state = sound.player()->state();
-        return state && state->position > 0.2;
+        return state && state->position > 0.2 && state->duration > 0;
     }, 20s)) << "the engine did not play the file";
     EXPECT_NEAR(state->duration, 7.5, 0.01);
     EXPECT_DOUBLE_EQ(state->volume, 80);
     EXPECT_LT(state->position, 7.5);
+    EXPECT_GT(EngineHandle::liveCount(), before) << "a core of the engine layer plays it";
 
-    QFuture<void> gone = sound.disposePlayerSafely();
-    EXPECT_TRUE(waitFor([&] { return gone.isFinished(); }, 20s));
+    sound.disposePlayerSafely();
     EXPECT_EQ(sound.player(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return EngineHandle::liveCount() <= before; }, 20s)) << "its core ends";
 }
 
-TEST(IntroSoundPlayer, OnlyLocalFilesAndNothingAfterDisposal)
+TEST_F(EngineIntroSound, OnlyLocalFilesAndNothingAfterDisposal)
 {
-    Result<std::unique_ptr<IntroSoundPlayer>> made = createMpvIntroSoundPlayer("null");
+    Result<std::unique_ptr<IntroSoundPlayer>> made = createEngineIntroSoundPlayer();
     ASSERT_TRUE(made) << made.errorMessage().toStdString();
     IntroSoundPlayer &player = **made;
     EXPECT_FALSE(player.play(QUrl("http://127.0.0.1:9/intro_ultimate.wav"), 80));
@@ -71,9 +76,8 @@ TEST(IntroSoundPlayer, OnlyLocalFilesAndNothingAfterDisposal)
     player.stop();
     EXPECT_TRUE(waitFor([&] { return !player.state().has_value(); }, 20s)) << "stop ends playback";
 
-    QFuture<void> gone = player.dispose();
-    EXPECT_TRUE(waitFor([&] { return gone.isFinished(); }, 20s));
+    player.dispose();
     EXPECT_FALSE(player.play(QUrl::fromLocalFile(*path), 80));
     EXPECT_FALSE(player.state());
-    EXPECT_TRUE(player.dispose().isFinished());
+    player.dispose(); // again: nothing more happens
 }

@@ -7,6 +7,8 @@
 #include <QQmlEngine>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace kelm {
 
 namespace {
@@ -78,6 +80,11 @@ void AppNavigator::start(Route route)
     Q_EMIT routesChanged();
 }
 
+QUrl AppNavigator::firstScreenUrl() const
+{
+    return m_routes.isEmpty() ? QUrl() : screenUrl(m_routes.constFirst());
+}
+
 void AppNavigator::openPlayer(ContentList items, int index)
 {
     m_player->openPlayer(*this, std::move(items), index);
@@ -103,7 +110,7 @@ void AppNavigator::replace(Route route)
     else
         m_routes.last() = route;
     Q_EMIT routesChanged();
-    Q_EMIT replaceRequested(url, route.properties);
+    Q_EMIT replaceRequested(url, route.properties, std::max(route.fadeInMs, 0));
 }
 
 void AppNavigator::replaceAll(Route route)

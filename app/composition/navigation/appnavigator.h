@@ -53,6 +53,8 @@ public:
     void setPlayerOpener(std::shared_ptr<PlayerOpener> opener) { m_player = std::move(opener); }
     // The first route, shown when the root starts; it is never popped.
     void start(Route route);
+    // The file of the first route's screen, for the root's view; empty before start().
+    Q_INVOKABLE QUrl firstScreenUrl() const;
 
     const QList<Route> &routes() const { return m_routes; }
     int depth() const { return int(m_routes.size()); }
@@ -68,7 +70,8 @@ Q_SIGNALS:
     void messageChanged();
     // What the StackView does; `properties` are given to the new screen.
     void pushRequested(const QUrl &url, const QVariantMap &properties);
-    void replaceRequested(const QUrl &url, const QVariantMap &properties);
+    // fadeInMs > 0: the new screen fades in over that long, over the old one.
+    void replaceRequested(const QUrl &url, const QVariantMap &properties, int fadeInMs);
     void replaceAllRequested(const QUrl &url, const QVariantMap &properties);
     void popRequested();
 

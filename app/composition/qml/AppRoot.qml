@@ -45,15 +45,42 @@ ApplicationWindow {
         // The message bar pushes the screen up rather than covering its bottom buttons.
         anchors.bottom: messageBar.visible ? messageBar.top : parent.bottom
         focus: true
-        initialItem: PlaceholderPage {}
+        // As text: the view takes an address given as a string, not as a url value.
+        initialItem: AppNavigator.firstScreenUrl().toString()
         // Screens without a key handler of their own still move the focus like a remote.
         RemoteKeys.enabled: true
+
+        // A route may ask for its screen to fade in over the old one (the intro's hand-over);
+        // other replacements keep the style's own transition.
+        property int fadeInMs: 0
+        property Transition styleReplaceEnter
+        property Transition styleReplaceExit
+        Component.onCompleted: {
+            styleReplaceEnter = replaceEnter
+            styleReplaceExit = replaceExit
+        }
+        function replaceRoute(url, properties, fadeMs) {
+            fadeInMs = fadeMs
+            replaceEnter = fadeMs > 0 ? fadeInEnter : styleReplaceEnter
+            replaceExit = fadeMs > 0 ? fadeInExit : styleReplaceExit
+            replace(url, properties)
+        }
+
+        Transition {
+            id: fadeInEnter
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: stack.fadeInMs }
+        }
+        // The old screen stays as it is under the new one until the fade is over.
+        Transition {
+            id: fadeInExit
+            PauseAnimation { duration: stack.fadeInMs }
+        }
     }
 
     Connections {
         target: AppNavigator
         function onPushRequested(url, properties) { stack.push(url, properties) }
-        function onReplaceRequested(url, properties) { stack.replace(url, properties) }
+        function onReplaceRequested(url, properties, fadeInMs) { stack.replaceRoute(url, properties, fadeInMs) }
         function onReplaceAllRequested(url, properties) { stack.replace(null, url, properties) }
         function onPopRequested() { stack.pop() }
     }

@@ -18,8 +18,8 @@ struct Composition {
 
     explicit Composition(StateContainer &container)
     {
-        // The first screen stands in for the intro, which then gives way to the account choice.
-        navigator->start({QStringLiteral("Kelm.App"), QStringLiteral("PlaceholderPage"), {}});
+        // Every start opens with the intro, which then gives way to the account choice.
+        navigator->start({QStringLiteral("Kelm.Shell"), QStringLiteral("IntroScreen"), {}});
         AppNavigator::setInstance(navigator.get());
         installNavigator(navigator);
         installProfileActivation(homeActivation(container));

@@ -14,6 +14,7 @@ struct Route {
     QString module;         // "Kelm.Core"
     QString screen;         // "ChooseAccountScreen"
     QVariantMap properties; // given to the new screen
+    int fadeInMs = 0;       // > 0: the new screen fades in over this long instead of the usual transition
 
     bool operator==(const Route &) const = default;
 };

@@ -14,7 +14,6 @@
 #include "core/startup/startupsplash.h"
 #include "core/startup/startupstatus.h"
 #include "core/state/statecontainer.h"
-#include "core/theme/accentcolor.h"
 #include "core/theme/appfonts.h"
 
 #include <QElapsedTimer>
@@ -156,11 +155,6 @@ bool NormalStartup::openData()
     return true;
 }
 
-QColor NormalStartup::accentColor()
-{
-    return d->container->get(accentColorProvider).value();
-}
-
 QQuickWindow *NormalStartup::startUi()
 {
     if (d->hooks.compose)
@@ -230,7 +224,7 @@ int runApplication(const QStringList &arguments, const StartupHooks &hooks)
 
     // The first page at once, painted in software, while the main window loads and sets up its
     // graphics; it gives way when the main window has drawn its first frame.
-    auto splash = std::make_unique<StartupSplash>(startup.accentColor());
+    auto splash = std::make_unique<StartupSplash>();
     splash->showAndWait();
     qCInfo(lcCore) << "🖼️ Première page affichée après" << launched.elapsed() << "ms";
 

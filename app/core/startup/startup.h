@@ -2,7 +2,6 @@
 
 #include "core/result.h"
 
-#include <QColor>
 #include <QStringList>
 #include <QUrl>
 
@@ -49,8 +48,6 @@ public:
     // migrates an outdated channel cache. A box that fails leaves it and every later box
     // closed; the failure is kept in StartupStatus for the screen. False when one failed.
     bool openData();
-    // The stored accent colour (the default blue when there is none).
-    QColor accentColor();
     // Installs the composition and creates the main window (still hidden).
     QQuickWindow *startUi();
 

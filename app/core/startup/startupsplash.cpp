@@ -1,17 +1,15 @@
 #include "core/startup/startupsplash.h"
 
-#include "core/theme/darktheme.h"
+#include "core/theme/introbackdrop.h"
 
 #include <QGuiApplication>
 #include <QElapsedTimer>
-#include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 
 namespace kelm {
 
-StartupSplash::StartupSplash(const QColor &accent) : m_accent(accent), m_store(this)
+StartupSplash::StartupSplash() : m_store(this)
 {
     setFlags(Qt::Window | Qt::FramelessWindowHint);
     setTitle(QStringLiteral("KELM PRO"));
@@ -22,33 +20,12 @@ StartupSplash::StartupSplash(const QColor &accent) : m_accent(accent), m_store(t
     m_page = QImage(size * ratio, QImage::Format_RGB32);
     m_page.setDevicePixelRatio(ratio);
     QPainter painter(&m_page);
-    paintPage(painter, QRect(QPoint(0, 0), size), m_accent);
+    paintPage(painter, QRect(QPoint(0, 0), size));
 }
 
-void StartupSplash::paintPage(QPainter &painter, const QRect &area, const QColor &accent)
+void StartupSplash::paintPage(QPainter &painter, const QRect &area)
 {
-    painter.fillRect(area, Qt::black);
-    QFont font(buildDarkTheme(accent).fontFamily);
-    font.setPixelSize(64);
-    font.setWeight(QFont::Black);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 6);
-    const QString name = QStringLiteral("KELM PRO");
-    const QFontMetrics metrics(font);
-    // A column: the name, 18 px, a 220 x 4 bar; centred as a whole.
-    constexpr int spacing = 18;
-    const QSize bar(220, 4);
-    const int height = metrics.height() + spacing + bar.height();
-    const int top = area.center().y() - height / 2;
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRect(area.left(), top, area.width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop, name);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(area.center().x() - bar.width() / 2.0, top + metrics.height() + spacing, bar.width(),
-                               bar.height()),
-                        2, 2);
-    painter.fillPath(path, accent);
+    paintIntroBackdrop(painter, area);
 }
 
 void StartupSplash::showAndWait(int maxMs)
@@ -90,7 +67,7 @@ void StartupSplash::paintNow()
         if (m_page.deviceIndependentSize().toSize() == size())
             painter.drawImage(QPoint(0, 0), m_page);
         else
-            paintPage(painter, area, m_accent);
+            paintPage(painter, area);
     }
     m_store.endPaint();
     m_store.flush(area);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QBackingStore>
-#include <QColor>
 #include <QImage>
 #include <QWindow>
 
@@ -9,21 +8,22 @@ namespace kelm {
 
 // The first page as the window system can show it at once: painted in software, so it is on
 // screen while the main window still sets up its graphics and draws its first frame (which
-// takes up to a second on a software GPU). It looks like that first page, so the hand-over is
-// not seen; the start-up closes it once the main window has shown a frame.
+// takes up to a second on a software GPU). It is the intro's backdrop, painted by the same
+// code as the intro's own, so the hand-over is not seen; the start-up closes it once the main
+// window has shown a frame.
 class StartupSplash final : public QWindow {
 public:
-    // Draws the page for the whole screen before the window is shown (loading the fonts takes
-    // the longest), so showing it is a copy of a finished picture.
-    explicit StartupSplash(const QColor &accent);
+    // Draws the page for the whole screen before the window is shown, so showing it is a copy
+    // of a finished picture.
+    StartupSplash();
 
     // Shows it full screen and returns once it is on screen (at most `maxMs` later): the rest
     // of the start-up keeps the event loop busy until the main window is up.
     void showAndWait(int maxMs = 1000);
     bool isPainted() const { return m_painted; }
 
-    // The name and the accent bar under it, centred on black, as the first page lays them out.
-    static void paintPage(QPainter &painter, const QRect &area, const QColor &accent);
+    // What the intro's first frame shows behind its stars.
+    static void paintPage(QPainter &painter, const QRect &area);
 
 protected:
     void exposeEvent(QExposeEvent *event) override;
@@ -32,7 +32,6 @@ protected:
 private:
     void paintNow();
 
-    QColor m_accent;
     QImage m_page;
     QBackingStore m_store;
     bool m_painted = false;

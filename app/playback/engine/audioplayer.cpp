@@ -4,10 +4,12 @@
 
 namespace kelm {
 
-std::unique_ptr<EnginePlayer> playLocalAudio(const QString &path, double volume)
+std::unique_ptr<EnginePlayer> playLocalAudio(const QUrl &file, double volume)
 {
+    if (!file.isLocalFile())
+        return nullptr;
     auto player = std::make_unique<EnginePlayer>(auxiliaryCreationOptions(), "warn");
-    player->loadFile(path, {});
+    player->loadFile(file.toString(QUrl::FullyEncoded), {});
     player->setProperty(QStringLiteral("volume"), QString::number(volume));
     return player;
 }

@@ -5,8 +5,7 @@
 
 namespace kelm {
 
-// The intro's night-blue backdrop: a radial gradient from the centre that reaches black at
-// 1.6 times the shorter side.
+// The intro's night-blue backdrop (paintIntroBackdrop) as an item of the scene.
 class IntroBackdropPainter : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT

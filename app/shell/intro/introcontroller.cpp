@@ -1,7 +1,9 @@
 #include "shell/intro/introcontroller.h"
 
 #include <QFuture>
+#include <QPointer>
 
+#include <atomic>
 #include <cmath>
 
 namespace kelm {
@@ -18,11 +20,34 @@ constexpr std::array<Step, 7> Steps = {
     &IntroController::finished,
 };
 
+std::atomic<double> &sharedTimeScale()
+{
+    static std::atomic<double> scale{1.0};
+    return scale;
+}
+
 } // namespace
 
 IntroController::IntroController(QObject *parent)
-    : IntroController(IntroSoundPlayerFactory(), QString(), 1.0, parent)
+    : IntroController(IntroSoundPlayerFactory(), QString(), defaultTimeScale(), parent)
 {
+}
+
+void IntroController::setDefaultTimeScale(double timeScale)
+{
+    sharedTimeScale() = timeScale > 0 ? timeScale : 1.0;
+}
+
+double IntroController::defaultTimeScale()
+{
+    return sharedTimeScale();
+}
+
+Route IntroController::nextRoute()
+{
+    Route route{QStringLiteral("Kelm.Core"), QStringLiteral("ChooseAccountScreen"), {}};
+    route.fadeInMs = 700; // handOverFadeMs
+    return route;
 }
 
 IntroController::IntroController(IntroSoundPlayerFactory factory, QString soundFolder,
@@ -48,18 +73,40 @@ void IntroController::setAutoStart(bool autoStart)
         return;
     m_autoStart = autoStart;
     Q_EMIT autoStartChanged();
+    startOnFirstFrame();
+}
+
+void IntroController::setWindow(QQuickWindow *window)
+{
+    if (window == m_window)
+        return;
+    m_window = window;
+    Q_EMIT windowChanged();
+    startOnFirstFrame();
 }
 
 void IntroController::componentComplete()
 {
-    if (m_autoStart)
-        start();
+    m_complete = true;
+    startOnFirstFrame();
+}
+
+void IntroController::startOnFirstFrame()
+{
+    QObject::disconnect(m_firstFrame);
+    if (!m_complete || !m_autoStart || m_started || !m_window)
+        return;
+    // frameSwapped comes from the render thread: queued, it starts the intro on this one.
+    m_firstFrame = connect(m_window, &QQuickWindow::frameSwapped, this, &IntroController::start,
+                           Qt::QueuedConnection);
+    m_window->update();
 }
 
 void IntroController::start()
 {
     if (m_started)
         return;
+    QObject::disconnect(m_firstFrame);
     m_started = true;
     Q_EMIT startedChanged();
     // The first wait starts once the sound is rendered, so picture and sound start together;
@@ -95,7 +142,13 @@ void IntroController::fireStep()
     const Step step = Steps[std::size_t(m_nextStep)];
     ++m_nextStep;
     scheduleNext();
+    const bool last = m_nextStep == int(Steps.size());
+    QPointer<IntroController> self(this);
     Q_EMIT(this->*step)();
+    // Only a screen still there leads on. The route change takes it away: nothing of it is
+    // touched afterwards.
+    if (last && self)
+        navigator().replace(nextRoute());
 }
 
 } // namespace kelm

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/navigation/navigator.h"
 #include "shell/intro/introsound.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
 #include <QQmlParserStatus>
 #include <QTimer>
 
@@ -13,21 +16,27 @@ namespace kelm {
 
 // What the intro does when: it renders and starts the sound, then tells the screen when
 // each part of its animation begins, and finally that it is over (7.82 s after the sound
-// was rendered), once. The next screen then fades in over handOverFadeMs.
+// was rendered), once. It then replaces its own route with the account choice, which fades
+// in over handOverFadeMs.
 //
 // Each wait begins when the part before it starts, so the parts overlap:
 //   sound rendered → 120 ms → stars → 2000 → particles → 1400 → logo → 400 → shake
 //   → 200 → tagline → 2800 → fade-out → 900 → finished
 // Destroying the controller (the screen going away) ends the sequence without `finished`
-// and releases the sound's player.
+// or a route change, and releases the sound's player.
 class IntroController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    // Start by itself once created from QML (off for a still picture of one moment).
+    // Start by itself once created from QML and its window has shown a frame, so that the
+    // first part is seen while the sound plays (off for a still picture of one moment).
     Q_PROPERTY(bool autoStart READ autoStart WRITE setAutoStart NOTIFY autoStartChanged)
+    // The window the intro is shown in; until it is known and has drawn, no auto start.
+    Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY windowChanged)
     Q_PROPERTY(bool started READ started NOTIFY startedChanged)
     Q_PROPERTY(int handOverFadeMs READ handOverFadeMs CONSTANT)
+    // What every wait and animation of the intro is multiplied by: 1 but in tests.
+    Q_PROPERTY(double timeScale READ timeScale CONSTANT)
 
 public:
     explicit IntroController(QObject *parent = nullptr);
@@ -41,8 +50,18 @@ public:
 
     bool autoStart() const { return m_autoStart; }
     void setAutoStart(bool autoStart);
+    QQuickWindow *window() const { return m_window; }
+    void setWindow(QQuickWindow *window);
     bool started() const { return m_started; }
     int handOverFadeMs() const { return 700; }
+    double timeScale() const { return m_timeScale; }
+
+    // The time scale of controllers made by QML (tests of the whole application run the
+    // intro faster); 1 unless set.
+    static void setDefaultTimeScale(double timeScale);
+    static double defaultTimeScale();
+    // Where the intro leads: the account choice, fading in.
+    static Route nextRoute();
 
     IntroSound &sound() { return m_sound; }
 
@@ -54,6 +73,7 @@ public:
 
 Q_SIGNALS:
     void autoStartChanged();
+    void windowChanged();
     void startedChanged();
     void starsStarted();
     void particlesStarted();
@@ -64,6 +84,7 @@ Q_SIGNALS:
     void finished();
 
 private:
+    void startOnFirstFrame();
     void beginSequence();
     void scheduleNext();
     void fireStep();
@@ -71,6 +92,9 @@ private:
     IntroSound m_sound;
     double m_timeScale = 1.0;
     bool m_autoStart = false;
+    bool m_complete = false;
+    QPointer<QQuickWindow> m_window;
+    QMetaObject::Connection m_firstFrame;
     bool m_started = false;
     int m_nextStep = 0;
     QTimer m_timer;

@@ -17,7 +17,7 @@ QMutex factoryLock;
 
 IntroSoundPlayerFactory &sharedFactory()
 {
-    static IntroSoundPlayerFactory factory = [] { return createMpvIntroSoundPlayer(); };
+    static IntroSoundPlayerFactory factory = [] { return createEngineIntroSoundPlayer(); };
     return factory;
 }
 
@@ -37,7 +37,7 @@ IntroSound::~IntroSound()
 void IntroSound::setPlayerFactory(IntroSoundPlayerFactory factory)
 {
     QMutexLocker lock(&factoryLock);
-    sharedFactory() = factory ? std::move(factory) : [] { return createMpvIntroSoundPlayer(); };
+    sharedFactory() = factory ? std::move(factory) : [] { return createEngineIntroSoundPlayer(); };
 }
 
 IntroSoundPlayerFactory IntroSound::playerFactory()
@@ -79,12 +79,10 @@ void IntroSound::playIntroSound(const QByteArray &wav)
         qCDebug(lcShell).noquote() << "🔇 Son d'intro indisponible:" << played.errorMessage();
 }
 
-QFuture<void> IntroSound::disposePlayerSafely()
+void IntroSound::disposePlayerSafely()
 {
-    std::unique_ptr<IntroSoundPlayer> player = std::move(m_player);
-    if (!player)
-        return QtFuture::makeReadyFuture();
-    return player->dispose();
+    if (std::unique_ptr<IntroSoundPlayer> player = std::move(m_player))
+        player->dispose();
 }
 
 } // namespace kelm

@@ -12,13 +12,14 @@
 namespace kelm {
 
 // The intro's sound: rendered anew at every start, written to the intro's sound file and
-// played at volume 80 through a player of its own, which it holds until disposed.
+// played at volume 80 through an audio-only player of the engine layer, which it holds until
+// disposed.
 class IntroSound {
 public:
     // The player factory defaults to the process-wide one (playerFactory()), the folder to
     // introSoundFolder().
     explicit IntroSound(IntroSoundPlayerFactory factory = {}, QString folder = {});
-    // Disposes the player without waiting.
+    // Disposes the player.
     ~IntroSound();
     IntroSound(const IntroSound &) = delete;
     IntroSound &operator=(const IntroSound &) = delete;
@@ -33,13 +34,14 @@ public:
     // The same steps, telling what went wrong.
     Result<void> tryPlayIntroSound(const QByteArray &wav);
 
-    // Lets go of the player: the future ends once the engine is gone; errors are ignored.
-    QFuture<void> disposePlayerSafely();
+    // Lets go of the player, if one is held; its engine ends away from the UI thread and
+    // errors are ignored. Nothing is held afterwards.
+    void disposePlayerSafely();
 
     IntroSoundPlayer *player() const { return m_player.get(); }
 
-    // The player every IntroSound makes unless given its own: libmpv by default; the
-    // composition can put the engine layer's audio player here.
+    // The player every IntroSound makes unless given its own: the engine layer's audio-only
+    // player by default (tests put a fake one here).
     static void setPlayerFactory(IntroSoundPlayerFactory factory);
     static IntroSoundPlayerFactory playerFactory();
 

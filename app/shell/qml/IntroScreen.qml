@@ -28,26 +28,27 @@ Rectangle {
     QtObject { id: taglineTime; objectName: "taglineTime"; property real progress: 0 }
     QtObject { id: fadeTime; objectName: "fadeTime"; property real progress: 0 }
 
-    NumberAnimation { id: starsRun; target: starsTime; property: "progress"; from: 0; to: 1; duration: 2200 }
-    NumberAnimation { id: particlesRun; target: particlesTime; property: "progress"; from: 0; to: 1; duration: 1600 }
-    NumberAnimation { id: revealRun; target: revealTime; property: "progress"; from: 0; to: 1; duration: 900 }
-    NumberAnimation { id: shakeRun; target: shakeTime; property: "progress"; from: 0; to: 1; duration: 500 }
-    NumberAnimation { id: taglineRun; target: taglineTime; property: "progress"; from: 0; to: 1; duration: 900 }
-    NumberAnimation { id: fadeRun; target: fadeTime; property: "progress"; from: 0; to: 1; duration: 900 }
+    NumberAnimation { id: starsRun; target: starsTime; property: "progress"; from: 0; to: 1; duration: 2200 * controller.timeScale }
+    NumberAnimation { id: particlesRun; target: particlesTime; property: "progress"; from: 0; to: 1; duration: 1600 * controller.timeScale }
+    NumberAnimation { id: revealRun; target: revealTime; property: "progress"; from: 0; to: 1; duration: 900 * controller.timeScale }
+    NumberAnimation { id: shakeRun; target: shakeTime; property: "progress"; from: 0; to: 1; duration: 500 * controller.timeScale }
+    NumberAnimation { id: taglineRun; target: taglineTime; property: "progress"; from: 0; to: 1; duration: 900 * controller.timeScale }
+    NumberAnimation { id: fadeRun; target: fadeTime; property: "progress"; from: 0; to: 1; duration: 900 * controller.timeScale }
     // The rings' turn and the glow's breath run from the start, for ever.
     NumberAnimation {
-        target: spinTime; property: "progress"; from: 0; to: 1; duration: 8000
+        target: spinTime; property: "progress"; from: 0; to: 1; duration: 8000 * controller.timeScale
         loops: Animation.Infinite; running: screen.live
     }
     SequentialAnimation {
         loops: Animation.Infinite; running: screen.live
-        NumberAnimation { target: pulseTime; property: "progress"; from: 0; to: 1; duration: 2200 }
-        NumberAnimation { target: pulseTime; property: "progress"; from: 1; to: 0; duration: 2200 }
+        NumberAnimation { target: pulseTime; property: "progress"; from: 0; to: 1; duration: 2200 * controller.timeScale }
+        NumberAnimation { target: pulseTime; property: "progress"; from: 1; to: 0; duration: 2200 * controller.timeScale }
     }
 
     IntroController {
         id: controller
         autoStart: screen.live
+        window: screen.Window.window
         onStarsStarted: starsRun.start()
         onParticlesStarted: particlesRun.start()
         onLogoRevealStarted: revealRun.start()
