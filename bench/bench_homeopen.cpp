@@ -3,6 +3,8 @@
 // Each run is a fresh process on a fresh data folder; it prints
 //   RESULT home_open_100k.first <ms> ms
 // and, for the look, the frame gaps seen meanwhile (the longest one).
+// `--prepare HOME` only writes the same account and cache into the data folder that the
+// program finds under that home folder (to run and look at the program itself on them).
 
 #include "catalogue/home/homecontroller.h"
 #include "composition/startup/appstartup.h"
@@ -77,8 +79,35 @@ QObject *find(QObject *from, const QString &name)
 
 } // namespace
 
+// One account and its cached catalogue, as an earlier run leaves them.
+bool addCachedAccount(NormalStartup &startup)
+{
+    Result<ProfilePtr> profile = test::runTask(startup.container().get(profilesProvider).addProfile(
+        QStringLiteral("Fournisseur"), {}, {}, {}, QStringLiteral("http://tv.example/list.m3u"), {}));
+    if (!profile)
+        return false;
+    Result<Box *> cache = startup.store().open(QStringLiteral("storage_profile_") + (*profile)->id);
+    if (!cache)
+        return false;
+    return (*cache)->addAll(catalogue()).second.waitForFinished(), true;
+}
+
+int prepare(int argc, char **argv, const QByteArray &home)
+{
+    qputenv("HOME", home);
+    qputenv("XDG_DATA_HOME", home + "/.local/share");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("kelm"));
+    QCoreApplication::setApplicationName(QStringLiteral("kelm_pro"));
+    NormalStartup startup(appStartupHooks());
+    startup.openData();
+    return addCachedAccount(startup) ? 0 : 2;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 3 && qstrcmp(argv[1], "--prepare") == 0)
+        return prepare(argc, argv, QByteArray(argv[2]));
     test::TempDataFolder data;
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("kelm-bench"));
@@ -93,15 +122,8 @@ int main(int argc, char **argv)
     if (!QTest::qWaitForWindowExposed(window))
         return 1;
 
-    // One account and its cached catalogue, as an earlier run leaves them.
-    Result<ProfilePtr> profile = test::runTask(startup.container().get(profilesProvider).addProfile(
-        QStringLiteral("Fournisseur"), {}, {}, {}, QStringLiteral("http://tv.example/list.m3u"), {}));
-    if (!profile)
+    if (!addCachedAccount(startup))
         return 2;
-    Result<Box *> cache = startup.store().open(QStringLiteral("storage_profile_") + (*profile)->id);
-    if (!cache)
-        return 3;
-    (void)(*cache)->addAll(catalogue()).second.waitForFinished();
 
     const bool accounts = test::waitFor([&] {
         QObject *screen = find(window->contentItem(), QStringLiteral("chooseAccountScreen"));

@@ -256,6 +256,9 @@ TEST_F(AppRoot, FavouritesAndHiddenChannelsSurviveARestart)
     QMetaObject::invokeMethod(home, "holdGridItem", Q_ARG(int, 0));
     QMetaObject::invokeMethod(home, "holdGridItem", Q_ARG(int, 1));
     ASSERT_TRUE(item("selectionBar")->isVisible());
+    // The tiles share the window's width (four channel tiles of a 1280 px window).
+    ASSERT_TRUE(waitFor([&] { return item("homeGrid")->property("cellWidth").toReal() > 250; }))
+        << item("homeGrid")->property("cellWidth").toReal();
     grabTo("home-selection");
     QMetaObject::invokeMethod(home, "favoriteSelectedItems");
     EXPECT_EQ(item("messageBar")->property("text").toString(), "2 chaînes ajoutées aux Favoris");
