@@ -3,6 +3,7 @@
 // (Offscreen: nothing here shares a display with the tests beside it.)
 
 #include "composition/startup/appstartup.h"
+#include "catalogue/contentlist/contentlistnotifier.h"
 #include "catalogue/views/favorites.h"
 #include "catalogue/views/hiddenchannels.h"
 #include "catalogue/views/selectedcategory.h"
@@ -195,6 +196,34 @@ TEST_F(AppRoot, ChoosingAnAccountOpensTheHomeScreenDrivenByKeys)
     // Live channels only: the home rows have nothing to show.
     ASSERT_TRUE(waitFor([&] { auto *e = item("homeRowsEmpty"); return e && e->isVisible(); }));
     grabTo("home-rows-empty");
+
+    // Films arriving later (a reload) fill the rows, and the focus goes to the first one.
+    ContentList films;
+    for (int i = 0; i < 12; ++i) {
+        ExtraMap extra;
+        extra.insert(QStringLiteral("type"), i % 2 ? QStringLiteral("series") : QStringLiteral("movie"));
+        films.push_back(makeContentItem(QStringLiteral("f%1").arg(i), QStringLiteral("Film %1").arg(i),
+                                        QStringLiteral("FR Films"), QStringLiteral("http://s.test/f%1.mkv").arg(i),
+                                        std::nullopt, std::nullopt, std::move(extra)));
+    }
+    startup->container().get(contentListProvider).publish(ContentListState::data(films));
+    QQuickItem *movies = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        movies = qobject_cast<QQuickItem *>(find(item("moviesRow"), "homeRowList"));
+        return movies && movies->property("count").toInt() == 6 && movies->hasActiveFocus();
+    }));
+    key(Qt::Key_Right);
+    ASSERT_TRUE(waitFor([&] { return movies->property("currentIndex").toInt() == 1; }));
+    key(Qt::Key_Down); // to the series row
+    ASSERT_TRUE(waitFor([&] {
+        auto *series = qobject_cast<QQuickItem *>(find(item("seriesRow"), "homeRowList"));
+        return series && series->hasActiveFocus();
+    }));
+    grabTo("home-rows");
+    startup->container().get(contentListProvider).publish(ContentListState::data(ContentList{}));
+    ASSERT_TRUE(runTask(startup->container().get(contentListProvider).loadSelectedProfiles(
+                            startup->container().get(profilesProvider).value(), false))
+                    .ok());
 
     startup->container().get(selectedCategoryProvider).select(QStringLiteral("TV"));
     QQuickItem *grid = nullptr;
