@@ -189,6 +189,8 @@ TEST_F(AppRoot, ChoosingAnAccountOpensTheHomeScreenDrivenByKeys)
     ASSERT_TRUE(runTask(startup->container().get(profilesProvider).addProfile("Salon", {}, {}, {}, playlist, {})).ok());
     ASSERT_TRUE(accountScreenShown());
     key(Qt::Key_Return);
+    // The loading dialog covers the account screen while the account loads.
+    ASSERT_TRUE(waitFor([&] { return object("profileLoadingDialog")->property("visible").toBool(); }));
     ASSERT_TRUE(homeShown());
     auto *bar = item("messageBar");
     EXPECT_FALSE(bar->isVisible()) << bar->property("text").toString().toStdString();
