@@ -4,6 +4,10 @@
 
 #include "composition/navigation/appnavigator.h"
 #include "composition/startup/appstartup.h"
+#include "catalogue/contentlist/contentlistnotifier.h"
+#include "catalogue/views/favorites.h"
+#include "catalogue/views/hiddenchannels.h"
+#include "catalogue/views/selectedcategory.h"
 #include "core/box/boxstore.h"
 #include "core/boxnames.h"
 #include "core/input/keymapping.h"
@@ -22,6 +26,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJSValue>
 #include <QLocale>
@@ -109,6 +114,15 @@ struct AppRoot : ::testing::Test {
     {
         return waitFor([&] {
             auto *screen = item("chooseAccountScreen");
+            auto *stack = item("rootStack");
+            return screen && stack && stack->property("currentItem").value<QQuickItem *>() == screen
+                   && stack->property("busy").toBool() == false;
+        }, 15s);
+    }
+    ::testing::AssertionResult homeShown()
+    {
+        return waitFor([&] {
+            auto *screen = item("homeScreen");
             auto *stack = item("rootStack");
             return screen && stack && stack->property("currentItem").value<QQuickItem *>() == screen
                    && stack->property("busy").toBool() == false;
@@ -221,28 +235,148 @@ TEST_F(AppRoot, TheToolkitLocaleIsUsEnglish)
     EXPECT_EQ(find(item("chooseAccountScreen"), "title")->property("text").toString(), "CHOISISSEZ VOTRE COMPTE");
 }
 
-TEST_F(AppRoot, ChoosingAnAccountShowsThePendingActivationInTheRedBar)
+// A playlist file of `count` live channels in the group "TV", in the data folder's parent.
+QString writePlaylist(int count)
 {
-    prepare([](BoxStore &store) {
-        ASSERT_TRUE(store.open(BoxNames::profiles).ok());
-    });
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/../tv.m3u");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#EXTM3U\n");
+    for (int i = 0; i < count; ++i)
+        file.write(QStringLiteral("#EXTINF:-1 group-title=\"TV\",Chaine %1\nhttp://s.test/%1.ts\n").arg(i).toUtf8());
+    return QFileInfo(path).absoluteFilePath();
+}
+
+// Choosing an account with Enter ends on the home screen; a category's grid is then driven by
+// keys alone: arrows, Page Down, Enter opens the player, back stays on the home screen.
+TEST_F(AppRoot, ChoosingAnAccountOpensTheHomeScreenDrivenByKeys)
+{
+    prepare([](BoxStore &store) { ASSERT_TRUE(store.open(BoxNames::profiles).ok()); });
+    const QString playlist = writePlaylist(40);
     start();
-    ASSERT_TRUE(runTask(startup->container().get(profilesProvider).addProfile("Salon", {}, {}, {},
-                                                                             QStringLiteral("l.m3u"), {}))
-                    .ok());
+    ASSERT_TRUE(runTask(startup->container().get(profilesProvider).addProfile("Salon", {}, {}, {}, playlist, {})).ok());
     ASSERT_TRUE(accountScreenShown());
-    auto *bar = item("messageBar");
-    ASSERT_TRUE(bar);
-    EXPECT_FALSE(bar->isVisible());
-    auto *stack = item("rootStack");
-    const qreal fullHeight = stack->height();
     key(Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return bar->isVisible(); }));
-    EXPECT_EQ(bar->property("text").toString(), "Error: Exception: activation not available yet");
-    EXPECT_EQ(bar->property("color").value<QColor>(), QColor("#D32F2F"));
-    // The bar pushes the screen up instead of covering its bottom buttons.
-    EXPECT_LT(stack->height(), fullHeight);
-    grabTo("accounts-activation-error");
+    // The loading dialog covers the account screen while the account loads.
+    ASSERT_TRUE(waitFor([&] { return object("profileLoadingDialog")->property("visible").toBool(); }));
+    ASSERT_TRUE(homeShown());
+    auto *bar = item("messageBar");
+    EXPECT_FALSE(bar->isVisible()) << bar->property("text").toString().toStdString();
+    EXPECT_FALSE(object("profileLoadingDialog")->property("visible").toBool());
+    // Live channels only: the home rows have nothing to show.
+    ASSERT_TRUE(waitFor([&] { auto *e = item("homeRowsEmpty"); return e && e->isVisible(); }));
+    grabTo("home-rows-empty");
+
+    // Films arriving later (a reload) fill the rows, and the focus goes to the first one.
+    ContentList films;
+    for (int i = 0; i < 12; ++i) {
+        ExtraMap extra;
+        extra.insert(QStringLiteral("type"), i % 2 ? QStringLiteral("series") : QStringLiteral("movie"));
+        films.push_back(makeContentItem(QStringLiteral("f%1").arg(i), QStringLiteral("Film %1").arg(i),
+                                        QStringLiteral("FR Films"), QStringLiteral("http://s.test/f%1.mkv").arg(i),
+                                        std::nullopt, std::nullopt, std::move(extra)));
+    }
+    startup->container().get(contentListProvider).publish(ContentListState::data(films));
+    QQuickItem *movies = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        movies = qobject_cast<QQuickItem *>(find(item("moviesRow"), "homeRowList"));
+        return movies && movies->property("count").toInt() == 6 && movies->hasActiveFocus();
+    }));
+    key(Qt::Key_Right);
+    ASSERT_TRUE(waitFor([&] { return movies->property("currentIndex").toInt() == 1; }));
+    key(Qt::Key_Down); // to the series row
+    ASSERT_TRUE(waitFor([&] {
+        auto *series = qobject_cast<QQuickItem *>(find(item("seriesRow"), "homeRowList"));
+        return series && series->hasActiveFocus();
+    }));
+    grabTo("home-rows");
+    startup->container().get(contentListProvider).publish(ContentListState::data(ContentList{}));
+    ASSERT_TRUE(runTask(startup->container().get(contentListProvider).loadSelectedProfiles(
+                            startup->container().get(profilesProvider).value(), false))
+                    .ok());
+
+    startup->container().get(selectedCategoryProvider).select(QStringLiteral("TV"));
+    QQuickItem *grid = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        grid = item("homeGrid");
+        return grid && grid->property("count").toInt() == 40 && grid->hasActiveFocus();
+    }));
+    EXPECT_EQ(find(item("homeScreen"), "homeTitle")->property("text").toString(), "TV");
+    auto current = [&] { return grid->property("currentIndex").toInt(); };
+    key(Qt::Key_Right);
+    ASSERT_TRUE(waitFor([&] { return current() == 1; }));
+    key(Qt::Key_PageDown);
+    ASSERT_TRUE(waitFor([&] { return current() > 2; }));
+    const int paged = current();
+    key(Qt::Key_Down);
+    ASSERT_TRUE(waitFor([&] { return current() > paged; }));
+    grabTo("home-grid");
+    auto depth = [&] { return item("rootStack")->property("depth").toInt(); };
+    key(Qt::Key_Return); // the channel opens in the player, over the home screen
+    ASSERT_TRUE(waitFor([&] { return depth() == 2 && item("playerScreen") != nullptr; }));
+    key(Qt::Key_Escape); // back closes the player
+    ASSERT_TRUE(waitFor([&] { return depth() == 1; }));
+    ASSERT_TRUE(homeShown());
+    ASSERT_TRUE(waitFor([&] { return grid->hasActiveFocus(); }));
+
+    // Back on the home screen never returns to the account choice.
+    key(Qt::Key_Escape);
+    QTest::qWait(100);
+    EXPECT_TRUE(homeShown());
+    EXPECT_EQ(depth(), 1);
+
+    // Up from the first row reaches the header's buttons.
+    key(Qt::Key_PageUp);
+    key(Qt::Key_PageUp);
+    ASSERT_TRUE(waitFor([&] { return current() < 4; }));
+    key(Qt::Key_Up);
+    ASSERT_TRUE(waitFor([&] { return item("homeHeader")->hasActiveFocus(); }));
+    grabTo("home-header-focus");
+    // And down again into the grid.
+    key(Qt::Key_Down);
+    ASSERT_TRUE(waitFor([&] { return grid->hasActiveFocus(); }));
+}
+
+// Favourites and hidden channels chosen on the home screen are there after a restart.
+TEST_F(AppRoot, FavouritesAndHiddenChannelsSurviveARestart)
+{
+    prepare([](BoxStore &store) { ASSERT_TRUE(store.open(BoxNames::profiles).ok()); });
+    const QString playlist = writePlaylist(5);
+    auto openHome = [&] {
+        start();
+        ASSERT_TRUE(accountScreenShown());
+        key(Qt::Key_Return);
+        ASSERT_TRUE(homeShown());
+        startup->container().get(selectedCategoryProvider).select(QStringLiteral("TV"));
+        ASSERT_TRUE(waitFor([&] { auto *g = item("homeGrid"); return g && g->property("count").toInt() > 0; }));
+    };
+    start();
+    ASSERT_TRUE(runTask(startup->container().get(profilesProvider).addProfile("Salon", {}, {}, {}, playlist, {})).ok());
+    startup.reset();
+    openHome();
+    QObject *home = object("homeController");
+    ASSERT_TRUE(home);
+    QMetaObject::invokeMethod(home, "holdGridItem", Q_ARG(int, 0));
+    QMetaObject::invokeMethod(home, "holdGridItem", Q_ARG(int, 1));
+    ASSERT_TRUE(item("selectionBar")->isVisible());
+    // The tiles share the window's width (four channel tiles of a 1280 px window).
+    ASSERT_TRUE(waitFor([&] { return item("homeGrid")->property("cellWidth").toReal() > 250; }))
+        << item("homeGrid")->property("cellWidth").toReal();
+    grabTo("home-selection");
+    QMetaObject::invokeMethod(home, "favoriteSelectedItems");
+    EXPECT_EQ(item("messageBar")->property("text").toString(), "2 chaînes ajoutées aux Favoris");
+    QMetaObject::invokeMethod(home, "holdGridItem", Q_ARG(int, 4));
+    QMetaObject::invokeMethod(home, "hideSelectedItems");
+    ASSERT_TRUE(waitFor([&] { return item("homeGrid")->property("count").toInt() == 4; }));
+    startup.reset();
+
+    openHome();
+    auto *grid = qobject_cast<QQuickItem *>(item("homeGrid"));
+    EXPECT_EQ(grid->property("count").toInt(), 4);
+    const QStringList favourites = startup->container().get(favoritesProvider).value();
+    EXPECT_EQ(favourites.size(), 2);
+    EXPECT_EQ(startup->container().get(hiddenChannelsProvider).value().size(), 1);
+    EXPECT_FALSE(favourites.contains(startup->container().get(hiddenChannelsProvider).value().first()));
 }
 
 // A changed binding takes effect at once in every screen, keys and mouse buttons alike: the

@@ -82,7 +82,7 @@ void HomeController::watchState()
 
     for (ContentItemModel *row : {&m_recentMovies, &m_recentSeries})
         connect(row, &ContentItemModel::countChanged, this, &HomeController::rowsChanged);
-    connect(&m_grid, &ContentItemModel::countChanged, this, &HomeController::bodyChanged);
+    c.watch(visibleItemsProvider, this, [this] { Q_EMIT bodyChanged(); });
     c.watch(contentListProvider, this, [this] { Q_EMIT bodyChanged(); });
     c.watch(selectedCategoryProvider, this, [this] {
         Q_EMIT categoryChanged();
@@ -126,7 +126,9 @@ HomeController::Body HomeController::body() const
         return Configure;
     if (allCategory())
         return Rows;
-    return m_grid.count() == 0 ? NoResult : Grid;
+    // The category's list as of now (the grid's model follows it a moment later).
+    Result<ComputedHolder<ContentList> *> visible = m_container->read(visibleItemsProvider);
+    return !visible || (*visible)->value().empty() ? NoResult : Grid;
 }
 
 QString HomeController::errorText() const

@@ -17,8 +17,8 @@ FocusScope {
     readonly property real ratio: posterStyle ? 0.65 : 1.1
     // The width inside the padding.
     readonly property real innerWidth: width - 40
-    readonly property int columns: HomeController.gridColumns(innerWidth, maxTileWidth)
-    readonly property real tileWidth: HomeController.gridTileWidth(innerWidth, columns)
+    readonly property int columns: root.controller.gridColumns(innerWidth, maxTileWidth)
+    readonly property real tileWidth: root.controller.gridTileWidth(innerWidth, columns)
     readonly property real tileHeight: tileWidth / ratio
     readonly property alias view: grid
 
@@ -35,7 +35,8 @@ FocusScope {
         focus: true
         activeFocusOnTab: true
         model: root.model
-        cellWidth: root.tileWidth + 20
+        // Whole pixels, so that the cells of a row always fit the width.
+        cellWidth: Math.floor(root.tileWidth + 20)
         cellHeight: root.tileHeight + 20
         cacheBuffer: cellHeight * 2
         boundsBehavior: Flickable.StopAtBounds
@@ -47,14 +48,21 @@ FocusScope {
 
         RemoteKeys.onActivated: if (currentIndex >= 0) root.controller.openGridItem(currentIndex)
         RemoteKeys.onLongPressed: if (currentIndex >= 0) root.controller.holdGridItem(currentIndex)
+        // Page Up / Page Down: the remote's page actions, and the keyboard's own keys when the
+        // key mapping gives those actions to other controls (the wheel by default).
         RemoteKeys.onAction: (event) => {
-            const down = event.name === "pageDown"
-            if (!down && event.name !== "pageUp")
-                return
+            if (event.name === "pageDown" || event.name === "pageUp")
+                event.accepted = grid.page(event.name === "pageDown")
+        }
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_PageDown || event.key === Qt.Key_PageUp)
+                event.accepted = grid.page(event.key === Qt.Key_PageDown)
+        }
+        function page(down) {
             const perPage = root.columns * Math.max(1, Math.floor(grid.height / grid.cellHeight))
-            grid.currentIndex = HomeController.pagedIndex(grid.currentIndex, grid.count, perPage, down)
+            grid.currentIndex = root.controller.pagedIndex(grid.currentIndex, grid.count, perPage, down)
             grid.positionViewAtIndex(grid.currentIndex, GridView.Contain)
-            event.accepted = true
+            return true
         }
 
         delegate: Item {
@@ -79,7 +87,7 @@ FocusScope {
                 logo: cell.logo
                 favorite: cell.favorite
                 selected: cell.selected
-                focus: grid.currentIndex === cell.index
+                current: grid.activeFocus && cell.GridView.isCurrentItem
                 onTapped: { grid.currentIndex = cell.index; root.controller.openGridItem(cell.index) }
                 onLongPressed: { grid.currentIndex = cell.index; root.controller.holdGridItem(cell.index) }
             }

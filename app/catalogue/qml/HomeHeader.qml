@@ -49,6 +49,20 @@ FocusScope {
             currentIndex: header.controller.languageCodes.indexOf(header.controller.contentLanguage)
             onActivated: (index) => header.controller.setContentLanguage(header.controller.languageCodes[index])
             font.family: Theme.fontFamily
+            background: Rectangle {
+                radius: 8
+                color: Theme.surfaceHigh
+                border.width: languageMenu.activeFocus ? 2 : 1
+                border.color: languageMenu.activeFocus ? "white" : Theme.outline
+            }
+            contentItem: Text {
+                leftPadding: 10
+                text: languageMenu.displayText
+                color: "white"
+                font: languageMenu.font
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+            }
             // Select opens the list; its own keys then choose.
             RemoteKeys.onActivated: languageMenu.popup.open()
         }

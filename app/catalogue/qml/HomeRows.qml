@@ -75,6 +75,7 @@ FocusScope {
                 model: root.controller.continueWatching
                 delegate: ContinueWatchingCard {
                     required property int index
+                    activeFocusOnTab: false
                     focus: ListView.isCurrentItem
                     onOpen: root.controller.openRowItem(HomeController.ContinueRow, index)
                     onRemove: root.controller.removeContinueWatchingEntry(itemId)
@@ -116,14 +117,25 @@ FocusScope {
         font.pixelSize: 16
     }
 
-    // Focus lands on the first row that has something.
+    // Focus lands on the first row that has something, also when the rows fill after the
+    // focus came.
     function firstRow() {
         for (const r of [continueRow, moviesRow, seriesRow])
             if (r.view.count > 0)
                 return r.view
         return null
     }
-    onActiveFocusChanged: if (activeFocus) { const r = firstRow(); if (r) r.forceActiveFocus() }
+    function focusFirstRow() {
+        if (!activeFocus || continueRow.view.activeFocus || moviesRow.view.activeFocus || seriesRow.view.activeFocus)
+            return
+        const r = firstRow()
+        if (r)
+            r.forceActiveFocus()
+    }
+    onActiveFocusChanged: focusFirstRow()
+    Connections { target: continueRow.view; function onCountChanged() { root.focusFirstRow() } }
+    Connections { target: moviesRow.view; function onCountChanged() { root.focusFirstRow() } }
+    Connections { target: seriesRow.view; function onCountChanged() { root.focusFirstRow() } }
 
     Component {
         id: rowPoster
@@ -131,6 +143,8 @@ FocusScope {
             id: poster
             required property int index
             readonly property var rowView: ListView.view
+            // The row moves its current card; the card only shows it.
+            activeFocusOnTab: false
             focus: ListView.isCurrentItem
             onTapped: { rowView.currentIndex = index; rowView.parent.activated(index) }
             onLongPressed: { rowView.currentIndex = index; rowView.parent.held(index) }

@@ -6,7 +6,7 @@ namespace kelm {
 
 ProfileLoading &ProfileLoading::instance()
 {
-    static ProfileLoading *loading = new ProfileLoading; // lives as long as the process
+    static ProfileLoading *loading = new ProfileLoading(nullptr); // lives as long as the process
     return *loading;
 }
 

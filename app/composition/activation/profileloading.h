@@ -28,7 +28,8 @@ Q_SIGNALS:
     void shownChanged();
 
 private:
-    using QObject::QObject;
+    // No default constructor: QML must take the one instance from create().
+    explicit ProfileLoading(QObject *parent) : QObject(parent) {}
     void setShown(bool shown);
 
     bool m_shown = false;

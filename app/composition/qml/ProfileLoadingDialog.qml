@@ -14,7 +14,16 @@ Popup {
     closePolicy: Popup.NoAutoClose
     anchors.centerIn: Overlay.overlay
     padding: 32
-    visible: ProfileLoading.shown
+    // Opened and closed as the activation says.
+    Connections {
+        target: ProfileLoading
+        function onShownChanged() {
+            if (ProfileLoading.shown)
+                dialog.open()
+            else
+                dialog.close()
+        }
+    }
 
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.6) }
     background: Rectangle {

@@ -13,11 +13,13 @@ FocusScope {
     required property bool favorite
     required property bool selected
     property bool posterStyle: true
+    // The current cell of a focused grid whose delegate wraps the tile: looks focused.
+    property bool current: false
     signal tapped()
     signal longPressed()
 
     readonly property bool hovered: area.containsMouse
-    readonly property bool active: hovered || activeFocus || selected
+    readonly property bool active: hovered || activeFocus || current || selected
     readonly property string heroTag: selected ? "sel-" + itemId : posterStyle ? itemId : "no-hero-" + itemId
     readonly property real activeScale: 1.1
 

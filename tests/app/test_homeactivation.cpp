@@ -1,0 +1,206 @@
+// Activating chosen accounts, without a window: the settings written, the merged catalogue
+// of a server, a playlist file and a local folder, the guide addresses, the loading dialog's
+// state and the way to the home screen; and what a failure leaves.
+
+#include "catalogue/contentlist/contentlistnotifier.h"
+#include "catalogue/guide/epgprovider.h"
+#include "composition/activation/homeactivation.h"
+#include "composition/activation/profileloading.h"
+#include "core/box/boxstore.h"
+#include "core/boxnames.h"
+#include "core/http/httpclient.h"
+#include "core/profiles/activeprofile.h"
+#include "core/records/recordadapters.h"
+#include "core/settings/settings.h"
+#include "core/settings/settingskeys.h"
+
+#include "core/accounts/fakenavigator.h"
+#include "support/faketmdbserver.h"
+#include "support/fakextreamserver.h"
+#include "support/waitfor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kelm;
+using namespace kelm::test;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+ProfilePtr account(const QString &name, const QString &host, const QString &user, const QString &pass,
+                   std::optional<QString> m3u = {}, std::optional<QString> epg = {})
+{
+    return std::make_shared<Profile>(std::nullopt, name, host, user, pass, std::move(m3u), std::move(epg));
+}
+
+void touch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+}
+
+struct HomeActivationTest : ::testing::Test {
+    QTemporaryDir folder;
+    BoxStore store;
+    StateContainer container;
+    InstalledNavigator nav;
+
+    void SetUp() override
+    {
+        store.initialise(folder.path());
+        ASSERT_TRUE(registerRecordAdapters(store).ok());
+        for (const QString &name : {BoxNames::channels, BoxNames::settings, BoxNames::favorites, BoxNames::resume})
+            ASSERT_TRUE(store.open(name).ok());
+        container.setBoxStore(&store);
+    }
+    Settings settings() { return Settings::of(container); }
+    Result<void> activate(std::vector<ProfilePtr> chosen)
+    {
+        HomeActivation activation(container);
+        return runTask(activation.activateSelectedProfiles(std::move(chosen)), 30s);
+    }
+    QStringList mergedNames()
+    {
+        QStringList names;
+        for (const ContentItemPtr &i : container.get(contentListProvider).value().list())
+            names << i->name;
+        return names;
+    }
+};
+
+} // namespace
+
+TEST(GuideAddresses, OwnGuideFirstThenTheServersXmltv)
+{
+    struct Case {
+        const char *name;
+        ProfilePtr profile;
+        QString address;
+    };
+    const Case cases[] = {
+        {"server typed without scheme, with a slash", account(u"S"_s, u"tv.test:8080/"_s, u"demo"_s, u"pw"_s),
+         u"http://tv.test:8080/xmltv.php?username=demo&password=pw"_s},
+        {"user and password percent-encoded where the query needs it",
+         account(u"S"_s, u"https://tv.test"_s, u"a b"_s, u"p&w=#?"_s),
+         u"https://tv.test/xmltv.php?username=a%20b&password=p%26w=%23%3F"_s},
+        {"own guide wins over the server", account(u"S"_s, u"tv.test"_s, u"u"_s, u"p"_s, {}, u"http://g.test/e.xml"_s),
+         u"http://g.test/e.xml"_s},
+        {"playlist with its own guide", account(u"M"_s, {}, {}, {}, u"http://l.test/a.m3u"_s, u"http://g.test/x.gz"_s),
+         u"http://g.test/x.gz"_s},
+        {"playlist without a guide", account(u"M"_s, {}, {}, {}, u"http://l.test/a.m3u"_s, u""_s), QString()},
+    };
+    std::vector<ProfilePtr> all;
+    QStringList expected;
+    for (const Case &c : cases) {
+        EXPECT_EQ(accountGuideAddress(*c.profile), c.address) << c.name;
+        all.push_back(c.profile);
+        if (!c.address.isEmpty())
+            expected << c.address;
+    }
+    EXPECT_EQ(guideAddresses(all), expected);
+}
+
+TEST(MaskSecrets, PasswordsNeverReachTheText)
+{
+    const QStringList secrets{u"s3cr&t"_s, u""_s};
+    EXPECT_EQ(maskSecrets(u"Erreur de lecture: mot s3cr&t"_s, secrets), u"Erreur de lecture: mot ***"_s);
+    // As a URL would carry it, percent-encoded, whatever the case of the escapes.
+    EXPECT_EQ(maskSecrets(u"échec pour s3cr%26t et s3cr%26T"_s, secrets), u"échec pour *** et ***"_s);
+    EXPECT_EQ(maskSecrets(u"nothing secret"_s, secrets), u"nothing secret"_s);
+}
+
+TEST_F(HomeActivationTest, AServerAPlaylistFileAndAFolderEndOnTheHomeScreenMerged)
+{
+    FakeXtreamServer xtream;
+    FakeTmdbServer tmdb;
+    tmdb.addResults(u"Heat"_s, "[" + FakeTmdbServer::film(u"Heat (1995)"_s, u"1995-12-15"_s, u"/heat.jpg"_s) + "]");
+    (void)settings().write(SettingsKeys::tmdbApiBase, tmdb.apiBase());
+    (void)settings().write(SettingsKeys::tmdbImageBase, u"https://images.test"_s);
+    (void)settings().write(SettingsKeys::tmdbApiKey, QString::fromLatin1(FakeTmdbServer::ApiKey));
+    (void)settings().write(SettingsKeys::m3uUrl, u"kept"_s).waitForFinished();
+
+    QTemporaryDir files;
+    const QString playlist = files.path() + u"/list.m3u"_s;
+    QFile m3u(playlist);
+    ASSERT_TRUE(m3u.open(QIODevice::WriteOnly));
+    m3u.write("#EXTM3U\n#EXTINF:-1 group-title=\"Fichier\",Chaine Fichier\nhttp://s.test/f.ts\n");
+    m3u.close();
+    touch(files.path() + u"/films/Heat.1995.1080p.mkv"_s);
+
+    // The host as a user types it: no scheme, a trailing slash.
+    const QString typedHost = xtream.host().mid(QStringLiteral("http://").size()) + u"/"_s;
+    const ProfilePtr server = account(u"Serveur"_s, typedHost, xtream.user(), xtream.pass());
+    const ProfilePtr file = account(u"Fichier"_s, {}, {}, {}, playlist);
+    const ProfilePtr local = account(u"Films"_s, {}, {}, {}, files.path() + u"/films"_s);
+
+    QSignalSpy dialog(&ProfileLoading::instance(), &ProfileLoading::shownChanged);
+    ASSERT_TRUE(activate({server, file, local}).ok());
+
+    // The first account is the active one and its source is in the settings as typed.
+    EXPECT_EQ(container.get(activeProfileProvider).value(), server);
+    EXPECT_EQ(settings().value(SettingsKeys::xtreamHost), typedHost);
+    EXPECT_EQ(settings().value(SettingsKeys::xtreamUser), xtream.user());
+    EXPECT_EQ(settings().value(SettingsKeys::xtreamPass), xtream.pass());
+    EXPECT_EQ(settings().value(SettingsKeys::m3uUrl), "kept"); // the other pair keeps its value
+
+    // One merged list: the server's items, then the file's, then the folder's.
+    const QStringList names = mergedNames();
+    ASSERT_GE(names.size(), 3);
+    const qsizetype fileAt = names.indexOf(u"Chaine Fichier"_s);
+    ASSERT_GT(fileAt, 0);
+    EXPECT_EQ(names.size() - fileAt, 2) << names.join(u", "_s).toStdString();
+    EXPECT_TRUE(names.last().contains(u"Heat"_s)) << names.last().toStdString();
+    EXPECT_GT(xtream.apiCount(u"get_live_streams"_s), 0);
+
+    // The dialog showed and closed; the home screen took the account screen's place.
+    ASSERT_EQ(dialog.count(), 2);
+    EXPECT_FALSE(ProfileLoading::instance().shown());
+    EXPECT_EQ(nav->routes, QStringList{u"replace Kelm.Catalogue/HomeScreen"_s});
+
+    // The guide loads from the server's xmltv.php.
+    ASSERT_TRUE(waitFor([&] { return xtream.http().requestCount(u"/xmltv.php"_s) == 1; }));
+
+    // A second activation reads the accounts' boxes: no catalogue request.
+    const int calls = xtream.apiCount(u"get_live_streams"_s);
+    ASSERT_TRUE(activate({server}).ok());
+    EXPECT_EQ(xtream.apiCount(u"get_live_streams"_s), calls);
+}
+
+TEST_F(HomeActivationTest, APlaylistAccountWritesItsAddressAndAddsNoGuide)
+{
+    const ProfilePtr file = account(u"Vide"_s, {}, {}, {}, u"/no/such/list.m3u"_s);
+    (void)settings().write(SettingsKeys::xtreamHost, u"old.host"_s).waitForFinished();
+    ASSERT_TRUE(activate({file}).ok()); // its read fails: it adds nothing, the home screen opens
+    EXPECT_EQ(settings().value(SettingsKeys::m3uUrl), "/no/such/list.m3u");
+    EXPECT_EQ(settings().value(SettingsKeys::xtreamHost), "old.host");
+    EXPECT_TRUE(container.get(contentListProvider).value().hasData());
+    EXPECT_TRUE(mergedNames().isEmpty());
+    EXPECT_EQ(nav->routes, QStringList{u"replace Kelm.Catalogue/HomeScreen"_s});
+    EXPECT_FALSE(container.get(epgProvider).isBusy()); // no guide address: no guide load
+}
+
+// A content box that cannot be opened fails the load: the dialog closes, the account screen
+// stays, and the error carries no password.
+TEST_F(HomeActivationTest, AFailureClosesTheDialogAndKeepsTheAccountScreen)
+{
+    const ProfilePtr server = account(u"Serveur"_s, u"127.0.0.1:9"_s, u"demo"_s, u"Tr3s-s3cret"_s);
+    ASSERT_TRUE(QDir().mkpath(store.boxFilePath(u"storage_profile_"_s + server->id)));
+    const Result<void> outcome = activate({server});
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_FALSE(outcome.errorMessage().isEmpty());
+    EXPECT_FALSE(outcome.errorMessage().contains(u"Tr3s-s3cret"_s)) << outcome.errorMessage().toStdString();
+    EXPECT_FALSE(ProfileLoading::instance().shown());
+    EXPECT_TRUE(nav->routes.isEmpty());
+
+    // Nothing chosen: nothing happens at all.
+    EXPECT_TRUE(activate({}).ok());
+    EXPECT_TRUE(nav->routes.isEmpty());
+}
