@@ -389,6 +389,12 @@ TEST_F(AppRoot, TheAccountScreenFollowsAChangedBindingAtOnce)
                                                                              QStringLiteral("l.m3u"), {}))
                     .ok());
     ASSERT_TRUE(accountScreenShown());
+    // The account's box cannot be opened (a folder stands in its place), so its activation
+    // fails and the account screen stays for the rest of the test.
+    const QString accountBox = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                                   .filePath(QStringLiteral("storage_profile_%1.kbox")
+                                                 .arg(startup->container().get(profilesProvider).value().front()->id.toLower()));
+    ASSERT_TRUE(QDir().mkpath(accountBox));
     KeyMappingNotifier &mapping = startup->container().get(keyMappingProvider);
     auto *bar = item("messageBar");
     QObject *controller = object("chooseAccountController");

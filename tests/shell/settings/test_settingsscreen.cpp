@@ -120,9 +120,9 @@ TEST_F(SettingsWindow, EveryTabIsReachedAndEnteredWithTheKeyboard)
             ASSERT_TRUE(waitFor([&] { return tabs->hasActiveFocus(); }));
         }
     }
-    // The two tabs other screens fill are there, empty for now.
-    EXPECT_TRUE(h.find("controlsTabSlot"));
-    EXPECT_TRUE(h.find("securityTabSlot"));
+    // The controls and security tabs are the key-mapping and parental-lock pages.
+    EXPECT_TRUE(h.find("controlsTab"));
+    EXPECT_TRUE(h.find("securityTab"));
 
     // Back closes the screen.
     h.key(Qt::Key_Escape);
