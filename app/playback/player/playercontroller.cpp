@@ -623,10 +623,8 @@ void PlayerController::setVolume(double volume)
     if (volume == m_volume)
         return;
     m_volume = volume;
-    if (m_surface) {
+    if (m_surface)
         m_surface->setVolume(volume);
-        m_surface->setStreamViewVolume(volume);
-    }
     Q_EMIT volumeChanged();
 }
 
