@@ -71,6 +71,9 @@ PlayerController::PlayerController(QObject *parent) : QObject(parent)
     });
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, &PlayerController::onLifecycleChange);
+    // The programme line is text of the current language.
+    if (StateContainer *c = StateContainer::current())
+        c->watch(languageProvider, this, [this] { Q_EMIT nowPlayingChanged(); });
 }
 
 PlayerController::~PlayerController()
