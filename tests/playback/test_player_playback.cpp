@@ -8,7 +8,10 @@
 #include "support/testmedia.h"
 #include "support/waitfor.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <QMutex>
 
 #include <gtest/gtest.h>
@@ -185,4 +188,23 @@ TEST_F(PlayerPlaybackTest, HeadersOfTheAddressGoWithEveryRequestAndStayOutOfTheL
         EXPECT_FALSE(line.contains("Agent Smith")) << line.toStdString();
         EXPECT_FALSE(line.contains("portal.example")) << line.toStdString();
     }
+}
+
+TEST_F(PlayerPlaybackTest, LocalFilesWithEncodedNamesPlayUnderTheirOwnAddress)
+{
+    ClipSpec spec;
+    spec.seconds = 4;
+    const auto clip = TestMedia::clip(spec);
+    ASSERT_TRUE(clip.ok());
+    const QString path = data.root() + QStringLiteral("/Séries/50% #1 été.mp4");
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_TRUE(QFile::copy(clip.value(), path));
+    const QString encoded = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    ContentList list{playerItem("a", "Autre", encoded, {{"type", "series_episode"}, {"is_local", true}}),
+                     playerItem("b", "Épisode", encoded, {{"type", "series_episode"}, {"is_local", true}})};
+    PlayerController &p = play(list, 0);
+    ASSERT_TRUE(playsPast(0.8));
+    p.playNextItem();
+    EXPECT_EQ(p.url(), encoded) << "no parameter on a local file, even at a switch";
+    EXPECT_EQ(view->url(), encoded);
 }

@@ -136,6 +136,37 @@ public:
         ASSERT_TRUE(waitFor([&] { return player->isClosed(); }, 5s));
         EXPECT_EQ(navigator->routes, QStringList{QStringLiteral("pop")});
         screen.reset();
+
+        // A live channel: no seek bar, the programme line, and the SOS button's switch.
+        const auto live = TestMedia::serveLive(server, QStringLiteral("/live/u/p/1.ts"), 60);
+        const auto backup = TestMedia::serveLive(server, QStringLiteral("/live/u/p/2.ts"), 60);
+        ASSERT_TRUE(live.ok() && backup.ok());
+        const ContentList channels{playerItem("l1", "FR: Info 24 FHD", live.value(), {{"type", "live"}}),
+                                   playerItem("l2", "Sport", live.value(), {{"type", "live"}}),
+                                   playerItem("l3", "Info 24 (backup)", backup.value(), {{"type", "live"}})};
+        screen.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+            {{QStringLiteral("playlist"), QVariant::fromValue(channels)}, {QStringLiteral("startIndex"), 0}})));
+        ASSERT_TRUE(screen);
+        screen->setParentItem(window.contentItem());
+        screen->setSize(QSizeF(window.width(), window.height()));
+        player = screen->property("controller").value<PlayerController *>();
+        view = screen->findChild<StreamView *>(QStringLiteral("playerSurface"));
+        ASSERT_TRUE(waitFor([&] { return view->renderedFrames() > 10 && !player->buffering(); }, 30s));
+        EXPECT_FALSE(player->vodLayout());
+        EXPECT_EQ(player->nowPlayingText(), QStringLiteral("Aucun programme"));
+        shoot(QStringLiteral("live"));
+
+        auto *sos = screen->findChild<QQuickItem *>(QStringLiteral("sosButton"));
+        ASSERT_TRUE(sos);
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier,
+                          sos->mapToScene(QPointF(sos->width() / 2, sos->height() / 2)).toPoint());
+        ASSERT_TRUE(waitFor([&] { return player->toastText().startsWith(QStringLiteral("Backup trouvé")); }, 5s))
+            << player->toastText().toStdString();
+        shoot(QStringLiteral("sos"));
+        ASSERT_TRUE(waitFor([&] { return player->index() == 2; }, 5s));
+        const quint64 frames = view->renderedFrames();
+        ASSERT_TRUE(waitFor([&] { return view->renderedFrames() > frames + 10; }, 20s)) << "the backup plays";
+        screen.reset();
     }
 };
 

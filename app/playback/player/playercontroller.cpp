@@ -71,6 +71,9 @@ PlayerController::PlayerController(QObject *parent) : QObject(parent)
     });
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, &PlayerController::onLifecycleChange);
+    // The programme line is text of the current language.
+    if (StateContainer *c = StateContainer::current())
+        c->watch(languageProvider, this, [this] { Q_EMIT nowPlayingChanged(); });
 }
 
 PlayerController::~PlayerController()
@@ -623,10 +626,8 @@ void PlayerController::setVolume(double volume)
     if (volume == m_volume)
         return;
     m_volume = volume;
-    if (m_surface) {
+    if (m_surface)
         m_surface->setVolume(volume);
-        m_surface->setStreamViewVolume(volume);
-    }
     Q_EMIT volumeChanged();
 }
 

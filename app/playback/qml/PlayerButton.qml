@@ -19,14 +19,13 @@ AbstractButton {
 
     implicitWidth: label.length > 0 ? Math.max(size, labelText.implicitWidth + 20) : size
     implicitHeight: size
-    focusPolicy: Qt.StrongFocus
+    // The player is driven by its key actions: a button never takes the keyboard from it.
+    focusPolicy: Qt.NoFocus
     opacity: enabled ? 1 : 0.35
 
     background: Rectangle {
         radius: height / 2
         color: Qt.rgba(1, 1, 1, root.hovered || root.pressed ? 0.22 : 0.10)
-        border.width: root.activeFocus ? 2 : 0
-        border.color: "white"
     }
     contentItem: Item {
         Text {

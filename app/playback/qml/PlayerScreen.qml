@@ -76,7 +76,7 @@ Item {
         acceptedButtons: Qt.LeftButton
         gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: (eventPoint) => {
-            if (tapCount >= 2)
+            if (tapCount % 2 === 0)
                 controller.miniMode ? controller.onMiniSurfaceDoubleTap() : controller.onPlayerDoubleTap()
             else
                 controller.onPlayerTap()

@@ -414,6 +414,7 @@ void StreamView::openCurrent(std::optional<double> startAt)
         fileOptions.append({QStringLiteral("start"), QString::number(*startAt, 'f', 3)});
 
     qCDebug(lcPlayback).noquote() << "▶️ Ouverture:" << request.shownUrl;
+    m_gaveUp = false;
     m_openPlayed = false;
     m_fileStarted = false;
     m_durationAtStart.reset();
@@ -511,7 +512,8 @@ void StreamView::onLogMessage(const QString &prefix, const QString &level, const
     const QString shown = redactEngineText(text.trimmed());
     qCDebug(lcPlayback).noquote() << "🎬 [" + prefix + "]" << level << shown;
     // While a live stream is being reopened its failures are the reconnect's to judge.
-    if (level == QLatin1String("error") && !shown.isEmpty() && m_reconnectTries == 0 && isStreamErrorMessage(prefix, text))
+    if (level == QLatin1String("error") && !shown.isEmpty() && m_reconnectTries == 0 && !m_gaveUp
+        && isStreamErrorMessage(prefix, text))
         Q_EMIT error(shown);
 }
 
@@ -566,6 +568,8 @@ void StreamView::startReconnect(const char *why)
         qCWarning(lcPlayback).noquote() << "❌ Reprise impossible après" << m_reconnectTries << "essais:"
                                         << streamUrlForLog(m_url);
         resetReconnect();
+        // The last try's own complaints may still be on their way: they are part of this failure.
+        m_gaveUp = true;
         Q_EMIT reconnectingChanged();
         Q_EMIT timeout();
         return;

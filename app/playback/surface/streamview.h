@@ -234,6 +234,8 @@ private:
     QTimer m_attemptDeadline;
     QTimer m_reconnectDelay;
     int m_reconnectTries = 0;
+    // The tries failed and the failure was reported; errors of the last try are not news.
+    bool m_gaveUp = false;
     std::optional<double> m_reconnectFrom;
     // Whether the renderer keeps the last picture until a new one comes: set on a reconnect,
     // cleared by any other open; handed over at the next sync.

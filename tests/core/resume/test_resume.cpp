@@ -4,6 +4,7 @@
 #include "core/resume/resumenotifier.h"
 
 #include "support/tempdatafolder.h"
+#include "support/waitfor.h"
 
 #include <gtest/gtest.h>
 
@@ -170,4 +171,61 @@ TEST(ResumeNotifier, WithoutABoxStoreTheMapStaysEmpty)
     EXPECT_TRUE(resume.value().isEmpty());
     resume.removeResumeEntry(u"x"_s);
     EXPECT_TRUE(resume.value().isEmpty());
+}
+
+TEST_F(ResumeStoreTest, SavesFinishNearTheEndAndNeedAPositionOrADuration)
+{
+    ResumeNotifier &resume = container->get(resumeProvider);
+    struct Case {
+        const char *id;
+        double seconds, total;
+        std::optional<double> stored;
+    };
+    const Case cases[] = {
+        {"near the end", 2900, 3000, -1.0},
+        {"exactly 95 %", 2850, 3000, 2850.0},
+        {"nothing known", 0, 0, std::nullopt},
+        {"the start of a known film", 0, 3000, 0.0},
+        {"no duration", 42, 0, 42.0},
+    };
+    for (const Case &c : cases)
+        resume.saveResumePosition(QString::fromLatin1(c.id), c.seconds, c.total);
+    for (const Case &c : cases) {
+        const QString id = QString::fromLatin1(c.id);
+        EXPECT_EQ(resume.value().contains(id), c.stored.has_value()) << c.id;
+        if (c.stored)
+            EXPECT_EQ(resume.value().value(id).seconds, *c.stored) << c.id;
+    }
+    EXPECT_FALSE(resumeBox().containsKey(u"near the end"_s).value()) << "written 500 ms later";
+    reopen();
+    const ResumeMap &loaded = container->get(resumeProvider).value();
+    EXPECT_EQ(loaded.value(u"near the end"_s).seconds, -1);
+    EXPECT_EQ(loaded.value(u"exactly 95 %"_s).seconds, 2850);
+    EXPECT_FALSE(loaded.contains(u"nothing known"_s));
+}
+
+TEST_F(ResumeStoreTest, EachItemKeepsItsOwnPendingWrite)
+{
+    ResumeNotifier &resume = container->get(resumeProvider);
+    resume.saveResumePosition(u"film"_s, 30, 3000);
+    resume.saveResumePosition(u"episode"_s, 60, 1200);
+    resume.saveResumePosition(u"film"_s, 60, 3000);
+    ASSERT_TRUE(waitFor([&] { return resumeBox().containsKey(u"film"_s).value() && resumeBox().containsKey(u"episode"_s).value(); },
+                        std::chrono::seconds(3)))
+        << "saving the film did not drop the episode's write";
+    EXPECT_EQ(resumeEntryFromValue(resumeBox().get(u"film"_s).value(), 0)->seconds, 60) << "the latest save of an item wins";
+
+    // A finished mark is not overwritten by a save still pending for the same item.
+    resume.saveResumePosition(u"episode"_s, 90, 1200);
+    resume.markItemFinished(u"episode"_s);
+    EXPECT_EQ(resumeBox().get(u"episode"_s).value(), BoxValue(-1.0));
+    spinFor(std::chrono::milliseconds(800));
+    EXPECT_EQ(resumeBox().get(u"episode"_s).value(), BoxValue(-1.0));
+    EXPECT_EQ(resume.value().value(u"episode"_s).seconds, -1);
+
+    // Nor does a removed entry come back.
+    resume.saveResumePosition(u"film"_s, 90, 3000);
+    resume.removeResumeEntry(u"film"_s);
+    spinFor(std::chrono::milliseconds(800));
+    EXPECT_FALSE(resumeBox().containsKey(u"film"_s).value());
 }
