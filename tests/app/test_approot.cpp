@@ -330,7 +330,9 @@ TEST_F(AppRoot, ChoosingAnAccountOpensTheHomeScreenDrivenByKeys)
     key(Qt::Key_PageUp);
     ASSERT_TRUE(waitFor([&] { return current() < 4; }));
     key(Qt::Key_Up);
-    ASSERT_TRUE(waitFor([&] { return item("homeHeader")->hasActiveFocus(); }));
+    ASSERT_TRUE(waitFor([&] { return item("homeHeader")->hasActiveFocus(); }))
+        << "focus on " << (window->activeFocusItem() ? qPrintable(window->activeFocusItem()->objectName() + " " + window->activeFocusItem()->metaObject()->className()) : "nothing")
+        << " current " << current();
     grabTo("home-header-focus");
     // And down again into the grid.
     key(Qt::Key_Down);

@@ -66,6 +66,9 @@ Page {
                 Layout.fillHeight: true
                 focus: true
                 clip: true
+                // Up from the body's top edge goes to the header above it, not to the sidebar's
+                // toggle in the corner.
+                RemoteKeys.up: header
 
                 Loader {
                     id: bodyLoader

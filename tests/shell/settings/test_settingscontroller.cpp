@@ -196,9 +196,12 @@ TEST_F(SettingsController, ClearingTheCacheRenewsTheCatalogueAndSaysSoInTheLangu
     (void)container->get(contentListProvider);
     (void)settings().write(SettingsKeys::lastEpgUpdate, qint64(5));
     auto c = screen();
+    // The clearing may end before clearCache returns: watch busy go on and off.
+    QList<bool> busyStates;
+    QObject::connect(c.get(), &SettingsScreenController::busyChanged, [&] { busyStates.append(c->busy()); });
     c->clearCache();
-    EXPECT_TRUE(c->busy());
     ASSERT_TRUE(waitFor([&] { return !c->busy(); }));
+    EXPECT_EQ(busyStates, (QList<bool>{true, false}));
     EXPECT_EQ(nav->messages, QStringList{QStringLiteral("Cache cleared! Reload your profiles.")});
     EXPECT_FALSE(container->isCreated(contentListProvider)); // the next read makes a fresh one
     EXPECT_FALSE(settings().contains(SettingsKeys::lastEpgUpdate).value());
