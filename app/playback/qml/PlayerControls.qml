@@ -41,6 +41,7 @@ Item {
                 width: parent.width
                 text: root.c.itemName
                 color: "white"
+                font.family: Theme.fontFamily
                 font.pixelSize: 24
                 font.bold: true
                 elide: Text.ElideRight
@@ -51,6 +52,7 @@ Item {
                 width: parent.width
                 text: root.c.nowPlayingText
                 color: root.c.hasProgramme ? "white" : Theme.textDim
+                font.family: Theme.fontFamily
                 font.pixelSize: 16
                 elide: Text.ElideRight
             }
@@ -80,6 +82,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Fin de lecture"
             color: "white"
+            font.family: Theme.fontFamily
             font.pixelSize: 26
             font.bold: true
         }
@@ -102,6 +105,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: MediaTime.format(root.c.positionSeconds)
                 color: "white"
+                font.family: Theme.fontFamily
                 font.pixelSize: 14
             }
             Slider {
@@ -118,6 +122,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: MediaTime.format(root.c.durationSeconds)
                 color: "white"
+                font.family: Theme.fontFamily
                 font.pixelSize: 14
             }
         }

@@ -20,6 +20,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Prochain épisode dans " + root.controller.countdownSeconds + " s"
             color: "white"
+            font.family: Theme.fontFamily
             font.pixelSize: 30
             font.bold: true
         }
@@ -41,6 +42,7 @@ Rectangle {
                     id: cancelText
                     text: Texts.tr("cancel")
                     color: "white"
+                    font.family: Theme.fontFamily
                     font.pixelSize: 17
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -72,6 +74,7 @@ Rectangle {
                         Text {
                             text: Texts.tr("launch")
                             color: Theme.onAccent
+                            font.family: Theme.fontFamily
                             font.pixelSize: 17
                             font.bold: true
                             anchors.verticalCenter: parent.verticalCenter

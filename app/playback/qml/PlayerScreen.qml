@@ -139,6 +139,7 @@ Item {
             anchors.centerIn: parent
             text: controller.toastText
             color: "white"
+            font.family: Theme.fontFamily
             font.pixelSize: 18
         }
     }

@@ -160,11 +160,17 @@ FocusScaleItem {
             visible: entry.selected
             color: Qt.rgba(1, 1, 1, 0.08)
         }
+        TextMetrics {
+            id: rowMetrics
+            font: rowText.font
+            text: rowText.text
+        }
         Text {
             id: rowText
             objectName: "rowText"
             x: entry.expanded ? (entry.section.length > 0 ? 60 : 24) : 0
-            width: entry.expanded ? Math.min(implicitWidth, parent.width - x - 40) : parent.width
+            // Measured apart: an elided text's implicit width follows its width.
+            width: entry.expanded ? Math.min(Math.ceil(rowMetrics.advanceWidth), parent.width - x - 40) : parent.width
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: entry.expanded ? Text.AlignLeft : Text.AlignHCenter
             text: entry.expanded ? entry.label : entry.shortLabel
