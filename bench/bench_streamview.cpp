@@ -11,6 +11,7 @@
 #include "support/loopbackhttpserver.h"
 #include "support/testmedia.h"
 #include "support/xvfbdisplay.h"
+#include "videobench.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -29,19 +30,11 @@
 
 using namespace kelm;
 using namespace kelm::test;
+using namespace kelm::bench;
 using namespace std::chrono_literals;
 
 namespace {
 
-std::map<std::string, std::vector<double>> results;
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double percentile(std::vector<double> v, double p)
 {
@@ -311,25 +304,8 @@ BENCHMARK(BM_FourSurfaces)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
-    std::unique_ptr<XvfbDisplay> display;
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        display = std::make_unique<XvfbDisplay>(QSize(1920, 1080));
-        if (!display->isRunning()) {
-            std::fprintf(stderr, "%s\n", qPrintable(display->error()));
-            return 1;
-        }
-        qputenv("DISPLAY", display->name().toUtf8());
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QGuiApplication app(argc, argv);
-    EngineSettings extra = {{QStringLiteral("ao"), QStringLiteral("null")}};
-    for (const QString &pair : qEnvironmentVariable("KELM_BENCH_ENGINE_OPTIONS").split(u' ', Qt::SkipEmptyParts))
-        extra.append({pair.section(u'=', 0, 0), pair.section(u'=', 1)});
-    setExtraEngineOptions(extra);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (const int code = kelm::bench::runVideoBenchmarks(argc, argv))
+        return code;
     for (const auto &[name, values] : results)
         std::printf("RESULT %s %.1f %s\n", name.c_str(), median(values),
                     name.size() > 4 && name.substr(name.size() - 3) == "fps" ? "fps" : "ms");
