@@ -16,7 +16,7 @@
 #include "shell/settings/settingschoices.h"
 #include "shell/settings/settingsscreencontroller.h"
 
-#include "../../core/accounts/fakenavigator.h"
+#include "settingsdata.h"
 #include "support/loopbackhttpserver.h"
 #include "support/tempdatafolder.h"
 #include "support/waitfor.h"
@@ -40,28 +40,9 @@ public:
     QCoro::Task<std::optional<QString>> pickFolder() override { co_return answer; }
 };
 
-struct SettingsController : ::testing::Test {
-    TempDataFolder data;
-    InstalledNavigator nav;
-    std::unique_ptr<BoxStore> store = std::make_unique<BoxStore>();
-    std::unique_ptr<StateContainer> container;
+struct SettingsController : SettingsData {
     std::shared_ptr<OpenDialog> dialogs = std::make_shared<OpenDialog>();
 
-    void SetUp() override
-    {
-        store->initialise(data.dataFolder());
-        ASSERT_TRUE(registerRecordAdapters(*store).ok());
-        for (const QString &name : {BoxNames::channels, BoxNames::favorites, BoxNames::settings, BoxNames::schedules,
-                                    BoxNames::resume, BoxNames::profiles})
-            ASSERT_TRUE(store->open(name).ok());
-        container = std::make_unique<StateContainer>();
-        container->setBoxStore(store.get());
-    }
-    void TearDown() override
-    {
-        container.reset();
-        store.reset();
-    }
     Settings settings() { return Settings(store.get()); }
     void addProfile(const QString &id, const QString &name, const QString &host, const QString &user,
                     const QString &pass, std::optional<QString> m3u = {})

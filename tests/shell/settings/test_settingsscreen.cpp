@@ -9,7 +9,7 @@
 #include "core/state/statecontainer.h"
 #include "core/text/languagenotifier.h"
 
-#include "../../core/accounts/fakenavigator.h"
+#include "settingsdata.h"
 #include "qmlharness.h"
 #include "support/tempdatafolder.h"
 #include "support/waitfor.h"
@@ -36,27 +36,7 @@ Item {
            + QByteArray::number(initialTab) + " }\n}\n";
 }
 
-struct SettingsWindow : ::testing::Test {
-    TempDataFolder data;
-    InstalledNavigator nav;
-    std::unique_ptr<BoxStore> store = std::make_unique<BoxStore>();
-    std::unique_ptr<StateContainer> container;
-
-    void SetUp() override
-    {
-        store->initialise(data.dataFolder());
-        ASSERT_TRUE(registerRecordAdapters(*store).ok());
-        for (const QString &name : {BoxNames::channels, BoxNames::favorites, BoxNames::settings, BoxNames::schedules,
-                                    BoxNames::resume, BoxNames::profiles})
-            ASSERT_TRUE(store->open(name).ok());
-        container = std::make_unique<StateContainer>();
-        container->setBoxStore(store.get());
-    }
-    void TearDown() override
-    {
-        container.reset();
-        store.reset();
-    }
+struct SettingsWindow : SettingsData {
     static void show(QmlHarness &h, int w, int height)
     {
         h.window()->resize(w, height);
