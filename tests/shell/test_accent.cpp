@@ -186,7 +186,7 @@ TEST_F(AccentStore, TappingTheRedChipStoresItAndMarksItAtOnce)
     QQuickItem *gold = h.find("chip_gold");
     gold->forceActiveFocus();
     h.key(Qt::Key_Return);
-    EXPECT_TRUE(gold->property("current").toBool());
+    ASSERT_TRUE(waitFor([&] { return gold->property("current").toBool(); }));
     EXPECT_EQ(storedArgb(), 4292128567);
 }
 

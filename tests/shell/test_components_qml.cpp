@@ -1,4 +1,6 @@
 // The small shared components as a user meets them: in a window, with pointer and keys.
+#include "core/input/keymapping.h"
+#include "core/state/statecontainer.h"
 #include "qmlharness.h"
 
 #include "support/waitfor.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace kelm;
 using namespace kelm::test;
 using namespace std::chrono_literals;
 
@@ -63,10 +66,12 @@ TEST(CircleIconButton, IsARoundTintedButtonThatRunsItsActionOnClickAndEnter)
     h.click(button);
     EXPECT_EQ(h.root()->property("taps").toInt(), 1);
 
+    // Return and the keypad's Enter both stand for select, which acts on release.
     button->forceActiveFocus();
     h.key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return h.root()->property("taps").toInt() == 2; }));
     h.key(Qt::Key_Enter);
-    EXPECT_EQ(h.root()->property("taps").toInt(), 3);
+    ASSERT_TRUE(waitFor([&] { return h.root()->property("taps").toInt() == 3; }));
 }
 
 TEST(CloseBadge, ShowsTheCloseGlyphAndRunsItsAction)
@@ -189,7 +194,7 @@ TEST_F(PosterCardTest, TapAndLongPressRunTheirActions)
     EXPECT_EQ(h.root()->property("taps").toInt(), 1) << "a long press is no tap";
     card->forceActiveFocus();
     h.key(Qt::Key_Return);
-    EXPECT_EQ(h.root()->property("taps").toInt(), 2);
+    EXPECT_TRUE(waitFor([&] { return h.root()->property("taps").toInt() == 2; }));
 }
 
 TEST(FocusScaleItem, FramesAndEnlargesWhileFocusedOrHovered)
@@ -228,7 +233,7 @@ TEST(FocusScaleItem, FramesAndEnlargesWhileFocusedOrHovered)
     h.click(entry);
     entry->forceActiveFocus();
     h.key(Qt::Key_Return);
-    EXPECT_EQ(h.root()->property("taps").toInt(), 2);
+    EXPECT_TRUE(waitFor([&] { return h.root()->property("taps").toInt() == 2; }));
 }
 
 TEST(FocusScaleItem, PassesOtherKeysOn)
@@ -268,4 +273,92 @@ TEST(BorderSweepLoader, IsASixtyPixelSquareSweepingRoundInTheBlueAccent)
         high = high || p > 0.5;
         return low && high;
     }, 3s));
+}
+
+namespace {
+
+// A control of the table, its activation counted in scene.taps; the scene records every key
+// that reaches it unhandled.
+QByteArray keyScene(const char *control)
+{
+    return QByteArray(R"qml(
+import QtQuick
+import Kelm.Shell
+Item {
+    id: scene
+    width: 800; height: 600
+    property int taps: 0
+    property var passed: []
+    Keys.onPressed: (event) => passed = passed.concat([event.key])
+)qml") + control + "\n}\n";
+}
+
+} // namespace
+
+// Select is whatever key it is bound to, for every shared control, and a new binding holds at
+// once: the old key goes on to the enclosing items, the new one activates, and the arrows are
+// never the control's.
+TEST(SharedControls, FollowARebindSelectAtOnce)
+{
+    struct Case {
+        const char *name;
+        const char *control;
+    };
+    const Case cases[] = {
+        {"PillButton", R"(PillButton { objectName: "control"; x: 40; y: 40; label: "OK"; onActivated: scene.taps++ })"},
+        {"CircleIconButton", R"(CircleIconButton { objectName: "control"; x: 40; y: 40; iconName: "delete"; onTapped: scene.taps++ })"},
+        {"CloseBadge", R"(CloseBadge { objectName: "control"; x: 40; y: 40; onTapped: scene.taps++ })"},
+        {"FocusScaleItem", R"(FocusScaleItem { objectName: "control"; x: 40; y: 40; onTapped: scene.taps++
+                                 Text { text: "A"; color: "white" } })"},
+        {"AccentChip", R"(AccentChip { objectName: "control"; x: 40; y: 40; key: "red"; presetColor: "red"; onChosen: scene.taps++ })"},
+        {"ContentTile", R"(ContentTile { objectName: "control"; x: 40; y: 40; itemId: "m1"; name: "Heat"; logo: ""
+                                 favorite: false; selected: false; onTapped: scene.taps++ })"},
+        {"PosterCard", R"(PosterCard { objectName: "control"; x: 40; y: 40; itemId: "m1"; name: "Heat"; logo: ""
+                                 selected: false; onTapped: scene.taps++ })"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StateContainer container;
+        KeyMappingNotifier &mapping = container.get(keyMappingProvider);
+        QmlHarness h;
+        ASSERT_TRUE(h.load(keyScene(c.control))) << h.error().toStdString();
+        QQuickItem *control = h.find("control");
+        ASSERT_TRUE(control);
+        control->forceActiveFocus();
+        const auto passed = [&] {
+            QList<int> keys;
+            for (const QVariant &k : h.root()->property("passed").toList())
+                keys.append(k.toInt());
+            return keys;
+        };
+        const auto taps = [&] { return h.root()->property("taps").toInt(); };
+
+        mapping.setKeyBinding(AppAction::select, 119); // W
+        h.key(Qt::Key_Return);
+        EXPECT_EQ(passed(), QList<int>{Qt::Key_Return}) << "Return is no longer the control's";
+        h.key(Qt::Key_W);
+        ASSERT_TRUE(waitFor([&] { return taps() == 1; }));
+        h.key(Qt::Key_Down);
+        EXPECT_EQ(passed(), (QList<int>{Qt::Key_Return, Qt::Key_Down}));
+        EXPECT_TRUE(control->hasActiveFocus());
+
+        mapping.resetKeyMapping();
+        h.key(Qt::Key_W);
+        h.key(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return taps() == 2; }));
+        EXPECT_EQ(passed(), (QList<int>{Qt::Key_Return, Qt::Key_Down, Qt::Key_W}));
+    }
+}
+
+// A disabled pill button takes no key: select goes on to the enclosing items.
+TEST(PillButton, DisabledItTakesNoSelect)
+{
+    QmlHarness h;
+    ASSERT_TRUE(h.load(keyScene(
+        R"(PillButton { objectName: "control"; x: 40; y: 40; label: "OK"; enabledState: false; onActivated: scene.taps++ })")))
+        << h.error().toStdString();
+    h.find("control")->forceActiveFocus();
+    h.key(Qt::Key_Return);
+    EXPECT_EQ(h.root()->property("passed").toList(), QVariantList{int(Qt::Key_Return)});
+    EXPECT_EQ(h.root()->property("taps").toInt(), 0);
 }

@@ -216,8 +216,9 @@ TEST_F(ContentTileQml, KeyboardFocusActsLikeARemote)
     h.settle();
     EXPECT_TRUE(tile->property("active").toBool());
     h.key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return h.root()->property("taps").toInt() == 1; }));
     h.key(Qt::Key_Enter);
-    EXPECT_EQ(h.root()->property("taps").toInt(), 2);
+    ASSERT_TRUE(waitFor([&] { return h.root()->property("taps").toInt() == 2; }));
     h.click(tile);
     EXPECT_EQ(h.root()->property("taps").toInt(), 3);
     h.pressAndHold(tile);

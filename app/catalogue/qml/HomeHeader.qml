@@ -73,14 +73,12 @@ FocusScope {
             color: Theme.blueAccent
             tooltip: Texts.tr("export_m3u_filtered")
             onTapped: header.controller.exportFilteredM3u()
-            RemoteKeys.onActivated: tapped()
         }
         CircleIconButton {
             objectName: "reloadButton"
             iconName: "refresh"
             tooltip: "Mise à jour playlist"
             onTapped: header.controller.reloadPlaylist()
-            RemoteKeys.onActivated: tapped()
         }
         CircleIconButton {
             objectName: "quitButton"
@@ -88,7 +86,6 @@ FocusScope {
             color: Theme.red
             tooltip: "Quitter"
             onTapped: header.controller.quit()
-            RemoteKeys.onActivated: tapped()
         }
     }
 }

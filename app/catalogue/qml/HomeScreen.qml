@@ -126,7 +126,6 @@ Page {
                 tint: Theme.accent
                 fontSize: 16
                 onActivated: home.openSettings()
-                RemoteKeys.onActivated: activated()
             }
         }
     }

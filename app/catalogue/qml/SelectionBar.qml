@@ -27,7 +27,6 @@ Rectangle {
             objectName: "selectionClose"
             iconName: "close"
             onTapped: bar.controller.leaveSelectionMode()
-            RemoteKeys.onActivated: tapped()
         }
         Text {
             objectName: "selectionCount"
@@ -45,7 +44,6 @@ Rectangle {
             tint: Theme.amber
             textColor: "black"
             onActivated: bar.controller.favoriteSelectedItems()
-            RemoteKeys.onActivated: activated()
         }
         PillButton {
             objectName: "hideSelection"
@@ -53,7 +51,6 @@ Rectangle {
             label: "Masquer"
             tint: Theme.red
             onActivated: bar.controller.hideSelectedItems()
-            RemoteKeys.onActivated: activated()
         }
     }
 }

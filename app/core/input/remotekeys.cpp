@@ -323,6 +323,14 @@ void RemoteKeys::setEnabled(bool enabled)
     Q_EMIT enabledChanged();
 }
 
+void RemoteKeys::setMovesFocus(bool moves)
+{
+    if (m_movesFocus == moves)
+        return;
+    m_movesFocus = moves;
+    Q_EMIT movesFocusChanged();
+}
+
 void RemoteKeys::setNeighbour(QPointer<QQuickItem> &slot, QQuickItem *item)
 {
     if (slot == item)
@@ -415,6 +423,8 @@ bool RemoteKeys::onPress(AppAction action, bool autoRepeat)
         focusItem = m_item;
 
     if (isDirectional(action)) {
+        if (!m_movesFocus)
+            return false; // the enclosing items' keys
         if ((isTextInput(focusItem) || isTextEdit(focusItem)) && !leavesText(focusItem, action))
             return false; // the cursor moves inside the text
         return move(action);

@@ -39,12 +39,15 @@ class RemoteWindowWatch;
 //   then at each enclosing handler until one accepts it.
 // Every focus move, whatever caused it, scrolls the focused item into view in each enclosing
 // Flickable, GridView or ListView.
+// A control that only wants select (a button, a tile) sets `movesFocus: false`: up, down, left
+// and right then go on to the enclosing items as if the control had no handler.
 class RemoteKeys : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("RemoteKeys is an attached property")
     QML_ATTACHED(RemoteKeys)
     Q_PROPERTY(bool enabled READ isEnabled WRITE setEnabled NOTIFY enabledChanged)
+    Q_PROPERTY(bool movesFocus READ movesFocus WRITE setMovesFocus NOTIFY movesFocusChanged)
     Q_PROPERTY(QQuickItem *up READ up WRITE setUp NOTIFY neighboursChanged)
     Q_PROPERTY(QQuickItem *down READ down WRITE setDown NOTIFY neighboursChanged)
     Q_PROPERTY(QQuickItem *left READ left WRITE setLeft NOTIFY neighboursChanged)
@@ -62,6 +65,8 @@ public:
 
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled);
+    bool movesFocus() const { return m_movesFocus; }
+    void setMovesFocus(bool moves);
     QQuickItem *up() const { return m_up; }
     QQuickItem *down() const { return m_down; }
     QQuickItem *left() const { return m_left; }
@@ -85,6 +90,7 @@ public:
 
 Q_SIGNALS:
     void enabledChanged();
+    void movesFocusChanged();
     void neighboursChanged();
     void holdIntervalChanged();
     void activated();
@@ -117,6 +123,7 @@ private:
 
     QPointer<QQuickItem> m_item;
     bool m_enabled = true;
+    bool m_movesFocus = true;
     QPointer<QQuickItem> m_up, m_down, m_left, m_right, m_next;
 
     // The select key's press-and-hold state.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Kelm.Core
 import Kelm.Shell
 
 // One accent preset as a 52 x 52 circle with its emoji; the current one has a white ring,
@@ -76,6 +77,7 @@ Item {
     ToolTip.text: chip.tooltip
     ToolTip.delay: 300
 
-    Keys.onReturnPressed: chip.chosen()
-    Keys.onEnterPressed: chip.chosen()
+    // Select (the bound key) on release; the arrows go on to the enclosing items.
+    RemoteKeys.onActivated: chip.chosen()
+    RemoteKeys.movesFocus: false
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Kelm.Core
 import Kelm.Shell
 
 // A round icon button tinted with its colour, with a tooltip on hover.
@@ -45,6 +46,7 @@ Item {
     ToolTip.text: root.tooltip
     ToolTip.delay: 500
 
-    Keys.onReturnPressed: root.tapped()
-    Keys.onEnterPressed: root.tapped()
+    // Select (the bound key) on release; the arrows go on to the enclosing items.
+    RemoteKeys.onActivated: root.tapped()
+    RemoteKeys.movesFocus: false
 }

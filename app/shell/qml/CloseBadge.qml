@@ -1,4 +1,5 @@
 import QtQuick
+import Kelm.Core
 import Kelm.Shell
 
 // A small dark round close button.
@@ -36,6 +37,7 @@ Item {
         onClicked: root.tapped()
     }
 
-    Keys.onReturnPressed: root.tapped()
-    Keys.onEnterPressed: root.tapped()
+    // Select (the bound key) on release; the arrows go on to the enclosing items.
+    RemoteKeys.onActivated: root.tapped()
+    RemoteKeys.movesFocus: false
 }

@@ -197,6 +197,7 @@ FocusScope {
         onPressAndHold: tile.longPressed()
     }
 
-    Keys.onReturnPressed: tile.tapped()
-    Keys.onEnterPressed: tile.tapped()
+    // Select (the bound key) on release; the arrows go on to the enclosing items.
+    RemoteKeys.onActivated: tile.tapped()
+    RemoteKeys.movesFocus: false
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Kelm.Core
 import Kelm.Shell
 
 // Frames and enlarges its child while focused or hovered. It takes part in focus traversal
@@ -57,6 +58,7 @@ Item {
         visible: root.active
     }
 
-    Keys.onReturnPressed: root.tapped()
-    Keys.onEnterPressed: root.tapped()
+    // Select (the bound key) on release; the arrows go on to the enclosing items.
+    RemoteKeys.onActivated: root.tapped()
+    RemoteKeys.movesFocus: false
 }

@@ -52,6 +52,9 @@ Rectangle {
         cursorShape: Qt.PointingHandCursor
         onClicked: button.activated()
     }
-    Keys.onReturnPressed: if (enabledState) activated()
-    Keys.onEnterPressed: if (enabledState) activated()
+    // Select (the bound key) on release; the arrows, and every key while disabled, go on to the
+    // enclosing items.
+    RemoteKeys.onActivated: button.activated()
+    RemoteKeys.movesFocus: false
+    RemoteKeys.enabled: enabledState
 }

@@ -136,6 +136,7 @@ Item {
         onPressAndHold: card.longPressed()
     }
 
-    Keys.onReturnPressed: card.tapped()
-    Keys.onEnterPressed: card.tapped()
+    // Select (the bound key) on release; the arrows go on to the enclosing items.
+    RemoteKeys.onActivated: card.tapped()
+    RemoteKeys.movesFocus: false
 }

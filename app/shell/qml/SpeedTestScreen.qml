@@ -4,7 +4,7 @@ import Kelm.Core
 import Kelm.Shell
 
 // The network speed test page, opened from the sidebar's tools menu. Closing it (closeRequested
-// from the back button or the Escape key) ends a running measurement.
+// from the back button or the back action) ends a running measurement.
 Rectangle {
     id: screen
     signal closeRequested()
@@ -12,8 +12,12 @@ Rectangle {
 
     color: Theme.surfaceDim
     focus: true
-    Keys.onEscapePressed: screen.closeRequested()
-    Keys.onBackPressed: screen.closeRequested()
+    RemoteKeys.onAction: (event) => {
+        if (event.name === "back") {
+            event.accepted = true
+            screen.closeRequested()
+        }
+    }
 
     SpeedTestController {
         id: controller

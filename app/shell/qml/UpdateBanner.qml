@@ -149,8 +149,8 @@ Item {
                     cursorShape: Qt.PointingHandCursor
                     onClicked: banner.openUpdateTab()
                 }
-                Keys.onReturnPressed: banner.openUpdateTab()
-                Keys.onEnterPressed: banner.openUpdateTab()
+                RemoteKeys.onActivated: banner.openUpdateTab()
+                RemoteKeys.movesFocus: false
             }
 
             CloseBadge {

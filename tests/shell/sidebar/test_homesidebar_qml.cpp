@@ -151,7 +151,7 @@ TEST_F(SidebarWindowTest, TheKeyboardAloneReachesEveryEntryRowAndTool)
     met = walkTo(Qt::Key_Down, u"entry_row_Sport"_s);
     ASSERT_EQ(focused(), u"entry_row_Sport"_s) << met.join(u", "_s).toStdString();
     h.key(Qt::Key_Return);
-    EXPECT_EQ(selected(), u"Sport"_s);
+    EXPECT_TRUE(waitFor([&] { return selected() == u"Sport"_s; })) << selected().toStdString();
 
     // The locked row asks for the PIN; the right one selects it.
     walkTo(Qt::Key_Up, u"entry_row_Adultes"_s);
@@ -177,6 +177,7 @@ TEST_F(SidebarWindowTest, TheKeyboardAloneReachesEveryEntryRowAndTool)
     EXPECT_TRUE(met.contains(u"tool_settings"_s)) << met.join(u", "_s).toStdString();
     ASSERT_EQ(focused(), u"tool_logout"_s);
     h.key(Qt::Key_Return);
+    waitFor([&] { return !routes->calls.isEmpty(); });
     installNavigator(nullptr);
     EXPECT_EQ(routes->calls, QStringList{u"replaceAll ChooseAccountScreen"_s});
 

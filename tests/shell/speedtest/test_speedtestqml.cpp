@@ -2,6 +2,9 @@
 #include "catalogue/contentlist/contentlistnotifier.h"
 #include "core/box/boxstore.h"
 #include "core/boxnames.h"
+#include "core/input/appinput.h"
+#include "core/input/keymapping.h"
+#include "core/input/logicalkeys.h"
 #include "core/records/recordadapters.h"
 #include "core/state/statecontainer.h"
 #include "shell/speedtest/speedtestcontroller.h"
@@ -83,4 +86,56 @@ SpeedTestScreen { objectName: "screen"; width: 1280; height: 720; property int c
 
     h.key(Qt::Key_Escape);
     EXPECT_EQ(h.root()->property("closed").toInt(), 1);
+}
+
+// Back closes the page whatever it is bound to, from the page or a control on it, and a new
+// binding holds at once: Escape then goes on to the enclosing items.
+TEST(SpeedTestPage, ClosesOnTheBackActionWhereverItIsBound)
+{
+    QTemporaryDir dir;
+    BoxStore store;
+    store.initialise(dir.path());
+    ASSERT_TRUE(registerRecordAdapters(store).ok());
+    ASSERT_TRUE(store.open(BoxNames::settings).ok());
+    StateContainer container;
+    container.setBoxStore(&store);
+    KeyMappingNotifier &mapping = container.get(keyMappingProvider);
+
+    QmlHarness h;
+    ASSERT_TRUE(h.load(R"qml(
+import QtQuick
+import Kelm.Shell
+Item {
+    width: 1280; height: 720
+    property var passed: []
+    Keys.onPressed: (event) => passed = passed.concat([event.key])
+    SpeedTestScreen { objectName: "screen"; anchors.fill: parent; property int closed: 0; onCloseRequested: closed++ }
+}
+)qml")) << h.error().toStdString();
+    QQuickItem *screen = h.find("screen");
+    ASSERT_TRUE(screen);
+    const auto closed = [&] { return screen->property("closed").toInt(); };
+    const auto passed = [&] { return h.root()->property("passed").toList(); };
+
+    screen->forceActiveFocus();
+    h.key(Qt::Key_Escape);
+    EXPECT_EQ(closed(), 1) << "back is Escape by default";
+
+    mapping.setKeyBinding(AppAction::back, LogicalKey::f1 + 1); // F2
+    h.key(Qt::Key_Escape);
+    EXPECT_EQ(closed(), 1);
+    EXPECT_EQ(passed(), QVariantList{int(Qt::Key_Escape)}) << "Escape is no longer the page's";
+    h.key(Qt::Key_F2);
+    EXPECT_EQ(closed(), 2);
+
+    // From the start button inside the page.
+    h.find("startButton")->forceActiveFocus();
+    h.key(Qt::Key_F2);
+    EXPECT_EQ(closed(), 3);
+
+    // A mouse button bound to back.
+    mapping.setKeyBinding(AppAction::back, MouseCode::secondaryButton);
+    EXPECT_TRUE(invokeMouseBoundAction(h.window(), MouseCode::secondaryButton));
+    EXPECT_EQ(closed(), 4);
+    EXPECT_EQ(passed(), QVariantList{int(Qt::Key_Escape)});
 }
