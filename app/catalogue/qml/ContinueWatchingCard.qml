@@ -192,6 +192,7 @@ Item {
         HoverHandler { id: badgeHover }
     }
 
-    Keys.onReturnPressed: card.open()
-    Keys.onEnterPressed: card.open()
+    // Select, wherever the key mapping puts it; the arrows go on to the row.
+    RemoteKeys.onActivated: card.open()
+    RemoteKeys.movesFocus: false
 }
