@@ -27,11 +27,20 @@ QByteArray HttpResponse::header(const QByteArray &name) const
     return {};
 }
 
+qint64 announcedBodyLength(const QByteArray &contentLength, const QByteArray &contentEncoding)
+{
+    const auto lastValue = [](const QByteArray &value) {
+        const qsizetype comma = value.lastIndexOf(',');
+        return (comma < 0 ? value : value.mid(comma + 1)).trimmed();
+    };
+    bool known = false;
+    const qint64 length = lastValue(contentLength).toLongLong(&known);
+    return known && lastValue(contentEncoding).isEmpty() && length >= 0 ? length : -1;
+}
+
 qint64 HttpResponse::announcedLength() const
 {
-    bool known = false;
-    const qint64 length = header("Content-Length").toLongLong(&known);
-    return known && header("Content-Encoding").isEmpty() && length >= 0 ? length : -1;
+    return announcedBodyLength(header("Content-Length"), header("Content-Encoding"));
 }
 
 QString redactUrl(const QString &url)
@@ -158,10 +167,8 @@ QCoro::Task<Result<HttpResponse>> httpGet(QNetworkAccessManager *client, QUrl ur
         response.headers.append(pair);
     // Qt sometimes ends a reply whose connection dropped mid-body without an error; the declared
     // length tells. A compressed body is inflated by Qt, so its length says nothing here.
-    bool lengthKnown = false;
-    const qint64 declaredLength = response.header("Content-Length").toLongLong(&lengthKnown);
-    if (lengthKnown && response.header("Content-Encoding").isEmpty()
-        && response.body.size() != declaredLength)
+    const qint64 declaredLength = response.announcedLength();
+    if (declaredLength >= 0 && response.body.size() != declaredLength)
         co_return makeError(QStringLiteral("Réponse tronquée: %1").arg(shownUrl));
     co_return response;
 }

@@ -47,6 +47,12 @@ struct HttpResponse {
     qint64 announcedLength() const;
 };
 
+// The body length that Content-Length announces (raw header values); -1 when none does, or
+// when the body is compressed in transit (its length then says nothing about the bytes handed
+// over). Qt 6.4 joins the values of a followed redirect and of the final response
+// ("0, 3145745"): the last value is the final response's.
+qint64 announcedBodyLength(const QByteArray &contentLength, const QByteArray &contentEncoding);
+
 // One GET. Network failures and time-outs are errors; any HTTP status is a response.
 // Error texts carry the URL with its secrets masked (see redactUrl).
 QCoro::Task<Result<HttpResponse>> httpGet(QNetworkAccessManager *client, QUrl url,

@@ -203,9 +203,9 @@ QCoro::Task<Result<qsizetype>> HttpStream::read(char *data, qsizetype maxSize)
         co_return makeError(failed.errorMessage());
     // Qt sometimes ends a reply whose connection dropped mid-body without an error; the
     // declared length tells. A compressed body is inflated by Qt, so its length says nothing.
-    bool lengthKnown = false;
-    const qint64 declaredLength = m_reply->rawHeader("Content-Length").toLongLong(&lengthKnown);
-    if (lengthKnown && m_reply->rawHeader("Content-Encoding").isEmpty() && m_bytesRead != declaredLength)
+    const qint64 declaredLength =
+        announcedBodyLength(m_reply->rawHeader("Content-Length"), m_reply->rawHeader("Content-Encoding"));
+    if (declaredLength >= 0 && m_bytesRead != declaredLength)
         co_return makeError(QStringLiteral("Réponse tronquée: %1").arg(m_shownUrl));
     co_return qsizetype(0);
 }

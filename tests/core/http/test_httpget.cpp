@@ -38,3 +38,18 @@ TEST(HttpGet, MasksSecretsInErrorTexts)
     EXPECT_EQ(redactUrl("http://h/xmltv.php?username=u&password=p&x=1"),
               "http://h/xmltv.php?username=u&password=***&x=1");
 }
+
+// The announced length, from raw header values; after a followed redirect Qt 6.4 joins the
+// redirect's values and the final response's.
+TEST(HttpGet, AnnouncedBodyLengthReadsTheFinalResponsesValue)
+{
+    const struct {
+        const char *length;
+        const char *encoding;
+        qint64 announced;
+    } cases[] = {{"3145745", "", 3145745},   {"0, 3145745", "", 3145745}, {"", "", -1},
+                 {"abc", "", -1},            {"-5", "", -1},              {"100", "gzip", -1},
+                 {"0, 100", ", gzip", -1},   {" 42 ", "", 42}};
+    for (const auto &c : cases)
+        EXPECT_EQ(announcedBodyLength(c.length, c.encoding), c.announced) << c.length << " / " << c.encoding;
+}

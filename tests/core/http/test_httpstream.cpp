@@ -225,15 +225,17 @@ TEST(HttpStream, TheCallerStopsItAtAnyMoment)
         EXPECT_TRUE(stream.isAborted());
     }
 
-    // Stopped before the event loop ever ran: nothing is sent.
+    // Stopped before the event loop ever ran: it ends as stopped, with no head and no byte.
+    // (Qt's network thread may already have sent the request: whether the server saw it is
+    // not this layer's to promise.)
     {
         HttpStream stream(&client, QUrl(server.url("/slow")), options);
         stream.abort();
         const Drained never = runTask(drain(stream, 4096));
         ASSERT_FALSE(never.head.ok());
         EXPECT_TRUE(isAbortedRequest(never.head.error()));
-        spinFor(200ms);
-        EXPECT_EQ(server.requestCount("/slow"), 1);
+        EXPECT_TRUE(never.body.isEmpty());
+        EXPECT_EQ(stream.bytesRead(), 0);
     }
 }
 
