@@ -49,9 +49,11 @@ QString redactUrl(const QString &url)
         QStringLiteral("/(live|movie|series|timeshift)/[^/?#]*/[^/?#]*/"));
     static const QRegularExpression querySecret(QStringLiteral("([?&]password=)[^&#]*"),
                                                 QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression userInfoSecret(QStringLiteral("(://[^/\\s:@]*:)[^@\\s/]*@"));
     QString out = url;
     out.replace(pathSecrets, QStringLiteral("/\\1/***/***/"));
     out.replace(querySecret, QStringLiteral("\\1***"));
+    out.replace(userInfoSecret, QStringLiteral("\\1***@"));
     return out;
 }
 

@@ -58,9 +58,9 @@ qint64 announcedBodyLength(const QByteArray &contentLength, const QByteArray &co
 QCoro::Task<Result<HttpResponse>> httpGet(QNetworkAccessManager *client, QUrl url,
                                           HttpOptions options = {});
 
-// The URL as it may appear in logs and error texts: the value of a "password" query item
-// and the user and password segments of /live/, /movie/, /series/ and /timeshift/ paths
-// become "***".
+// The URL as it may appear in logs and error texts: the value of a "password" query item,
+// the user and password segments of /live/, /movie/, /series/ and /timeshift/ paths and the
+// password of the user info ("user:pw@host") become "***".
 QString redactUrl(const QString &url);
 
 // The text as redactUrl leaves it, with every occurrence of each secret (as typed, and as a

@@ -39,12 +39,6 @@ bool isHeaderName(const QString &name)
     return token.match(name).hasMatch() && !name.contains(u'|');
 }
 
-QString maskUserInfo(QString text)
-{
-    static const QRegularExpression userInfo(QStringLiteral("(://[^/\\s:@]*:)[^@\\s/]*@"));
-    return text.replace(userInfo, QStringLiteral("\\1***@"));
-}
-
 bool defaultExists(const QString &path)
 {
     return QFileInfo::exists(path);
@@ -151,7 +145,7 @@ QString streamUrlForLog(const QString &url)
         if (bar >= 0)
             address.truncate(bar);
     }
-    return maskUserInfo(redactUrl(address));
+    return redactUrl(address);
 }
 
 QString redactEngineText(const QString &text)

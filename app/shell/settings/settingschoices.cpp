@@ -1,5 +1,7 @@
 #include "shell/settings/settingschoices.h"
 
+#include "catalogue/xtream/xtreamaccount.h"
+
 #include <QUrl>
 
 #include <cmath>
@@ -97,12 +99,7 @@ int sidebarAutohideIndex(qint64 stored)
 
 QString xmltvUrlFor(const QString &server, const QString &username, const QString &password)
 {
-    QString base = server;
-    if (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    if (!base.startsWith(QStringLiteral("http")))
-        base.prepend(QStringLiteral("http://"));
-    return base + QStringLiteral("/xmltv.php?username=") + QString::fromLatin1(QUrl::toPercentEncoding(username))
+    return normaliseXtreamHost(server) + QStringLiteral("/xmltv.php?username=") + QString::fromLatin1(QUrl::toPercentEncoding(username))
            + QStringLiteral("&password=") + QString::fromLatin1(QUrl::toPercentEncoding(password));
 }
 

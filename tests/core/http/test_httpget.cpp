@@ -35,6 +35,7 @@ TEST(HttpGet, MasksSecretsInErrorTexts)
     ASSERT_FALSE(result.ok());
     EXPECT_FALSE(result.errorMessage().contains("hunter2")) << result.errorMessage().toStdString();
     EXPECT_EQ(redactUrl("http://h/series/u/p/5.mkv"), "http://h/series/***/***/5.mkv");
+    EXPECT_EQ(redactUrl("http://bob:pw@h/list.m3u"), "http://bob:***@h/list.m3u");
     EXPECT_EQ(redactUrl("http://h/xmltv.php?username=u&password=p&x=1"),
               "http://h/xmltv.php?username=u&password=***&x=1");
 }

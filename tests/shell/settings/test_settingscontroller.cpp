@@ -75,6 +75,7 @@ TEST(SettingsChoices, TabsEntriesAndGuideAddresses)
     const std::tuple<const char *, const char *, const char *, const char *> urls[] = {
         {"srv.tv:8080/", "bob", "pw", "http://srv.tv:8080/xmltv.php?username=bob&password=pw"},
         {"https://srv.tv", "bob", "pw", "https://srv.tv/xmltv.php?username=bob&password=pw"},
+        {"httpstream.tv", "bob", "pw", "http://httpstream.tv/xmltv.php?username=bob&password=pw"},
         {"http://srv.tv//", "bob", "pw", "http://srv.tv//xmltv.php?username=bob&password=pw"},
         // What a user name or password holds stays theirs, never a new query member.
         {"srv.tv", "a&b=c", " p#1 ", "http://srv.tv/xmltv.php?username=a%26b%3Dc&password=%20p%231%20"},
