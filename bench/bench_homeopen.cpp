@@ -89,7 +89,10 @@ bool addCachedAccount(NormalStartup &startup)
     Result<Box *> cache = startup.store().open(QStringLiteral("storage_profile_") + (*profile)->id);
     if (!cache)
         return false;
-    return (*cache)->addAll(catalogue()).second.waitForFinished(), true;
+    if (!(*cache)->addAll(catalogue()).second.result().ok())
+        return false;
+    // An earlier run leaves the cache on disk, not open: the open reads and decodes it.
+    return (*cache)->close().ok();
 }
 
 int prepare(int argc, char **argv, const QByteArray &home)

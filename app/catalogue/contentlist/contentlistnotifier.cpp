@@ -13,6 +13,7 @@
 #include "core/settings/settingskeys.h"
 
 #include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
 
@@ -61,7 +62,7 @@ ContentList itemsOf(const Box &box)
 // New copies of the items with the account keys. The items themselves may be records of an
 // account's cache box, which must keep the form the source gave them, so the keys never go
 // into them: items from the cache and from a fresh fetch then carry the same account keys.
-ContentList withAccountKeys(const ContentList &items, const Profile &profile)
+ContentList withAccountKeys(const ContentList &items, Profile profile)
 {
     const QString host = profile.host.isEmpty() ? QString() : normaliseXtreamHost(profile.host);
     ContentList out;
@@ -213,11 +214,24 @@ QCoro::Task<Result<void>> ContentListNotifier::replaceChannels(ContentList items
     Result<Box *> channels = channelsBox(m_container);
     if (!channels)
         co_return settleFailedLoad(generation, channels.error());
+    // A whole catalogue's frames are encoded off this thread. The items are this load's own and
+    // not shared before they are published, so nothing changes them meanwhile.
+    QPointer<ContentListNotifier> self(this);
+    QFuture<BoxEncodedValues> encoding = (*channels)->encodeInBackground(asBoxValues(items), 0);
+    BoxEncodedValues encoded = co_await encoding;
+    encoding = {};
+    if (!self)
+        co_return abandoned();
+    if (isSuperseded(generation))
+        co_return supersededLoadError();
+    channels = channelsBox(m_container);
+    if (!channels)
+        co_return settleFailedLoad(generation, channels.error());
     // Both writes are queued at once, in order, and the box serves the new list from now on:
     // it is published in the same step, so no other load can come between what channelsBox
     // holds and what readers see. A failed file write does not undo the published list.
     QFuture<Result<int>> cleared = (*channels)->clear();
-    auto [keys, added] = (*channels)->addAll(asBoxValues(items));
+    auto [keys, added] = (*channels)->addAll(std::move(encoded));
     publishList(std::make_shared<const ContentList>(std::move(items)));
 
     const Result<int> clearResult = co_await cleared;
@@ -238,11 +252,20 @@ QCoro::Task<Result<ContentList>> ContentListNotifier::loadOneProfile(ProfilePtr 
 
     BoxStore *store = m_container.boxStore();
     if (!force && store && store->exists(*boxName)) {
-        Result<Box *> cache = store->open(*boxName);
+        // A cached catalogue is tens of megabytes: it is read and decoded off this thread.
+        QFuture<Result<Box *>> opening = store->openInBackground(*boxName);
+        Result<Box *> cache = co_await opening;
+        if (!self)
+            co_return abandoned();
         if (!cache)
             co_return cache.error();
-        if ((*cache)->length().valueOr(0) > 0)
-            co_return withAccountKeys(itemsOf(**cache), *profile);
+        if ((*cache)->length().valueOr(0) > 0) {
+            // The copies are made off this thread too; they read only what the records hold,
+            // which nothing changes once a record is stored.
+            QFuture<ContentList> copying = QtConcurrent::run(withAccountKeys, itemsOf(**cache), *profile);
+            ContentList copies = co_await copying;
+            co_return copies;
+        }
     }
 
     ContentList result;

@@ -9,6 +9,8 @@
 
 #include <QPromise>
 #include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <exception>
@@ -43,6 +45,47 @@ Result<void> guarded(F &&work)
     } catch (...) {
         return makeError(QStringLiteral("Box write failed."));
     }
+}
+
+// A put-all's frames go to the file in parts of about this size.
+constexpr qsizetype PartBytes = 1 << 20;
+
+// Runs on a worker thread: reads only the values and the adapters.
+BoxEncodedValues encodeValues(const AdapterRegistry *registry, std::vector<BoxValue> values, qint64 firstKey)
+{
+    BoxEncodedValues out;
+    out.firstKey = firstKey;
+    try {
+        out.lengths.reserve(values.size());
+        QByteArray buffer;
+        buffer.reserve(PartBytes + PartBytes / 4);
+        qint64 key = firstKey;
+        for (const BoxValue &value : values) {
+            Result<quint32> length = appendFrame(buffer, registry, BoxKey(key++), &value);
+            if (!length) {
+                out.error = length.error();
+                break;
+            }
+            out.lengths.push_back(*length);
+            if (buffer.size() >= PartBytes) {
+                out.parts.push_back(std::move(buffer));
+                buffer = QByteArray();
+                buffer.reserve(PartBytes + PartBytes / 4);
+            }
+        }
+        if (!out.error && !buffer.isEmpty())
+            out.parts.push_back(std::move(buffer));
+    } catch (const std::bad_alloc &) {
+        out.error = makeError(QStringLiteral("Not enough memory to write %1 entries.").arg(values.size()));
+    } catch (const std::exception &e) {
+        out.error = makeError(QString::fromLocal8Bit(e.what()));
+    }
+    if (out.error) {
+        out.parts.clear();
+        out.lengths.clear();
+    }
+    out.values = std::move(values);
+    return out;
 }
 
 QString describeKey(const BoxKey &key)
@@ -582,6 +625,11 @@ BoxWrite Box::put(const BoxKey &key, BoxValue value)
 
 BoxWrite Box::putAll(std::vector<std::pair<BoxKey, BoxValue>> entries)
 {
+    return putEntries(std::move(entries), nullptr);
+}
+
+BoxWrite Box::putEntries(std::vector<std::pair<BoxKey, BoxValue>> entries, BoxEncodedValues *encoded)
+{
     d->drain();
     if (!d->open)
         return ready(Result<void>(makeError(closedMessage())));
@@ -625,7 +673,6 @@ BoxWrite Box::putAll(std::vector<std::pair<BoxKey, BoxValue>> entries)
     // Frames are encoded into parts of about PartBytes, each sent to the file while the next is
     // encoded: a put-all of a whole catalogue never holds its tens of megabytes at once, and the
     // memory of a written part is reused for a later one.
-    constexpr qsizetype PartBytes = 1 << 20;
     auto call = std::make_shared<AppendCall>();
     bool partSent = false;
     QByteArray buffer;
@@ -635,7 +682,19 @@ BoxWrite Box::putAll(std::vector<std::pair<BoxKey, BoxValue>> entries)
             d->postAbandon(call); // the parts already written are cut off again
         return ready(Result<void>(std::move(error)));
     };
-    try {
+    if (encoded) {
+        // Encoded ahead for exactly these keys (addAll checked): only the sending is left.
+        frames.reserve(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+            frames.push_back({entries[i].first, encoded->lengths[i], false});
+        for (size_t i = 0; i + 1 < encoded->parts.size(); ++i) {
+            d->postPart(call, std::move(encoded->parts[i]));
+            partSent = true;
+        }
+        if (!encoded->parts.empty())
+            buffer = std::move(encoded->parts.back());
+        encoded->parts.clear();
+    } else try {
         buffer.reserve(entries.size() > 1 ? PartBytes + PartBytes / 4 : 4096);
         frames.reserve(entries.size());
         for (const auto &[key, value] : entries) {
@@ -670,6 +729,44 @@ BoxWrite Box::putAll(std::vector<std::pair<BoxKey, BoxValue>> entries)
         d->notify(changed);
     }
     return written;
+}
+
+QFuture<BoxEncodedValues> Box::encodeInBackground(std::vector<BoxValue> values, qint64 firstKey) const
+{
+    if (!d->open || !d->workers) {
+        BoxEncodedValues refused;
+        refused.values = std::move(values);
+        refused.firstKey = firstKey;
+        refused.error = makeError(closedMessage());
+        return QtFuture::makeReadyFuture(std::move(refused));
+    }
+    return QtConcurrent::run(d->workers, encodeValues, d->registry, std::move(values), firstKey);
+}
+
+std::pair<std::vector<qint64>, BoxWrite> Box::addAll(BoxEncodedValues encoded)
+{
+    d->drain();
+    if (encoded.error || encoded.firstKey != d->autoIncrement + 1 || encoded.lengths.size() != encoded.values.size()
+        || d->autoIncrement + qint64(encoded.values.size()) > qint64(0xFFFFFFFFu))
+        return addAll(std::move(encoded.values));
+    if (!d->open)
+        return {{}, ready(Result<void>(makeError(closedMessage())))};
+    if (encoded.values.empty())
+        return {{}, ready(Result<void>())};
+    std::vector<qint64> keys;
+    keys.reserve(encoded.values.size());
+    std::vector<std::pair<BoxKey, BoxValue>> entries;
+    entries.reserve(encoded.values.size());
+    qint64 next = d->autoIncrement;
+    for (BoxValue &v : encoded.values) {
+        keys.push_back(++next);
+        entries.emplace_back(BoxKey(next), std::move(v));
+    }
+    const quint64 seqBefore = d->nextSeq;
+    BoxWrite written = putEntries(std::move(entries), &encoded);
+    if (d->nextSeq == seqBefore)
+        keys.clear(); // refused before anything changed
+    return {std::move(keys), std::move(written)};
 }
 
 std::pair<std::vector<qint64>, BoxWrite> Box::addAll(std::vector<BoxValue> values)

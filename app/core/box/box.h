@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QObject;
@@ -20,6 +21,15 @@ class BoxFile;
 // Completion of a write that was queued on the box's file; the in-memory index already holds
 // the new values when the call returns. Await it with QCoro (co_await) or ignore it.
 using BoxWrite = QFuture<Result<void>>;
+
+// Values with the frames an addAll would write for them, made ahead (Box::encodeInBackground).
+struct BoxEncodedValues {
+    std::vector<BoxValue> values;
+    qint64 firstKey = 0;           // the key of the first value; the others follow it
+    std::vector<QByteArray> parts; // the frames, in parts of about a megabyte
+    std::vector<quint32> lengths;  // each value's frame length
+    std::optional<Error> error;    // a value that cannot be stored
+};
 
 // One open box: an in-memory key index served synchronously, backed by an append-only file.
 // All calls are made from the thread that opened the box (the UI thread).
@@ -48,6 +58,13 @@ public:
     // The new integer keys are known at once (auto-increment); the future says when written.
     std::pair<std::vector<qint64>, BoxWrite> addAll(std::vector<BoxValue> values);
     std::pair<qint64, BoxWrite> add(BoxValue value);
+    // Encodes, on a worker thread of the store, the frames that an addAll of `values` whose first
+    // key is `firstKey` writes (0 after a clear). Only the values and the store's adapters are
+    // read there: the values must not change until the future resolves. Fails on a closed box.
+    QFuture<BoxEncodedValues> encodeInBackground(std::vector<BoxValue> values, qint64 firstKey) const;
+    // addAll of values encoded ahead, one append like addAll. When they were encoded for other
+    // keys than the next ones, or did not encode, this is a plain addAll of the values.
+    std::pair<std::vector<qint64>, BoxWrite> addAll(BoxEncodedValues encoded);
     BoxWrite remove(const BoxKey &key);
     // Empties the box and truncates its file; resolves to the number of removed entries.
     QFuture<Result<int>> clear();
@@ -69,6 +86,7 @@ public:
 private:
     friend class BoxStore;
     Box(BoxStore *store, QString name);
+    BoxWrite putEntries(std::vector<std::pair<BoxKey, BoxValue>> entries, BoxEncodedValues *encoded);
     struct Private;
     BoxStore *m_store;
     QString m_name;

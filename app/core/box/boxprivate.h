@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+class QThreadPool;
+
 namespace kelm {
 
 class AdapterRegistry;
@@ -91,6 +93,7 @@ struct Box::Private {
     Box *q = nullptr;
     const AdapterRegistry *registry = nullptr;
     BoxWriter *writer = nullptr;
+    QThreadPool *workers = nullptr; // the store's, for encoding ahead
     std::shared_ptr<BoxFileState> file;
     std::shared_ptr<BoxCompletions> completions;
     std::shared_ptr<PartPool> parts = std::make_shared<PartPool>();

@@ -13,9 +13,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
+#include <QPromise>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtEndian>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <new>
 #include <map>
 
@@ -124,7 +131,53 @@ Result<LoadedBox> loadFrames(const QByteArray &data, const AdapterRegistry &regi
     return loaded;
 }
 
+// What the file of a box held, read and decoded; produced off the owning thread.
+struct ReadBox {
+    Result<LoadedBox> loaded = makeError(QString());
+    qsizetype fileLength = 0;
+};
+
+// Reads and decodes a whole box file. Touches only `file` and the (read-only) adapters, so it
+// may run on any thread while the store keeps the file to itself.
+ReadBox readBoxFile(BoxFile &file, const AdapterRegistry &registry, const QString &lower)
+{
+    ReadBox out;
+    try {
+        Result<QByteArray> data = file.readAll();
+        if (!data) {
+            out.loaded = data.error();
+            return out;
+        }
+        out.fileLength = data->size();
+        out.loaded = loadFrames(*data, registry);
+    } catch (const std::bad_alloc &) {
+        out.loaded = makeError(QStringLiteral("Cannot open box \"%1\": not enough memory.").arg(lower));
+        return out;
+    } catch (const std::exception &e) {
+        out.loaded = makeError(QStringLiteral("Cannot open box \"%1\": %2").arg(lower, QString::fromLocal8Bit(e.what())));
+        return out;
+    }
+    file.endRead();
+    if (!out.loaded)
+        out.loaded = makeError(QStringLiteral("Cannot open box \"%1\": %2").arg(lower, out.loaded.errorMessage()));
+    return out;
+}
+
 } // namespace
+
+// A box whose file is locked and opened, waiting for its contents.
+struct PendingOpen {
+    QString lower;
+    BoxFileState::Paths paths;
+    std::unique_ptr<BoxFile> file;
+    FileLock lock;
+    // What the worker read, handed over under the mutex.
+    std::mutex mutex;
+    std::condition_variable readDone;
+    std::optional<ReadBox> read;
+    QFuture<Result<Box *>> opened;     // what openInBackground callers await
+    std::optional<Result<Box *>> outcome; // set once finished, by whichever side came first
+};
 
 struct BoxStore::Private {
     // Declared first so it is destroyed last, after every box is closed.
@@ -134,12 +187,26 @@ struct BoxStore::Private {
     BoxFileFactory fileFactory = createPlatformBoxFile;
     std::map<QString, std::unique_ptr<Box>> boxes; // by lower-case name
     std::vector<std::unique_ptr<Box>> retired;     // closed boxes that callers may still hold
+    std::map<QString, std::shared_ptr<PendingOpen>> pendingOpens; // by lower-case name
+    // Lives on the owning thread: background opens are finished there.
+    std::unique_ptr<QObject> context = std::make_unique<QObject>();
+    // Reading and encoding off the owning thread. Declared last so that it is destroyed first:
+    // it waits for its jobs while the adapters they read still exist.
+    QThreadPool workers;
 
     QString pathFor(const QString &lowerName, const QString &extension) const
     {
         return folder + QLatin1Char('/') + lowerName + extension;
     }
     Result<void> ensureFolder() const;
+
+    // Checks the name, tidies an interrupted compaction, takes the lock and opens the file.
+    // Null result: the box is already open (returned in `already`).
+    Result<std::shared_ptr<PendingOpen>> beginOpen(BoxStore *store, const QString &name, Box **already);
+    // Turns what was read into the open box, or gives the lock back on failure.
+    Result<Box *> finishOpen(BoxStore *store, PendingOpen &pending, ReadBox read);
+    // Waits for a background open of that name, if one is under way, and finishes it here.
+    void settlePending(BoxStore *store, const QString &lower);
 };
 
 Result<void> BoxStore::Private::ensureFolder() const
@@ -189,27 +256,34 @@ void BoxStore::setFileFactory(BoxFileFactory factory)
     d->fileFactory = factory ? std::move(factory) : BoxFileFactory(createPlatformBoxFile);
 }
 
-Result<Box *> BoxStore::open(const QString &name)
+Result<std::shared_ptr<PendingOpen>> BoxStore::Private::beginOpen(BoxStore *store, const QString &name, Box **already)
 {
+    *already = nullptr;
     const QString lower = name.toLower();
     if (lower.isEmpty())
         return makeError(QStringLiteral("A box needs a name."));
     if (lower.contains(QLatin1Char('/')) || lower.contains(QLatin1Char('\\')) || lower == QLatin1String(".")
         || lower == QLatin1String(".."))
         return makeError(QStringLiteral("Invalid box name: %1").arg(name));
-    if (auto it = d->boxes.find(lower); it != d->boxes.end()) {
-        if (it->second->isOpen())
-            return it->second.get();
-        d->retired.push_back(std::move(it->second));
-        d->boxes.erase(it);
+    settlePending(store, lower);
+    if (auto it = boxes.find(lower); it != boxes.end()) {
+        if (it->second->isOpen()) {
+            *already = it->second.get();
+            return std::shared_ptr<PendingOpen>();
+        }
+        retired.push_back(std::move(it->second));
+        boxes.erase(it);
     }
-    if (d->folder.isEmpty())
+    if (folder.isEmpty())
         return makeError(QStringLiteral("The box store has no folder: call initialise() first."));
-    if (Result<void> folder = d->ensureFolder(); !folder)
-        return folder.error();
+    if (Result<void> made = ensureFolder(); !made)
+        return made.error();
 
-    BoxFileState::Paths paths{d->pathFor(lower, BoxExtension), d->pathFor(lower, CompactionExtension),
-                              d->pathFor(lower, LockExtension)};
+    auto pending = std::make_shared<PendingOpen>();
+    pending->lower = lower;
+    pending->paths = BoxFileState::Paths{pathFor(lower, BoxExtension), pathFor(lower, CompactionExtension),
+                                         pathFor(lower, LockExtension)};
+    const BoxFileState::Paths &paths = pending->paths;
     if (QFileInfo::exists(paths.box)) {
         if (QFileInfo::exists(paths.compaction))
             QFile::remove(paths.compaction); // an interrupted compaction; the box file is whole
@@ -222,48 +296,45 @@ Result<Box *> BoxStore::open(const QString &name)
     Result<FileLock> lock = FileLock::acquire(paths.lock);
     if (!lock)
         return lock.error();
-    auto fail = [&](std::unique_ptr<BoxFile> &file, const Error &error) -> Result<Box *> {
-        if (file)
-            file->close();
+    pending->lock = std::move(lock).value();
+    pending->file = fileFactory();
+    if (Result<void> opened = pending->file->open(paths.box, false); !opened) {
+        pending->file->close();
         QFile::remove(paths.lock);
-        lock->release();
+        pending->lock.release();
+        return opened.error();
+    }
+    return pending;
+}
+
+Result<Box *> BoxStore::Private::finishOpen(BoxStore *store, PendingOpen &pending, ReadBox read)
+{
+    auto fail = [&](const Error &error) -> Result<Box *> {
+        if (pending.file)
+            pending.file->close();
+        QFile::remove(pending.paths.lock);
+        pending.lock.release();
         return error;
     };
-
-    std::unique_ptr<BoxFile> file = d->fileFactory();
-    if (Result<void> opened = file->open(paths.box, false); !opened)
-        return fail(file, opened.error());
-    Result<QByteArray> data = makeError(QString());
-    Result<LoadedBox> loaded = makeError(QString());
-    try {
-        data = file->readAll();
-        if (!data)
-            return fail(file, data.error());
-        loaded = loadFrames(*data, d->registry);
-    } catch (const std::bad_alloc &) {
-        return fail(file, makeError(QStringLiteral("Cannot open box \"%1\": not enough memory.").arg(lower)));
-    }
-    const qsizetype fileLength = data ? data->size() : 0;
-    data = QByteArray(); // the decoded values are all that is kept
-    file->endRead();
-    if (!loaded)
-        return fail(file, makeError(QStringLiteral("Cannot open box \"%1\": %2").arg(lower, loaded.errorMessage())));
-    if (loaded->validLength < fileLength) {
+    if (!read.loaded)
+        return fail(read.loaded.error());
+    LoadedBox &loaded = *read.loaded;
+    if (loaded.validLength < read.fileLength) {
         qCWarning(lcCore) << "Recovering corrupted box.";
-        if (Result<void> cut = file->truncate(loaded->validLength); !cut)
-            return fail(file, cut.error());
+        if (Result<void> cut = pending.file->truncate(loaded.validLength); !cut)
+            return fail(cut.error());
     }
 
-    std::unique_ptr<Box> box(new Box(this, lower));
+    std::unique_ptr<Box> box(new Box(store, pending.lower));
     Box::Private &p = *box->d;
-    p.registry = &d->registry;
-    p.writer = &d->writer;
-    p.index = std::move(loaded->index);
-    p.autoIncrement = loaded->autoIncrement;
-    p.file = std::make_shared<BoxFileState>(std::move(paths), std::move(file), std::move(lock).value(),
-                                            loaded->validLength, std::move(loaded->frames),
-                                            std::move(loaded->unindexed), loaded->obsolete,
-                                            d->fileFactory);
+    p.registry = &registry;
+    p.writer = &writer;
+    p.workers = &workers;
+    p.index = std::move(loaded.index);
+    p.autoIncrement = loaded.autoIncrement;
+    p.file = std::make_shared<BoxFileState>(std::move(pending.paths), std::move(pending.file), std::move(pending.lock),
+                                            loaded.validLength, std::move(loaded.frames),
+                                            std::move(loaded.unindexed), loaded.obsolete, fileFactory);
     p.completions = std::make_shared<BoxCompletions>();
     p.context = std::make_unique<QObject>();
     Box *raw = box.get();
@@ -271,8 +342,75 @@ Result<Box *> BoxStore::open(const QString &name)
     for (const auto &e : p.index)
         BoxAttachment::attach(e.value, raw, e.key);
     p.open = true;
-    d->boxes.emplace(lower, std::move(box));
+    boxes.emplace(pending.lower, std::move(box));
     return raw;
+}
+
+void BoxStore::Private::settlePending(BoxStore *store, const QString &lower)
+{
+    auto it = pendingOpens.find(lower);
+    if (it == pendingOpens.end())
+        return;
+    std::shared_ptr<PendingOpen> pending = it->second;
+    pendingOpens.erase(it);
+    // The worker only reads; waiting here is what open() did before, all on this thread.
+    std::optional<ReadBox> read;
+    {
+        std::unique_lock lock(pending->mutex);
+        pending->readDone.wait(lock, [&] { return pending->read.has_value(); });
+        read = std::move(pending->read);
+    }
+    pending->outcome = finishOpen(store, *pending, std::move(*read));
+}
+
+Result<Box *> BoxStore::open(const QString &name)
+{
+    Box *already = nullptr;
+    Result<std::shared_ptr<PendingOpen>> begun = d->beginOpen(this, name, &already);
+    if (!begun)
+        return begun.error();
+    if (already)
+        return already;
+    PendingOpen &pending = **begun;
+    return d->finishOpen(this, pending, readBoxFile(*pending.file, d->registry, pending.lower));
+}
+
+QFuture<Result<Box *>> BoxStore::openInBackground(const QString &name)
+{
+    const QString lower = name.toLower();
+    if (auto it = d->pendingOpens.find(lower); it != d->pendingOpens.end())
+        return it->second->opened;
+
+    Box *already = nullptr;
+    Result<std::shared_ptr<PendingOpen>> begun = d->beginOpen(this, name, &already);
+    if (!begun || already) {
+        QPromise<Result<Box *>> promise;
+        promise.start();
+        promise.addResult(begun ? Result<Box *>(already) : Result<Box *>(begun.error()));
+        promise.finish();
+        return promise.future();
+    }
+    std::shared_ptr<PendingOpen> pending = *begun;
+    QFuture<void> reading = QtConcurrent::run(&d->workers, [pending, registry = &d->registry, lower] {
+        ReadBox read = readBoxFile(*pending->file, *registry, lower);
+        std::lock_guard lock(pending->mutex);
+        pending->read = std::move(read);
+        pending->readDone.notify_all();
+    });
+    pending->opened = reading.then(d->context.get(), [this, pending]() -> Result<Box *> {
+        if (pending->outcome)
+            return *pending->outcome; // open() or the store's shutdown came first
+        d->pendingOpens.erase(pending->lower);
+        std::optional<ReadBox> read;
+        {
+            std::lock_guard lock(pending->mutex);
+            read = std::move(pending->read);
+        }
+        pending->outcome = d->finishOpen(this, *pending, std::move(*read));
+        return *pending->outcome;
+    });
+    d->pendingOpens.emplace(lower, pending);
+    return pending->opened;
 }
 
 Result<Box *> BoxStore::box(const QString &name) const
@@ -304,6 +442,7 @@ Result<void> BoxStore::deleteFromDisk(const QString &name)
     if (d->folder.isEmpty())
         return makeError(QStringLiteral("The box store has no folder: call initialise() first."));
     const QString lower = name.toLower();
+    d->settlePending(this, lower);
     const QString boxPath = d->pathFor(lower, BoxExtension);
     if (auto it = d->boxes.find(lower); it != d->boxes.end() && it->second->isOpen()) {
         if (Result<void> closed = it->second->close(); !closed)
@@ -330,6 +469,8 @@ void BoxStore::waitForWrites() const
 
 void BoxStore::closeAll()
 {
+    while (!d->pendingOpens.empty())
+        d->settlePending(this, d->pendingOpens.begin()->first);
     for (auto &[name, box] : d->boxes)
         if (box->isOpen())
             (void)box->close();

@@ -5,6 +5,7 @@
 #include "core/box/recordadapter.h"
 #include "core/result.h"
 
+#include <QFuture>
 #include <QString>
 
 #include <map>
@@ -30,6 +31,12 @@ public:
 
     // Opens (or returns the already open) box; names are matched without regard to case.
     Result<Box *> open(const QString &name);
+    // Like open(), but the file is read and decoded on a worker thread, so a box of tens of
+    // megabytes does not hold up the calling thread. Checks, locking and the box's index are
+    // handled on the calling thread (the one that owns the store), where the future resolves.
+    // Opening a box whose open is under way joins it; open() of such a box waits for it.
+    // Adapters must all be registered before the first call.
+    QFuture<Result<Box *>> openInBackground(const QString &name);
     // The open box, or the box-not-found error.
     Result<Box *> box(const QString &name) const;
     bool isOpen(const QString &name) const;

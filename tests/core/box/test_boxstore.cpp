@@ -7,6 +7,8 @@
 #include "core/records/contentitem.h"
 #include "core/records/recordadapters.h"
 
+#include "support/waitfor.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QtEndian>
@@ -567,4 +569,150 @@ TEST_F(BoxStoreTest, RecordsReadAtOpenAreAttached)
     EXPECT_TRUE(item->key() == BoxKey(0));
     ASSERT_TRUE(box->close().ok());
     EXPECT_FALSE(item->isInBox()); // no pointer to a closed box survives
+}
+
+namespace {
+
+Result<Box *> resultOf(QFuture<Result<Box *>> &future)
+{
+    EXPECT_TRUE(waitFor([&] { return future.isFinished(); }));
+    return future.isFinished() ? future.result() : Result<Box *>(makeError(QStringLiteral("never finished")));
+}
+
+} // namespace
+
+// A box opened off the calling thread: the same contents, records and file as open(); an open
+// under way is joined by a second background open and waited for by open(), never locked out.
+TEST_F(BoxStoreTest, BackgroundOpenMatchesOpenAndIsJoined)
+{
+    ASSERT_TRUE(registerRecordAdapters(*m_store).ok());
+    std::vector<BoxValue> items;
+    for (int i = 0; i < 2000; ++i)
+        items.emplace_back(BoxValue::RecordPtr(
+            makeContentItem(QStringLiteral("p_%1").arg(i), QStringLiteral("Chaîne %1").arg(i), std::nullopt, "u")));
+    Box *box = open("catalogue");
+    ASSERT_TRUE(box->addAll(std::move(items)).second.result().ok());
+    (void)box->put("z", QStringLiteral("last"));
+    box->waitForWrites();
+    const QByteArray before = fileOf("catalogue");
+
+    for (const bool thenOpen : {false, true}) {
+        SCOPED_TRACE(thenOpen ? "open() while under way" : "background only");
+        restart();
+        ASSERT_TRUE(registerRecordAdapters(*m_store).ok());
+        QFuture<Result<Box *>> first = m_store->openInBackground("Catalogue");
+        QFuture<Result<Box *>> joined = m_store->openInBackground("catalogue");
+        Box *direct = thenOpen ? open("catalogue") : nullptr;
+        const Result<Box *> a = resultOf(first);
+        const Result<Box *> b = resultOf(joined);
+        ASSERT_TRUE(a.ok()) << a.errorMessage().toStdString();
+        ASSERT_TRUE(b.ok());
+        EXPECT_EQ(*a, *b);
+        if (thenOpen)
+            EXPECT_EQ(direct, *a);
+        EXPECT_EQ(m_store->box("catalogue").value(), *a);
+        EXPECT_EQ((*a)->length().value(), 2001);
+        const BoxValue value = (*a)->get(1999).value();
+        auto item = std::dynamic_pointer_cast<ContentItem>(*value.as<BoxValue::RecordPtr>());
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->name, QStringLiteral("Chaîne 1999"));
+        EXPECT_EQ(item->box(), *a); // tied to its box like a record read by open()
+        EXPECT_EQ((*a)->get("z").value().toText(), QStringLiteral("last"));
+        // Writing after it goes on where the file ended.
+        ASSERT_TRUE((*a)->put("after", 1).result().ok());
+        EXPECT_TRUE(fileOf("catalogue").startsWith(before));
+        ASSERT_TRUE((*a)->remove("after").result().ok());
+    }
+}
+
+// Failures reach the future as errors and leave no lock behind; a store closed while an open
+// is under way finishes it first and closes it with the rest.
+TEST_F(BoxStoreTest, BackgroundOpenFailuresAndShutdown)
+{
+    Box *box = open("held");
+    ASSERT_TRUE(box->put("k", 1).result().ok());
+    BoxStore other;
+    other.initialise(m_folder);
+    QFuture<Result<Box *>> locked = other.openInBackground("held");
+    const Result<Box *> refused = resultOf(locked);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(box->get("k").value().toInt(), 1);
+
+    QFuture<Result<Box *>> invalid = m_store->openInBackground("../x");
+    EXPECT_FALSE(resultOf(invalid).ok());
+
+    // A torn last frame is cut off, as open() does.
+    box->waitForWrites();
+    ASSERT_TRUE(box->close().ok());
+    const QByteArray whole = fileOf("held");
+    writeFileBytes(m_folder + "/held.kbox", whole + hex("30000000 01"));
+    QFuture<Result<Box *>> repaired = m_store->openInBackground("held");
+    const Result<Box *> reopened = resultOf(repaired);
+    ASSERT_TRUE(reopened.ok()) << reopened.errorMessage().toStdString();
+    EXPECT_EQ((*reopened)->get("k").value().toInt(), 1);
+    EXPECT_EQ(fileOf("held"), whole);
+
+    QFuture<Result<Box *>> pending = m_store->openInBackground("late");
+    m_store->closeAll();
+    EXPECT_FALSE(QFileInfo::exists(m_folder + "/late.lock"));
+    EXPECT_FALSE(QFileInfo::exists(m_folder + "/held.lock"));
+    EXPECT_FALSE(m_store->isOpen("late"));
+    const Result<Box *> late = resultOf(pending);
+    ASSERT_TRUE(late.ok());
+    EXPECT_FALSE((*late)->isOpen());
+}
+
+// Values encoded ahead on a worker give the very file an addAll gives; encoded for keys that
+// are no longer the next ones (or on a closed box) they are written, or refused, as addAll does.
+TEST_F(BoxStoreTest, EncodedAheadAddAllWritesTheSameFrames)
+{
+    ASSERT_TRUE(registerRecordAdapters(*m_store).ok());
+    const auto values = [] {
+        std::vector<BoxValue> out;
+        for (int i = 0; i < 30000; ++i) // several parts of a megabyte
+            out.emplace_back(BoxValue::RecordPtr(makeContentItem(QStringLiteral("p_%1").arg(i),
+                                                                 QStringLiteral("Élément %1").arg(i), "FR", "u")));
+        out.emplace_back(QStringLiteral("plain"));
+        return out;
+    };
+    const auto encoded = [&](Box *box, qint64 firstKey) {
+        QFuture<BoxEncodedValues> future = box->encodeInBackground(values(), firstKey);
+        EXPECT_TRUE(waitFor([&] { return future.isFinished(); }));
+        return future.result();
+    };
+
+    struct Case {
+        const char *name;
+        bool addFirst;  // one value already added: the next key is 1
+        qint64 encodedFor;
+    };
+    for (const Case &c : {Case{"empty box", false, 0}, Case{"after a clear", true, 0}, Case{"stale keys", true, 0},
+                          Case{"after one add", true, 1}}) {
+        SCOPED_TRACE(c.name);
+        const QString tag = QString::fromLatin1(c.name).replace(' ', '_');
+        Box *plain = open("plain_" + tag);
+        Box *ahead = open("ahead_" + tag);
+        for (Box *box : {plain, ahead}) {
+            if (c.addFirst)
+                (void)box->add(QStringLiteral("first"));
+            if (QByteArray(c.name) == "after a clear")
+                (void)box->clear();
+        }
+        auto [plainKeys, plainWrite] = plain->addAll(values());
+        auto [aheadKeys, aheadWrite] = ahead->addAll(encoded(ahead, c.encodedFor));
+        ASSERT_TRUE(plainWrite.result().ok());
+        ASSERT_TRUE(aheadWrite.result().ok());
+        EXPECT_EQ(aheadKeys, plainKeys);
+        EXPECT_EQ(ahead->length().value(), plain->length().value());
+        EXPECT_EQ(fileOf("ahead_" + tag), fileOf("plain_" + tag));
+    }
+
+    Box *closed = open("closed");
+    ASSERT_TRUE(closed->close().ok());
+    BoxEncodedValues refused = encoded(closed, 0);
+    EXPECT_TRUE(refused.error.has_value());
+    EXPECT_EQ(refused.values.size(), values().size());
+    auto [keys, write] = closed->addAll(std::move(refused));
+    EXPECT_TRUE(keys.empty());
+    EXPECT_FALSE(write.result().ok());
 }
