@@ -2,7 +2,7 @@
 // its body, in the real application window (run it under a display: Xvfb at 1920x1080).
 // Each run is a fresh process on a fresh data folder; it prints
 //   RESULT home_open_100k.first <ms> ms
-// and, for the look, the frame gaps seen meanwhile (the longest one).
+// and, for the look, the frame gaps and event-loop blocks seen meanwhile (the longest ones).
 // `--prepare HOME` only writes the same account and cache into the data folder that the
 // program finds under that home folder (to run and look at the program itself on them).
 
@@ -22,6 +22,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <clocale>
@@ -148,12 +149,27 @@ int main(int argc, char **argv)
         lastFrame = now;
     });
 
+    // Event-loop blocks meanwhile: a frame gap may also be a frame nobody asked for, a block
+    // between two ticks of a 5 ms timer is the UI thread busy.
+    QElapsedTimer ticks;
+    qint64 lastTick = 0;
+    qint64 longestBlock = 0;
+    QTimer probe;
+    probe.setInterval(5);
+    QObject::connect(&probe, &QTimer::timeout, &app, [&] {
+        const qint64 now = ticks.elapsed();
+        longestBlock = std::max(longestBlock, now - lastTick);
+        lastTick = now;
+    });
+
     QElapsedTimer clock;
     bool drawn = false;
     qint64 drawnAt = 0;
     QTest::keyClick(window, Qt::Key_Return);
     clock.start();
     frames.start();
+    ticks.start();
+    probe.start();
     // Drawn: the home screen's body is no longer the spinner, and a frame went out after it.
     bool bodyReady = false;
     QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&] {
@@ -177,5 +193,6 @@ int main(int argc, char **argv)
         return 5;
     std::printf("RESULT home_open_100k.first %lld ms\n", static_cast<long long>(drawnAt));
     std::printf("RESULT home_open_100k.longest_frame_gap %lld ms\n", static_cast<long long>(longestGap));
+    std::printf("RESULT home_open_100k.longest_ui_block %lld ms\n", static_cast<long long>(longestBlock));
     return 0;
 }

@@ -268,6 +268,8 @@ TEST_F(AppRoot, ChoosingAnAccountOpensTheHomeScreenDrivenByKeys)
     grabTo("home-rows-empty");
 
     // Films arriving later (a reload) fill the rows, and the focus goes to the first one.
+    const ContentListState channels = startup->container().get(contentListProvider).value();
+    ASSERT_TRUE(channels.hasData());
     ContentList films;
     for (int i = 0; i < 12; ++i) {
         ExtraMap extra;
@@ -290,10 +292,9 @@ TEST_F(AppRoot, ChoosingAnAccountOpensTheHomeScreenDrivenByKeys)
         return series && series->hasActiveFocus();
     }));
     grabTo("home-rows");
-    startup->container().get(contentListProvider).publish(ContentListState::data(ContentList{}));
-    ASSERT_TRUE(runTask(startup->container().get(contentListProvider).loadSelectedProfiles(
-                            startup->container().get(profilesProvider).value(), false))
-                    .ok());
+    // The channels come back. (An empty list here would let the home start-up's fallback load
+    // race a reload.)
+    startup->container().get(contentListProvider).publish(channels);
 
     startup->container().get(selectedCategoryProvider).select(QStringLiteral("TV"));
     QQuickItem *grid = nullptr;

@@ -8,6 +8,7 @@
 #include "catalogue/xtream/xtreamaccount.h"
 #include "core/box/boxstore.h"
 #include "core/boxnames.h"
+#include "core/concurrency/parallelchunks.h"
 #include "core/profiles/profileid.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
@@ -65,15 +66,17 @@ ContentList itemsOf(const Box &box)
 ContentList withAccountKeys(const ContentList &items, Profile profile)
 {
     const QString host = profile.host.isEmpty() ? QString() : normaliseXtreamHost(profile.host);
-    ContentList out;
-    out.reserve(items.size());
-    for (const ContentItemPtr &item : items) {
-        ContentItemPtr copy = item->detachedCopy();
-        copy->extra.insert(QStringLiteral("account_host"), host);
-        copy->extra.insert(QStringLiteral("account_user"), profile.username);
-        copy->extra.insert(QStringLiteral("account_pass"), profile.password);
-        out.push_back(std::move(copy));
-    }
+    ContentList out(items.size());
+    // A whole catalogue is copied on every core; each range fills its own slots.
+    runChunks(chunkRanges(qsizetype(items.size()), 4096), [&](ChunkRange range, size_t) {
+        for (qsizetype i = range.begin; i < range.end; ++i) {
+            ContentItemPtr copy = items[i]->detachedCopy();
+            copy->extra.insert(QStringLiteral("account_host"), host);
+            copy->extra.insert(QStringLiteral("account_user"), profile.username);
+            copy->extra.insert(QStringLiteral("account_pass"), profile.password);
+            out[i] = std::move(copy);
+        }
+    });
     return out;
 }
 

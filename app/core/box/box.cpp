@@ -5,6 +5,7 @@
 #include "core/box/boxprivate.h"
 #include "core/box/boxvaluewriter.h"
 #include "core/box/boxwriter.h"
+#include "core/concurrency/parallelchunks.h"
 #include "core/logging.h"
 
 #include <QPromise>
@@ -50,21 +51,26 @@ Result<void> guarded(F &&work)
 // A put-all's frames go to the file in parts of about this size.
 constexpr qsizetype PartBytes = 1 << 20;
 
-// Runs on a worker thread: reads only the values and the adapters.
-BoxEncodedValues encodeValues(const AdapterRegistry *registry, std::vector<BoxValue> values, qint64 firstKey)
+// The frames of one range of values, in parts of about PartBytes.
+struct EncodedRange {
+    std::vector<QByteArray> parts;
+    std::vector<quint32> lengths;
+    std::optional<Error> error;
+};
+
+EncodedRange encodeRange(const AdapterRegistry *registry, const std::vector<BoxValue> &values, ChunkRange range,
+                         qint64 firstKey)
 {
-    BoxEncodedValues out;
-    out.firstKey = firstKey;
+    EncodedRange out;
     try {
-        out.lengths.reserve(values.size());
+        out.lengths.reserve(range.end - range.begin);
         QByteArray buffer;
         buffer.reserve(PartBytes + PartBytes / 4);
-        qint64 key = firstKey;
-        for (const BoxValue &value : values) {
-            Result<quint32> length = appendFrame(buffer, registry, BoxKey(key++), &value);
+        for (qsizetype i = range.begin; i < range.end; ++i) {
+            Result<quint32> length = appendFrame(buffer, registry, BoxKey(firstKey + i), &values[i]);
             if (!length) {
                 out.error = length.error();
-                break;
+                return out;
             }
             out.lengths.push_back(*length);
             if (buffer.size() >= PartBytes) {
@@ -73,12 +79,40 @@ BoxEncodedValues encodeValues(const AdapterRegistry *registry, std::vector<BoxVa
                 buffer.reserve(PartBytes + PartBytes / 4);
             }
         }
-        if (!out.error && !buffer.isEmpty())
+        if (!buffer.isEmpty())
             out.parts.push_back(std::move(buffer));
     } catch (const std::bad_alloc &) {
         out.error = makeError(QStringLiteral("Not enough memory to write %1 entries.").arg(values.size()));
     } catch (const std::exception &e) {
         out.error = makeError(QString::fromLocal8Bit(e.what()));
+    }
+    return out;
+}
+
+// Runs on a worker thread: reads only the values and the adapters. A whole catalogue is
+// encoded in consecutive ranges on every core; the parts follow each other in key order.
+BoxEncodedValues encodeValues(const AdapterRegistry *registry, std::vector<BoxValue> values, qint64 firstKey)
+{
+    BoxEncodedValues out;
+    out.firstKey = firstKey;
+    const std::vector<ChunkRange> ranges = chunkRanges(qsizetype(values.size()), 4096);
+    std::vector<EncodedRange> encoded(ranges.size());
+    runChunks(ranges, [&](ChunkRange range, size_t chunk) {
+        encoded[chunk] = encodeRange(registry, values, range, firstKey);
+    });
+    try {
+        out.lengths.reserve(values.size());
+        for (EncodedRange &range : encoded) {
+            if (range.error) {
+                out.error = std::move(range.error);
+                break;
+            }
+            out.lengths.insert(out.lengths.end(), range.lengths.begin(), range.lengths.end());
+            for (QByteArray &part : range.parts)
+                out.parts.push_back(std::move(part));
+        }
+    } catch (const std::bad_alloc &) {
+        out.error = makeError(QStringLiteral("Not enough memory to write %1 entries.").arg(values.size()));
     }
     if (out.error) {
         out.parts.clear();

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 using namespace kelm;
@@ -121,6 +123,74 @@ TEST_F(BoxStoreTest, ADamagedChecksumDropsThatFrameAndEverythingAfter)
     EXPECT_EQ(box->get("a").value().toInt(), 1);
     EXPECT_FALSE(box->containsKey("c").value());
     EXPECT_EQ(fileOf("crc"), first);
+}
+
+// A catalogue-sized box is decoded in ranges on several threads: whatever range a bad frame
+// falls in, the first bad frame in file order decides, as if the file were read frame by frame.
+TEST_F(BoxStoreTest, InALargeBoxTheFirstBadFrameInFileOrderDecides)
+{
+    constexpr int Count = 40000;
+    Box *source = open("large");
+    std::vector<BoxValue> texts;
+    for (int i = 0; i < Count; ++i)
+        texts.emplace_back(QStringLiteral("valeur %1").arg(i));
+    ASSERT_TRUE(source->addAll(std::move(texts)).second.result().ok());
+    ASSERT_TRUE(source->close().ok());
+    const QByteArray whole = fileOf("large");
+    std::vector<qsizetype> starts;
+    for (qsizetype pos = 0; pos < whole.size(); pos += qFromLittleEndian<quint32>(whole.constData() + pos))
+        starts.push_back(pos);
+    ASSERT_EQ(starts.size(), size_t(Count));
+
+    // A frame whose checksum is wrong: bytes flipped in its last byte.
+    const auto damaged = [&](QByteArray bytes, int frameIndex) {
+        const qsizetype end = frameIndex + 1 < Count ? starts[frameIndex + 1] : whole.size();
+        bytes[end - 1] = char(bytes[end - 1] ^ 0x01);
+        return bytes;
+    };
+    // A frame that passes its checksum but holds an unknown type: its value's type byte changed.
+    const auto undecodable = [&](QByteArray bytes, int frameIndex) {
+        const qsizetype start = starts[frameIndex];
+        const quint32 length = qFromLittleEndian<quint32>(bytes.constData() + start);
+        const qsizetype typeAt = start + 4 + 1 + 4; // length, int key (type byte + u32)
+        bytes[typeAt] = char(0x0D);
+        char crc[4];
+        qToLittleEndian(crc32(bytes.constData() + start, length - 4), crc);
+        bytes.replace(start + length - 4, 4, QByteArray(crc, 4));
+        return bytes;
+    };
+
+    struct Case {
+        const char *name;
+        std::function<QByteArray()> bytes;
+        int kept; // -1: the open fails
+    };
+    const Case cases[] = {
+        {"damaged near the end", [&] { return damaged(whole, Count - 3); }, Count - 3},
+        {"damaged in the middle", [&] { return damaged(whole, Count / 2 + 7); }, Count / 2 + 7},
+        {"undecodable near the end", [&] { return undecodable(whole, Count - 3); }, -1},
+        {"damaged before an undecodable one", [&] { return undecodable(damaged(whole, 11), Count - 5); }, 11},
+        {"undecodable before a damaged one", [&] { return damaged(undecodable(whole, 12), Count - 5); }, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = c.bytes();
+        writeFileBytes(boxPath("large"), bytes);
+        Result<Box *> box = m_store->open("large");
+        if (c.kept < 0) {
+            ASSERT_FALSE(box.ok());
+            EXPECT_TRUE(box.errorMessage().contains("unknown typeId: 13")) << box.errorMessage().toStdString();
+            EXPECT_EQ(readFileBytes(boxPath("large")), bytes); // nothing repaired away
+            continue;
+        }
+        ASSERT_TRUE(box.ok()) << box.errorMessage().toStdString();
+        EXPECT_EQ((*box)->length().value(), c.kept);
+        // Keys count from 0: the last frame kept holds key kept - 1.
+        EXPECT_EQ((*box)->get(BoxKey(qint64(c.kept - 1))).value().toText(), QStringLiteral("valeur %1").arg(c.kept - 1));
+        EXPECT_FALSE((*box)->containsKey(BoxKey(qint64(c.kept))).value());
+        ASSERT_TRUE((*box)->close().ok());
+        EXPECT_EQ(QFileInfo(boxPath("large")).size(), starts[c.kept]);
+    }
 }
 
 TEST_F(BoxStoreTest, TornFileAtEveryByteKeepsEveryCompleteFrameBeforeTheTear)
