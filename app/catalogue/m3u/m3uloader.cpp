@@ -68,29 +68,13 @@ Result<ContentList> readAndParse(const QString &path, const QString &accountKey,
     return parseGuarded(bytes, accountKey);
 }
 
-// httpGet masks query and path secrets, not a password in the URL's user info: every
-// written form of the URL becomes the masked one, then any leftover of the password.
-QString maskUserInfoPassword(QString text, const QUrl &url)
+// httpGet masks query and path secrets, not a password in the URL's user info: URLs in the
+// text lose theirs, then any leftover of the password goes (a short one would blank out
+// ordinary words, so it is left to the URL masking).
+QString maskUserInfoPassword(const QString &text, const QUrl &url)
 {
     const QString password = url.password(QUrl::FullyDecoded);
-    if (password.isEmpty())
-        return text;
-    QUrl masked = url;
-    masked.setPassword(QStringLiteral("***"));
-    const QString shown = masked.toString();
-    for (const QUrl::ComponentFormattingOptions form :
-         {QUrl::ComponentFormattingOptions(QUrl::PrettyDecoded),
-          QUrl::ComponentFormattingOptions(QUrl::FullyEncoded),
-          QUrl::ComponentFormattingOptions(QUrl::FullyDecoded)}) {
-        const QString written = url.toString(form);
-        text.replace(redactUrl(written), shown);
-        text.replace(written, shown);
-    }
-    if (password.size() >= 3) { // shorter ones would blank out ordinary words
-        text.replace(url.password(QUrl::FullyEncoded), QStringLiteral("***"));
-        text.replace(password, QStringLiteral("***"));
-    }
-    return text;
+    return password.size() >= 3 ? maskSecrets(text, {password}) : redactUrl(text);
 }
 
 // Panels answer an expired or unknown account with a web page and status 200; its one long
