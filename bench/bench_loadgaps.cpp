@@ -4,7 +4,9 @@
 //   xtream_load_100k  ContentListNotifier::loadSelectedProfiles, forced, on one Xtream account
 //                     of 60k live channels, 20k films and 20k series (bench/xtreamdata.h);
 //   guide_load_1m     EpgNotifier::updateEpg on a 1M-programme XMLTV guide (bench/guidedata.h),
-//                     with no cache file: download, parse, publish, cache write.
+//                     with no cache file: download, parse, publish, cache write;
+//   guide_refresh_1m  the same on a start 13 hours after the last one: the cached guide is read
+//                     and shown, then the download replaces it and the cache is written again.
 // Two probes watch the UI thread meanwhile: the gaps between swapped frames
 // (QQuickWindow::frameSwapped) and the gaps between the ticks of a 5 ms timer. Per run it prints
 //   RESULT <workload>.longest_frame_gap <ms> ms
@@ -23,7 +25,10 @@
 #include "catalogue/contentlist/contentlistnotifier.h"
 #include "catalogue/guide/epgprovider.h"
 #include "composition/startup/appstartup.h"
+#include "core/clock.h"
 #include "core/profiles/profilesnotifier.h"
+#include "core/settings/settings.h"
+#include "core/settings/settingskeys.h"
 #include "core/startup/startup.h"
 #include "guidedata.h"
 #include "xtreamdata.h"
@@ -59,6 +64,7 @@ namespace {
 
 constexpr const char *kXtream = "xtream_load_100k";
 constexpr const char *kGuide = "guide_load_1m";
+constexpr const char *kGuideRefresh = "guide_refresh_1m";
 constexpr int kXtreamItems = 100'000;
 constexpr qint64 kGuideProgrammes = 1'000'000;
 
@@ -209,9 +215,9 @@ int measure(int argc, char **argv, const QByteArray &workload, const QString &ur
         return 4;
 
     // One idle second first: what the display gives when nothing loads.
-    const qint64 idleFrom = probes.now();
+    qint64 idleFrom = probes.now();
     test::spinFor(1s);
-    const qint64 idleTo = probes.now();
+    qint64 idleTo = probes.now();
 
     if (workload == kXtream) {
         const QString host = QUrl(url).authority();
@@ -235,19 +241,45 @@ int measure(int argc, char **argv, const QByteArray &workload, const QString &ur
         return 0;
     }
 
-    EpgNotifier &epg = startup.container().get(epgProvider);
-    bool saved = false;
-    QObject::connect(&epg, &EpgNotifier::cacheSaveFinished, &app, [&](bool ok) { saved = ok; });
-    const qint64 loadFrom = probes.now();
-    test::runTask(epg.updateEpg({url}));
-    const bool loaded = test::waitFor([&] { return !epg.isBusy() && epg.guide(); }, 600s)
-                        && epg.guide()->map().programmeCount() == kGuideProgrammes;
-    const qint64 published = probes.now();
-    if (!loaded || !test::waitFor([&] { return saved; }, 600s)) {
-        std::fprintf(stderr, "%s: no guide of %lld programmes published and saved\n", workload.constData(),
-                     static_cast<long long>(kGuideProgrammes));
-        return 6;
+    // A guide load on the application's notifier, to the cache saved; false when it fails.
+    const auto loadGuide = [&](EpgNotifier &epg, qint64 *published) {
+        bool saved = false;
+        const QMetaObject::Connection done =
+            QObject::connect(&epg, &EpgNotifier::cacheSaveFinished, &app, [&](bool ok) { saved = ok; });
+        test::runTask(epg.updateEpg({url}));
+        const bool loaded = test::waitFor([&] { return !epg.isBusy() && epg.guide(); }, 600s)
+                            && epg.guide()->map().programmeCount() == kGuideProgrammes;
+        if (published)
+            *published = probes.now();
+        const bool ok = loaded && test::waitFor([&] { return saved; }, 600s);
+        QObject::disconnect(done);
+        if (!ok)
+            std::fprintf(stderr, "%s: no guide of %lld programmes published and saved\n", workload.constData(),
+                         static_cast<long long>(kGuideProgrammes));
+        return ok;
+    };
+
+    EpgNotifier *epg = &startup.container().get(epgProvider);
+    std::unique_ptr<EpgNotifier> restarted;
+    qint64 loadFrom = idleTo;
+    if (workload == kGuideRefresh) {
+        // A first load leaves the cache; the next start, 13 hours later, begins from it.
+        if (!loadGuide(*epg, nullptr))
+            return 6;
+        const qint64 thirteenHoursAgo = systemClock().nowMs() - 13 * 3'600'000LL;
+        Settings::of(startup.container()).write(SettingsKeys::lastEpgUpdate, thirteenHoursAgo).waitForFinished();
+        Result<std::unique_ptr<EpgNotifier>> created = createEpgNotifier(startup.container());
+        if (!created)
+            return 6;
+        restarted = std::move(created.value());
+        epg = restarted.get();
+        idleFrom = probes.now();
+        test::spinFor(1s);
+        idleTo = loadFrom = probes.now();
     }
+    qint64 published = 0;
+    if (!loadGuide(*epg, &published))
+        return 6;
     test::spinFor(300ms);
     report(workload.constData(), probes, idleFrom, idleTo, loadFrom, published, probes.now());
     return 0;
@@ -292,7 +324,8 @@ int main(int argc, char **argv)
 
     QCoreApplication app(argc, argv);
     const bool all = workload.isEmpty();
-    if (!all && workload != QLatin1String(kXtream) && workload != QLatin1String(kGuide)) {
+    if (!all && workload != QLatin1String(kXtream) && workload != QLatin1String(kGuide)
+        && workload != QLatin1String(kGuideRefresh)) {
         std::fprintf(stderr, "unknown workload %s\n", qPrintable(workload));
         return 2;
     }
@@ -325,7 +358,7 @@ int main(int argc, char **argv)
             failures += runChild(display, kXtream, server.url(QStringLiteral("/")));
         server.clearRoutes();
     }
-    if (all || workload == QLatin1String(kGuide)) {
+    if (all || workload == QLatin1String(kGuide) || workload == QLatin1String(kGuideRefresh)) {
         QTemporaryDir work;
         const QString path = work.filePath(QStringLiteral("guide.xml"));
         if (!work.isValid() || !benchdata::writeGuideFile(path, kGuideProgrammes, false)) {
@@ -335,8 +368,10 @@ int main(int argc, char **argv)
         std::printf("# %s: %.0f MB of XML\n", kGuide, double(QFileInfo(path).size()) / 1e6);
         std::fflush(stdout);
         server.serveFile(QStringLiteral("/guide.xml"), path, "application/xml");
-        for (int i = 0; i < processes; ++i)
-            failures += runChild(display, kGuide, server.url(QStringLiteral("/guide.xml")));
+        for (const char *guideWorkload : {kGuide, kGuideRefresh})
+            if (all || workload == QLatin1String(guideWorkload))
+                for (int i = 0; i < processes; ++i)
+                    failures += runChild(display, guideWorkload, server.url(QStringLiteral("/guide.xml")));
     }
     return failures ? 1 : 0;
 }
