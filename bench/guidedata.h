@@ -25,18 +25,18 @@ using kelm::GuideMap;
 
 constexpr int kGuideChannels = 1000;
 
-const char *const kWords[] = {"le", "journal", "de", "la", "soirée", "avec", "les", "invités", "et", "un",
+const char *const kGuideWords[] = {"le", "journal", "de", "la", "soirée", "avec", "les", "invités", "et", "un",
                               "reportage", "sur", "économie", "sport", "météo", "culture", "cinéma",
                               "débat", "politique", "&amp;", "série", "épisode", "saison", "histoire",
                               "découverte", "nature", "musique", "concert", "direct", "magazine"};
 
 inline void appendWords(std::string &out, std::mt19937 &rng, int count)
 {
-    std::uniform_int_distribution<size_t> pick(0, std::size(kWords) - 1);
+    std::uniform_int_distribution<size_t> pick(0, std::size(kGuideWords) - 1);
     for (int i = 0; i < count; ++i) {
         if (i)
             out += ' ';
-        out += kWords[pick(rng)];
+        out += kGuideWords[pick(rng)];
     }
 }
 

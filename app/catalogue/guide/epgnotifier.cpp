@@ -17,6 +17,7 @@
 #include <QCoroFuture>
 
 #include <exception>
+#include <utility>
 
 namespace kelm {
 
@@ -99,6 +100,13 @@ QFuture<Result<void>> writeCacheInWorker(QString path, GuidePtr guide)
     });
 }
 
+// Drops a guide on a worker; it is freed there unless a reader still holds it.
+void releaseInWorker(GuidePtr guide)
+{
+    if (guide)
+        (void)QtConcurrent::run([guide = std::move(guide)]() mutable { guide.reset(); });
+}
+
 } // namespace
 
 EpgNotifier::EpgNotifier(QString dataFolder, Settings settings, const Clock &clock, QObject *parent)
@@ -115,8 +123,11 @@ QString EpgNotifier::cachePath() const
 
 void EpgNotifier::publish(GuideState state)
 {
-    m_state = std::move(state);
+    GuidePtr replaced = std::exchange(m_state, std::move(state)).guide;
     Q_EMIT changed();
+    // The watchers have moved to the new guide by now, so this is usually the last hold on the
+    // old one, whose million programmes take a few hundred milliseconds to free.
+    releaseInWorker(std::move(replaced));
 }
 
 void EpgNotifier::publishData(GuideMap map)

@@ -4,12 +4,14 @@
 #include "catalogue/xtream/xtreamcatalogueparser.h"
 #include "catalogue/xtream/xtreamurls.h"
 #include "core/http/httpprofile.h"
+#include "core/http/httpstream.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
 
 #include <exception>
+#include <new>
 #include <memory>
 
 namespace kelm {
@@ -27,6 +29,30 @@ ParsedCatalogue parseOffThread(const XtreamCatalogueInput &input)
         return std::make_shared<Result<ContentList>>(
             makeError(QStringLiteral("Analyse du catalogue impossible: %1").arg(QString::fromUtf8(e.what()))));
     }
+}
+
+// A reply's body as it arrives. The body grows on a worker: filling tens of megabytes of fresh
+// memory costs hundreds of milliseconds on some machines, which the UI thread must not spend
+// in one go. The UI thread only copies each piece out of the network buffer.
+constexpr qsizetype kPieceSize = qsizetype(1) << 20;
+
+struct CollectedBody {
+    QByteArray piece;
+    QByteArray text;
+    bool outOfMemory = false;
+};
+
+// Started from a plain function: g++ 12 mishandles lambda temporaries inside a co_await expression.
+QFuture<void> appendInWorker(std::shared_ptr<CollectedBody> body, qsizetype size)
+{
+    // Nothing thrown on a pool thread may reach the event loop.
+    return QtConcurrent::run([body = std::move(body), size] {
+        try {
+            body->text.append(body->piece.constData(), size);
+        } catch (const std::bad_alloc &) {
+            body->outOfMemory = true;
+        }
+    });
 }
 
 void fillCategories(const Result<QByteArray> &reply, XtreamCategoryMap &map, const char *kind)
@@ -53,13 +79,29 @@ std::optional<QByteArray> streamsOrNone(Result<QByteArray> &reply, const char *k
 
 QCoro::Task<Result<QByteArray>> xtreamGetText(QString url, HttpOptions http)
 {
-    QCoro::Task<Result<HttpResponse>> request = httpGet(HttpProfile::Catalogue, QUrl(url), std::move(http));
-    Result<HttpResponse> response = co_await std::move(request);
-    if (!response)
-        co_return response.error();
-    if (!response->isSuccess())
-        co_return makeError(QStringLiteral("HTTP %1: %2").arg(response->status).arg(redactUrl(url)));
-    co_return std::move(response->body);
+    HttpStream stream(HttpProfile::Catalogue, QUrl(url), http);
+    QCoro::Task<Result<HttpResponse>> heading = stream.head();
+    const Result<HttpResponse> head = co_await std::move(heading);
+    if (!head)
+        co_return head.error();
+    if (!head->isSuccess())
+        co_return makeError(QStringLiteral("HTTP %1: %2").arg(head->status).arg(redactUrl(url)));
+
+    auto body = std::make_shared<CollectedBody>();
+    body->piece.resize(kPieceSize);
+    for (;;) {
+        QCoro::Task<Result<qsizetype>> reading = stream.read(body->piece.data(), body->piece.size());
+        const Result<qsizetype> received = co_await std::move(reading);
+        if (!received)
+            co_return received.error();
+        if (*received == 0)
+            break;
+        QFuture<void> appended = appendInWorker(body, *received);
+        co_await appended;
+        if (body->outOfMemory)
+            co_return makeError(QStringLiteral("Réponse trop grande: %1").arg(redactUrl(url)));
+    }
+    co_return std::move(body->text);
 }
 
 QCoro::Task<Result<ContentList>> loadXtreamCatalogue(XtreamAccount account, QString profileId, HttpOptions http)

@@ -14,7 +14,9 @@ namespace kelm {
 
 // One GET of the catalogue (HttpProfile::Catalogue: "User-Agent: ZUZI Dederari Doz",
 // "Accept: */*", its time-outs and reply bound). A status outside 200..299, a network error or
-// a time-out is an error; error texts show the URL with its secrets masked.
+// a time-out is an error; error texts show the URL with its secrets masked. The body is read
+// as it arrives and gathered on a worker, so that a list of tens of megabytes never holds up
+// the UI thread.
 QCoro::Task<Result<QByteArray>> xtreamGetText(QString url,
                                               HttpOptions http = httpProfileOptions(HttpProfile::Catalogue));
 

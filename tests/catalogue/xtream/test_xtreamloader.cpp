@@ -181,6 +181,38 @@ TEST_F(XtreamLoader, OneBrokenStreamListLeavesTheOthers)
     }
 }
 
+// Lists of several megabytes arrive in many pieces; every piece lands once, in order, and a
+// list cut short after a few of them is no list at all.
+TEST_F(XtreamLoader, ALongListArrivesWholeAndInOrderOrNotAtAll)
+{
+    constexpr int channels = 30'000; // ~3.5 MB of JSON
+    QByteArray live = "[";
+    for (int i = 0; i < channels; ++i) {
+        if (i)
+            live += ',';
+        live += R"({"num":)" + QByteArray::number(i + 1) + R"(,"name":"Chaîne )" + QByteArray::number(i)
+                + R"( )" + QByteArray(60, 'x') + R"(","stream_type":"live","stream_id":)"
+                + QByteArray::number(100000 + i) + R"(,"stream_icon":"http://logos.example/)"
+                + QByteArray::number(i) + R"(.png","epg_channel_id":"ch.fr","category_id":"1"})";
+    }
+    live += "]";
+    ASSERT_GT(live.size(), 3 << 20);
+
+    server.answer(QStringLiteral("get_live_streams"), ScriptedResponse::json(live).chunked(64 * 1024));
+    Loaded loaded = load(accountOf(server));
+    ASSERT_TRUE(loaded.items.ok()) << loaded.items.errorMessage().toStdString();
+    const QStringList names = loaded.names();
+    ASSERT_EQ(loaded.count(QStringLiteral("live")), channels);
+    for (int i : {0, 1, channels / 2, channels - 1})
+        EXPECT_TRUE(names.at(i).startsWith(QStringLiteral("Chaîne %1 x").arg(i))) << names.at(i).toStdString();
+
+    server.answer(QStringLiteral("get_live_streams"), ScriptedResponse::json(live).closeAfter(live.size() - 1000));
+    loaded = load(accountOf(server));
+    ASSERT_TRUE(loaded.items.ok());
+    EXPECT_EQ(loaded.count(QStringLiteral("live")), 0);
+    EXPECT_EQ(loaded.count(QStringLiteral("movie")), 10);
+}
+
 TEST_F(XtreamLoader, AStalledListTimesOutAndTheRestLoads)
 {
     server.answer(QStringLiteral("get_vod_streams"),
