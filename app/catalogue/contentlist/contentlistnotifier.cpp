@@ -281,13 +281,33 @@ QCoro::Task<Result<ContentList>> ContentListNotifier::loadOneProfile(ProfilePtr 
             << QStringLiteral("Erreur chargement %1: %2").arg(profile->name, fetched.errorMessage());
     } else {
         result = std::move(fetched.value());
-        Result<Box *> cache = openBox(m_container, *boxName);
-        if (cache) {
-            (*cache)->clear();
-            auto [keys, written] = (*cache)->addAll(asBoxValues(result));
-            const Result<void> stored = co_await written;
+        // The account's cache is stored the way the channels list is: an old one is read, and
+        // the new frames are encoded, off this thread; only the append happens here.
+        Result<Box *> cache = makeError(QStringLiteral("Boîte indisponible"));
+        if (store) {
+            QFuture<Result<Box *>> opening = store->openInBackground(*boxName);
+            cache = co_await opening;
             if (!self)
                 co_return abandoned();
+        } else {
+            cache = openBox(m_container, *boxName);
+        }
+        if (cache) {
+            (*cache)->clear();
+            QFuture<BoxEncodedValues> encoding = (*cache)->encodeInBackground(asBoxValues(result), 0);
+            BoxEncodedValues encoded = co_await encoding;
+            encoding = {};
+            if (!self)
+                co_return abandoned();
+            // Another writer may have come between: addAll then encodes again itself.
+            cache = openBox(m_container, *boxName);
+            Result<void> stored = cache.ok() ? Result<void>() : Result<void>(cache.error());
+            if (cache) {
+                auto [keys, written] = (*cache)->addAll(std::move(encoded));
+                stored = co_await written;
+                if (!self)
+                    co_return abandoned();
+            }
             if (!stored)
                 qCWarning(lcCatalogue).noquote()
                     << QStringLiteral("Erreur chargement %1: %2").arg(profile->name, stored.errorMessage());
@@ -296,7 +316,9 @@ QCoro::Task<Result<ContentList>> ContentListNotifier::loadOneProfile(ProfilePtr 
                 << QStringLiteral("Erreur chargement %1: %2").arg(profile->name, cache.errorMessage());
         }
     }
-    co_return withAccountKeys(result, *profile);
+    QFuture<ContentList> copying = QtConcurrent::run(withAccountKeys, std::move(result), *profile);
+    ContentList copies = co_await copying;
+    co_return copies;
 }
 
 QCoro::Task<Result<ContentList>> ContentListNotifier::fetchProfileItems(ProfilePtr profile)
