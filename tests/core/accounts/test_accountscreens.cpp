@@ -494,10 +494,17 @@ TEST_F(AccountScreens, ADoubleClickOnDeleteRemovesOneAccount)
                 return o->property("containsMouse").toBool();
         return false;
     };
-    QTest::mouseMove(window.get(), QPoint(5, 5));
-    ASSERT_TRUE(waitFor([&] { return !hovered(); }));
-    QTest::mouseMove(window.get(), at);
-    ASSERT_TRUE(waitFor([&] { return hovered(); }));
+    // (The card slid under a pointer that did not move, so the scene has not seen it hover that
+    // button yet: a real pointer moves across it on its way out.)
+    QTest::mouseMove(window.get(), at + QPoint(1, 1));
+    ASSERT_TRUE(waitFor([&] {
+        QTest::mouseMove(window.get(), QPoint(5, 5));
+        return !hovered();
+    }));
+    ASSERT_TRUE(waitFor([&] {
+        QTest::mouseMove(window.get(), at);
+        return hovered();
+    }));
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, at);
     ASSERT_TRUE(waitFor([&] { return profiles().value().size() == 1; }));
 }
