@@ -186,7 +186,8 @@ void engineOpen(benchmark::State &state, bool live, const char *name)
         restarted = false;
         QElapsedTimer clock;
         clock.start();
-        player.loadFile(urls[next], {{"demuxer-lavf-o", demuxerLavfOptions(false)}});
+        player.loadFile(urls[next], {{"demuxer-lavf-o", demuxerLavfOptions(false)},
+                                     {"demuxer-lavf-probe-info", streamInfoProbe(live, false, false)}});
         if (!spinUntil([&] { return restarted; }, 20s)) {
             state.SkipWithError("no picture");
             break;

@@ -216,3 +216,21 @@ TEST(EngineOptions, DecoderSwitchAlternates)
     EXPECT_EQ(toggledHwdec("auto-copy-safe", EnginePlatform::Linux), "no");
     EXPECT_EQ(toggledHwdec("no", EnginePlatform::Linux), "auto-copy-safe");
 }
+
+TEST(EngineOptions, OnlyAPlainLiveOpenSkipsTheFullTrackReading)
+{
+    struct Case {
+        bool live, atPosition, recording;
+        const char *probe;
+    };
+    const Case cases[] = {
+        {true, false, false, "nostreams"},
+        {false, false, false, "auto"}, // films, episodes, catch-up
+        {true, true, false, "auto"},
+        {true, false, true, "auto"},
+        {false, true, true, "auto"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(streamInfoProbe(c.live, c.atPosition, c.recording), c.probe)
+            << c.live << c.atPosition << c.recording;
+}

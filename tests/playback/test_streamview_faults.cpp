@@ -347,6 +347,8 @@ TEST(StreamViewRecorder, TheEngineRecorderWritesWhereItCanAndSaysWhenItCannot)
     const QString target = folder.filePath("REC_test.ts");
     const auto started = runTask(surface.view->setEngineRecordFile(target));
     ASSERT_TRUE(started.ok()) << started.errorMessage().toStdString();
+    // The channel opened on its declared tracks; the recorder needs them read in full.
+    EXPECT_EQ(runTask(surface.view->readEngineProperty("demuxer-lavf-probe-info")).value(), "auto");
     // Without a window only the sound is recorded, and the muxer writes it in large blocks:
     // record a few seconds, stop, then the file holds them.
     const double from = surface.record.lastPosition();

@@ -10,6 +10,7 @@
 #include "support/waitfor.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -102,6 +103,54 @@ TEST(StreamViewPlayback, TwoAudioTracksAndASubtitleAreListedAndSelectable)
     const auto aid = runTask(surface.view->readEngineProperty("aid"));
     ASSERT_TRUE(aid.ok()) << aid.errorMessage().toStdString();
     EXPECT_EQ(aid.value(), tracks.audio[3].id);
+}
+
+TEST(StreamViewPlayback, ALiveChannelOpensOnItsDeclaredTracksAndStillListsThemAll)
+{
+    // A channel with two languages, sent at its own pace as a live server does.
+    LoopbackHttpServer server;
+    ClipSpec spec = film(20);
+    spec.container = "ts";
+    spec.secondAudio = true;
+    const auto clip = TestMedia::clip(spec);
+    ASSERT_TRUE(clip.ok()) << clip.errorMessage().toStdString();
+    ScriptedResponse paced = ScriptedResponse::file(clip.value(), "video/mp2t");
+    paced.ranges(false).closeDelimited().throttled(qMax<qint64>(1, QFileInfo(clip.value()).size() / 20));
+    server.on("/live/u/p/7.ts", requireUserAgent(paced));
+    HeadlessSurface channel(server.url("/live/u/p/7.ts"));
+    channel.start();
+    ASSERT_TRUE(channel.playsPast(1.0));
+
+    const auto probe = runTask(channel.view->readEngineProperty("demuxer-lavf-probe-info"));
+    ASSERT_TRUE(probe.ok()) << probe.errorMessage().toStdString();
+    EXPECT_EQ(probe.value(), "nostreams");
+    const EngineTracks tracks = channel.view->engineTracks();
+    ASSERT_EQ(tracks.video.size(), 3);
+    ASSERT_EQ(tracks.audio.size(), 4);
+    QStringList languages;
+    for (const EngineTrack &track : tracks.audio)
+        languages << track.language;
+    EXPECT_TRUE(languages.contains("fre") && languages.contains("eng")) << languages.join(u',').toStdString();
+
+    const EngineTrack english = tracks.audio[languages.indexOf("eng")];
+    channel.view->selectAudioTrack(english.id);
+    const auto aid = runTask(channel.view->readEngineProperty("aid"));
+    ASSERT_TRUE(aid.ok()) << aid.errorMessage().toStdString();
+    EXPECT_EQ(aid.value(), english.id);
+    const double before = channel.record.lastPosition();
+    EXPECT_TRUE(channel.playsPast(before + 0.5)) << "keeps playing on the other language";
+}
+
+TEST(StreamViewPlayback, FilmsAndOpensAtAPositionReadEveryTrackInFull)
+{
+    LoopbackHttpServer server;
+    const QString url = servedClip(server, "/movie/u/p/3.mp4", film(8));
+    HeadlessSurface surface(url);
+    surface.start();
+    ASSERT_TRUE(surface.playsPast(0.3));
+    const auto probe = runTask(surface.view->readEngineProperty("demuxer-lavf-probe-info"));
+    ASSERT_TRUE(probe.ok()) << probe.errorMessage().toStdString();
+    EXPECT_EQ(probe.value(), "auto");
 }
 
 TEST(StreamViewPlayback, LiveTransportStreamAndHlsSegmentsAllCarryTheUserAgent)
@@ -260,9 +309,12 @@ TEST(StreamViewPlayback, VolumeChangesDoNotReopenButUrlChangesAndTheDecoderSwitc
     EXPECT_EQ(runTask(surface.view->readEngineProperty("audio-device")).value(), "auto");
     EXPECT_EQ(server.requestCount("/live/u/p/5.ts"), opened);
 
-    // Hardware decoding is on after set-up: the first switch turns it off, the second on.
+    // Hardware decoding is on after set-up: the first switch turns it off, the second on, and
+    // each opens the stream again. (A reopen that a second one replaces before it reached the
+    // server sends no request: each is awaited.)
     EXPECT_EQ(runTask(surface.view->toggleHardwareDecoding()), "SW");
     EXPECT_EQ(runTask(surface.view->readEngineProperty("hwdec")).value(), "no");
+    ASSERT_TRUE(server.waitForRequests(opened + 1, 10s, "/live/u/p/5.ts"));
     EXPECT_EQ(runTask(surface.view->toggleHardwareDecoding()), "HW");
     EXPECT_EQ(runTask(surface.view->readEngineProperty("hwdec")).value(), hardwareDecoding(currentEnginePlatform()));
     ASSERT_TRUE(server.waitForRequests(opened + 2, 10s, "/live/u/p/5.ts"));

@@ -65,6 +65,11 @@ QString demuxerLavfOptions(bool allowLocalFiles)
         .arg(engineProtocols(allowLocalFiles).join(u','));
 }
 
+QString streamInfoProbe(bool live, bool atPosition, bool recording)
+{
+    return live && !atPosition && !recording ? QStringLiteral("nostreams") : QStringLiteral("auto");
+}
+
 QString systemCaBundle(EnginePlatform platform, bool (*exists)(const QString &path))
 {
     if (platform == EnginePlatform::Windows)

@@ -66,6 +66,14 @@ QStringList engineProtocols(bool allowLocalFiles);
 // The demuxer's own options, with the protocol whitelist in its bracketed form.
 QString demuxerLavfOptions(bool allowLocalFiles);
 
+// How the demuxer learns a stream's tracks before playing it. A live channel opens on the
+// tracks its container declares ("nostreams"): reading ahead for every track's details costs
+// up to a second of a real-time stream on each channel switch, and the decoders learn the
+// details from the first packets anyway. A stream that declares no track, an open at a
+// position and a stream being recorded (the recorder writes the details into its file) get
+// the engine's full reading ("auto").
+QString streamInfoProbe(bool live, bool atPosition, bool recording);
+
 // The system's CA bundle for certificate checks of https streams, the first of the usual
 // places that `exists` accepts; empty on Windows (the TLS library uses the system store)
 // or when none is found.

@@ -17,6 +17,7 @@
 #include <QQuickWindow>
 
 #include <QCoroFuture>
+#include <QCoroSignal>
 
 #include <mpv/client.h>
 
@@ -397,9 +398,12 @@ void StreamView::openCurrent(std::optional<double> startAt)
         qCWarning(lcPlayback).noquote() << "Erreur Open: adresse vide";
         return;
     }
+    const QString probe = streamInfoProbe(isLiveStream(), startAt.has_value(), m_recordingToFile);
+    m_openedOnDeclaredTracks = probe == QLatin1String("nostreams");
     EngineSettings fileOptions = {
         {QStringLiteral("user-agent"), request.userAgent},
         {QStringLiteral("demuxer-lavf-o"), demuxerLavfOptions(request.local)},
+        {QStringLiteral("demuxer-lavf-probe-info"), probe},
     };
     if (!request.referrer.isEmpty())
         fileOptions.append({QStringLiteral("referrer"), request.referrer});
@@ -777,6 +781,21 @@ QCoro::Task<Result<void>> StreamView::setEngineRecordFile(QString path)
 {
     QPointer<StreamView> self(this);
     QPointer<EnginePlayer> player = m_player;
+    if (!path.isEmpty() && m_openedOnDeclaredTracks && player && !m_disposed) {
+        // The recorder writes every track's details into its file's header, which a channel
+        // opened on its declared tracks alone does not have yet: it is opened again with the
+        // full reading first, its picture kept meanwhile.
+        m_recordingToFile = true;
+        m_holdPicture = true;
+        openCurrent(std::nullopt);
+        const auto loaded = co_await qCoro(player.data(), &EnginePlayer::fileLoaded,
+                                           std::chrono::seconds(timeoutSeconds()));
+        if (!self || !player || self->m_disposed || !loaded) {
+            if (self)
+                self->m_recordingToFile = false;
+            co_return makeError(QStringLiteral("le flux ne s'est pas rouvert pour l'enregistrement"));
+        }
+    }
     // The engine accepts any path and only says in its log that it cannot write there.
     auto refused = std::make_shared<QString>();
     QMetaObject::Connection watch;
@@ -796,6 +815,8 @@ QCoro::Task<Result<void>> StreamView::setEngineRecordFile(QString path)
         co_await probe;
     }
     QObject::disconnect(watch);
+    if (self)
+        self->m_recordingToFile = set && refused->isEmpty() && !path.isEmpty();
     if (!set)
         co_return set;
     if (!refused->isEmpty())
@@ -805,6 +826,7 @@ QCoro::Task<Result<void>> StreamView::setEngineRecordFile(QString path)
 
 QCoro::Task<Result<void>> StreamView::clearEngineRecordFile()
 {
+    m_recordingToFile = false;
     return setEngineProperty(QStringLiteral("record-file"), QString());
 }
 

@@ -208,6 +208,10 @@ private:
     bool m_disposed = false;
     bool m_destroying = false;
     bool m_seekable = false;
+    // The engine's recorder writes the stream to a file: reopens read every track in full.
+    bool m_recordingToFile = false;
+    // The last open read only the tracks the container declares.
+    bool m_openedOnDeclaredTracks = false;
 
     // What the engine reported.
     QTimer m_startTimer;
