@@ -114,7 +114,11 @@ EpgNotifier::EpgNotifier(QString dataFolder, Settings settings, const Clock &clo
 {
 }
 
-EpgNotifier::~EpgNotifier() = default;
+EpgNotifier::~EpgNotifier()
+{
+    // Dropped with its holder too (a cleared cache refreshes the guide's provider).
+    releaseInWorker(std::move(m_state.guide));
+}
 
 QString EpgNotifier::cachePath() const
 {
