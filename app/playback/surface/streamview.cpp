@@ -788,8 +788,8 @@ QCoro::Task<Result<void>> StreamView::setEngineRecordFile(QString path)
         m_recordingToFile = true;
         m_holdPicture = true;
         openCurrent(std::nullopt);
-        const auto loaded = co_await qCoro(player.data(), &EnginePlayer::fileLoaded,
-                                           std::chrono::seconds(timeoutSeconds()));
+        auto fileLoaded = qCoro(player.data(), &EnginePlayer::fileLoaded, std::chrono::seconds(timeoutSeconds()));
+        const auto loaded = co_await std::move(fileLoaded);
         if (!self || !player || self->m_disposed || !loaded) {
             if (self)
                 self->m_recordingToFile = false;
