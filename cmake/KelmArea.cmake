@@ -38,4 +38,5 @@ function(kelm_add_area name uri)
     Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::Network Qt6::Concurrent
     QCoro6::Core QCoro6::Network QCoro6::Qml ${ARG_LIBS})
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  kelm_precompile_common_headers(${target})
 endfunction()
