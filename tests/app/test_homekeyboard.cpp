@@ -25,14 +25,15 @@ ContentItemPtr catalogueItem(const QString &id, const QString &group, const QStr
 
 struct HomeKeyboard : AppRoot {
     // The home screen of an account whose catalogue has two channel groups, films and series;
-    // the sidebar never narrows by itself, so the tools list stays as the keys leave it.
-    void openHome()
+    // by default the sidebar never narrows by itself, so the tools list stays as the keys
+    // leave it.
+    void openHome(qint64 sidebarAutohideDelay = -1)
     {
-        prepare([](BoxStore &store) {
+        prepare([&](BoxStore &store) {
             ASSERT_TRUE(store.open(BoxNames::profiles).ok());
             Result<Box *> settings = store.open(BoxNames::settings);
             ASSERT_TRUE(settings.ok());
-            (*settings)->put("sidebar_autohide_delay", qint64(-1));
+            (*settings)->put("sidebar_autohide_delay", sidebarAutohideDelay);
         });
         const QString playlist = writePlaylist(3);
         start();
@@ -210,6 +211,28 @@ TEST_F(HomeKeyboard, EachToolScreenTakesTheKeysAtOnceAndGivesThemBackOnEscape)
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return depth() == 1; }));
     EXPECT_TRUE(focusedOn(QStringLiteral("tool_speed_test")));
+}
+
+// The sidebar narrows while a tool screen is open (its tools list folds away): closing the
+// screen gives the keys back to the sidebar, the nearest to the tools entry that went.
+TEST_F(HomeKeyboard, AToolScreenClosedAfterTheSidebarNarrowedGivesTheKeysBackToTheSidebar)
+{
+    openHome(0); // 300 ms
+    key(Qt::Key_Left);
+    ASSERT_TRUE(focusedOn(QStringLiteral("entry_top_All")));
+    walkTo(Qt::Key_Down, QStringLiteral("toolsBar"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { QQuickItem *t = item("tool_settings"); return t && t->isVisible(); }));
+    walkTo(Qt::Key_Down, QStringLiteral("tool_settings"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return depth() == 2 && item("settingsTabs") && item("settingsTabs")->hasActiveFocus(); }));
+    QQuickItem *sidebar = item("homeSidebar");
+    ASSERT_TRUE(waitFor([&] { return sidebar->width() == 70; })) << "the sidebar narrows behind the settings";
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return depth() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return focusIsIn("homeSidebar"); })) << focused().toStdString();
+    EXPECT_TRUE(waitFor([&] { return sidebar->width() == 280; })) << "the keys in it widen it";
+    grabTo("home-keys-back-from-settings");
 }
 
 } // namespace

@@ -705,7 +705,8 @@ bool RemoteKeys::focusNearest(QQuickItem *scope, const QRectF &where)
     rects.reserve(candidates.size());
     for (const Candidate &c : candidates)
         rects.push_back(c.rect);
-    const std::optional<std::size_t> picked = pickNearest(where, rects);
+    // The scope may be on its way in (a screen sliding back): compare where it is now.
+    const std::optional<std::size_t> picked = pickNearest(scope->mapRectToScene(where), rects);
     if (!picked)
         return false;
     focus(candidates[*picked].item);

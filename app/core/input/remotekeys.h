@@ -90,8 +90,8 @@ public:
     // it; true when one did. The mouse buttons bound to actions come in here.
     static bool raiseAction(QQuickItem *from, AppAction action, bool autoRepeat = false);
 
-    // Gives the focus to the focusable item of `scope` nearest to `where` (in the scene), as
-    // far as its scrolling areas show it; false when `scope` holds none.
+    // Gives the focus to the focusable item of `scope` nearest to `where` (in the scope's own
+    // coordinates), as far as its scrolling areas show it; false when `scope` holds none.
     static bool focusNearest(QQuickItem *scope, const QRectF &where);
 
     // Scrolls `item` into view in every enclosing Flickable (and a view's current cell into

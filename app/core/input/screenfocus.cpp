@@ -18,9 +18,10 @@ bool isInside(const QQuickItem *item, const QQuickItem *ancestor)
     return false;
 }
 
-QRectF sceneRect(const QQuickItem *item)
+// Where `item` lies in `screen`: the screen itself may be moving (sliding in or out).
+QRectF rectIn(const QQuickItem *screen, const QQuickItem *item)
 {
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return item->mapRectToItem(screen, QRectF(0, 0, item->width(), item->height()));
 }
 
 } // namespace
@@ -72,9 +73,9 @@ void ScreenFocus::remember()
         return;
     if (Spot *spot = spotOf(m_current)) {
         spot->item = item;
-        spot->rect = sceneRect(item);
+        spot->rect = rectIn(m_current, item);
     } else {
-        m_spots.push_back({m_current, item, sceneRect(item)});
+        m_spots.push_back({m_current, item, rectIn(m_current, item)});
     }
 }
 
@@ -85,7 +86,7 @@ void ScreenFocus::showCurrent()
         return;
     // The covered screen's spot where it is now: its lists may have scrolled since it was taken.
     if (Spot *covered = m_current ? spotOf(m_current) : nullptr; covered && covered->item)
-        covered->rect = sceneRect(covered->item);
+        covered->rect = rectIn(m_current, covered->item);
     m_current = next;
     if (m_current && m_window)
         giveFocus(m_current);

@@ -44,7 +44,7 @@ private Q_SLOTS:
     void remember();
 
 private:
-    // Where the focus was in a screen: the item, and its place in the scene.
+    // Where the focus was in a screen: the item, and its place in the screen.
     struct Spot {
         QPointer<QQuickItem> screen;
         QPointer<QQuickItem> item;
