@@ -197,6 +197,25 @@ TEST_F(HomeKeyboard, EachToolScreenTakesTheKeysAtOnceAndGivesThemBackOnEscape)
     key(Qt::Key_Down);
     EXPECT_TRUE(focusIsIn("playerTab")) << focused().toStdString();
     grabTo("settings-keys-player-tab");
+
+    // A dialog of the screen: Escape closes the dialog only, and the keys come back to the
+    // control that opened it.
+    walkTo(Qt::Key_Up, QStringLiteral("settingsTabs"));
+    while (tabs->property("currentIndex").toInt() < 4)
+        key(Qt::Key_Right);
+    key(Qt::Key_Down);
+    ASSERT_TRUE(focusIsIn("dataTab")) << focused().toStdString();
+    walkTo(Qt::Key_Down, QStringLiteral("clearCache"));
+    ASSERT_EQ(focused(), QStringLiteral("clearCache"));
+    key(Qt::Key_Return);
+    QObject *confirm = object("cacheConfirm");
+    ASSERT_TRUE(confirm);
+    ASSERT_TRUE(waitFor([&] { return confirm->property("opened").toBool(); }));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !confirm->property("visible").toBool(); }));
+    EXPECT_EQ(depth(), 2) << "the settings stay";
+    EXPECT_TRUE(focusedOn(QStringLiteral("clearCache")));
+
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return depth() == 1; }));
     EXPECT_TRUE(focusedOn(QStringLiteral("tool_settings"))) << "back where it was";
