@@ -81,6 +81,12 @@ struct HomeKeyboard : AppRoot {
         return met;
     }
     int depth() { return item("rootStack")->property("depth").toInt(); }
+    // A picture once the screens have stopped sliding.
+    void shoot(const char *name)
+    {
+        EXPECT_TRUE(waitFor([&] { return !item("rootStack")->property("busy").toBool(); }));
+        grabTo(QString::fromLatin1(name));
+    }
     ::testing::AssertionResult focusedOn(const QString &name)
     {
         if (waitFor([&] { return focused() == name; }))
@@ -102,7 +108,7 @@ TEST_F(HomeKeyboard, TheSidebarIsWalkedEntryByEntryAndLeftAndRightCrossToTheBody
     key(Qt::Key_Left);
     EXPECT_TRUE(focusedOn(QStringLiteral("entry_top_All")));
     EXPECT_TRUE(focusIsIn("homeSidebar"));
-    grabTo("home-keys-sidebar");
+    shoot("home-keys-sidebar");
 
     // Down walks the entries in their order, never leaving for the body or the header.
     const QStringList met = walkTo(Qt::Key_Down, QStringLiteral("entry_section_series"));
@@ -153,7 +159,7 @@ TEST_F(HomeKeyboard, TheHeaderControlsAreReachedAndTheLanguageMenuClosesOnEscape
                                 QStringLiteral("quitButton")}));
     key(Qt::Key_Right);
     EXPECT_EQ(focused(), QStringLiteral("quitButton")) << "nothing beyond the last control";
-    grabTo("home-keys-header");
+    shoot("home-keys-header");
 
     // The language menu opens on select and closes on Escape, keeping the keys on it.
     walkTo(Qt::Key_Left, QStringLiteral("contentLanguageMenu"));
@@ -196,13 +202,16 @@ TEST_F(HomeKeyboard, EachToolScreenTakesTheKeysAtOnceAndGivesThemBackOnEscape)
     EXPECT_EQ(tabs->property("currentIndex").toInt(), 1);
     key(Qt::Key_Down);
     EXPECT_TRUE(focusIsIn("playerTab")) << focused().toStdString();
-    grabTo("settings-keys-player-tab");
+    shoot("settings-keys-player-tab");
 
     // A dialog of the screen: Escape closes the dialog only, and the keys come back to the
     // control that opened it.
-    walkTo(Qt::Key_Up, QStringLiteral("settingsTabs"));
-    while (tabs->property("currentIndex").toInt() < 4)
+    for (int i = 0; i < 5 && !tabs->hasActiveFocus(); ++i)
+        key(Qt::Key_Up);
+    ASSERT_TRUE(tabs->hasActiveFocus()) << focused().toStdString();
+    for (int i = 0; i < 3; ++i)
         key(Qt::Key_Right);
+    ASSERT_EQ(tabs->property("currentIndex").toInt(), 4);
     key(Qt::Key_Down);
     ASSERT_TRUE(focusIsIn("dataTab")) << focused().toStdString();
     walkTo(Qt::Key_Down, QStringLiteral("clearCache"));
@@ -226,7 +235,7 @@ TEST_F(HomeKeyboard, EachToolScreenTakesTheKeysAtOnceAndGivesThemBackOnEscape)
     key(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return depth() == 2 && item("speedTestScreen"); }));
     EXPECT_TRUE(focusedOn(QStringLiteral("startButton")));
-    grabTo("speedtest-keys");
+    shoot("speedtest-keys");
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return depth() == 1; }));
     EXPECT_TRUE(focusedOn(QStringLiteral("tool_speed_test")));
@@ -251,7 +260,7 @@ TEST_F(HomeKeyboard, AToolScreenClosedAfterTheSidebarNarrowedGivesTheKeysBackToT
     ASSERT_TRUE(waitFor([&] { return depth() == 1; }));
     EXPECT_TRUE(waitFor([&] { return focusIsIn("homeSidebar"); })) << focused().toStdString();
     EXPECT_TRUE(waitFor([&] { return sidebar->width() == 280; })) << "the keys in it widen it";
-    grabTo("home-keys-back-from-settings");
+    shoot("home-keys-back-from-settings");
 }
 
 } // namespace

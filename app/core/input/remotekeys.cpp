@@ -137,12 +137,18 @@ struct Candidate {
 };
 
 // The focusable items below `root`, not descending into one (a view is one target) nor into
-// hidden parts, leaving out `origin` and what lies inside it. Only what a clipping item shows
-// counts, and inside a scrolling area that does not hold `origin` only what the area shows:
-// the remote goes to what is seen, and moves inside the area then bring the rest into view.
+// hidden parts nor into the screens under the one a StackView shows, leaving out `origin` and
+// what lies inside it. Only what a clipping item shows counts, and inside a scrolling area that
+// does not hold `origin` only what the area shows: the remote goes to what is seen, and moves
+// inside the area then bring the rest into view.
 void collectFocusable(QQuickItem *root, const QQuickItem *origin, const QRectF &clip, std::vector<Candidate> &out)
 {
+    // Of a stack of screens only the one shown counts, also while another slides away.
+    QQuickItem *shownScreen =
+        root->inherits("QQuickStackView") ? root->property("currentItem").value<QQuickItem *>() : nullptr;
     for (QQuickItem *child : root->childItems()) {
+        if (shownScreen && child != shownScreen)
+            continue;
         // Open popups live in the window's overlay: they are never reached from the page below.
         if (child == origin || !child->isVisible() || child->inherits("QQuickOverlay"))
             continue;
@@ -159,6 +165,15 @@ void collectFocusable(QQuickItem *root, const QQuickItem *origin, const QRectF &
             inner = clip.intersected(sceneRect(child));
         collectFocusable(child, origin, inner, out);
     }
+}
+
+std::vector<QRectF> rectsOf(const std::vector<Candidate> &candidates)
+{
+    std::vector<QRectF> rects;
+    rects.reserve(candidates.size());
+    for (const Candidate &c : candidates)
+        rects.push_back(c.rect);
+    return rects;
 }
 
 // The item the keys act from: the focused item, or the view whose delegate holds the focus
@@ -260,9 +275,8 @@ void followFocusInView(QQuickItem *item)
 } // namespace
 
 // Per window: keeps the focused item in view, and its cell current in its view, whatever moved
-// the focus, and offers the keys of
-// a text field to the nearest handler before the field sees them (so up and down leave a
-// one-line field instead of moving its cursor).
+// the focus, and offers the keys of a text field to the nearest handler before the field sees
+// them (so up and down leave a one-line field instead of moving its cursor).
 class RemoteWindowWatch final : public QObject {
 public:
     explicit RemoteWindowWatch(QQuickWindow *window) : QObject(window), m_window(window)
@@ -644,10 +658,7 @@ void RemoteKeys::focusInside(QQuickItem *target, QQuickItem *origin, const QRect
     const QRectF everywhere(-1e7, -1e7, 2e7, 2e7);
     std::vector<Candidate> candidates;
     collectFocusable(target, origin, everywhere, candidates);
-    std::vector<QRectF> rects;
-    rects.reserve(candidates.size());
-    for (const Candidate &c : candidates)
-        rects.push_back(c.rect);
+    const std::vector<QRectF> rects = rectsOf(candidates);
     std::optional<std::size_t> picked = pickInDirection(originRect, rects, direction);
     if (!picked)
         picked = pickNearest(originRect, rects);
@@ -662,11 +673,7 @@ bool RemoteKeys::moveFrom(QQuickItem *origin, const QRectF &originRect, AppActio
         std::vector<Candidate> candidates;
         collectFocusable(scope, origin, everywhere, candidates);
         std::erase_if(candidates, [&](const Candidate &c) { return isInside(origin, c.item); });
-        std::vector<QRectF> rects;
-        rects.reserve(candidates.size());
-        for (const Candidate &c : candidates)
-            rects.push_back(c.rect);
-        const std::optional<std::size_t> picked = pickInDirection(originRect, rects, direction);
+        const std::optional<std::size_t> picked = pickInDirection(originRect, rectsOf(candidates), direction);
         return picked ? candidates[*picked].item : nullptr;
     };
     for (QQuickItem *scope = m_item; scope; scope = scope->parentItem()) {
@@ -701,10 +708,7 @@ bool RemoteKeys::focusNearest(QQuickItem *scope, const QRectF &where)
     const QRectF everywhere(-1e7, -1e7, 2e7, 2e7);
     std::vector<Candidate> candidates;
     collectFocusable(scope, nullptr, everywhere, candidates);
-    std::vector<QRectF> rects;
-    rects.reserve(candidates.size());
-    for (const Candidate &c : candidates)
-        rects.push_back(c.rect);
+    const std::vector<QRectF> rects = rectsOf(candidates);
     // The scope may be on its way in (a screen sliding back): compare where it is now.
     const std::optional<std::size_t> picked = pickNearest(scope->mapRectToScene(where), rects);
     if (!picked)
