@@ -21,6 +21,7 @@
 #include "shell/intro/introcontroller.h"
 #include "shell/intro/introsoundfile.h"
 
+#include "approot.h"
 #include "support/tempdatafolder.h"
 #include "support/waitfor.h"
 
@@ -53,99 +54,6 @@ using namespace kelm::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-struct AppRoot : ::testing::Test {
-    // Every start opens with the intro: a twentieth of its time here, and its sound played
-    // with no sound card.
-    void SetUp() override
-    {
-        IntroController::setDefaultTimeScale(0.05);
-        setExtraEngineOptions({{QStringLiteral("ao"), QStringLiteral("null")}});
-    }
-    // Writes into the data folder before the app opens it, as an earlier run would have.
-    void prepare(const std::function<void(BoxStore &)> &write)
-    {
-        BoxStore store;
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        ASSERT_TRUE(QDir().mkpath(folder));
-        store.initialise(folder);
-        ASSERT_TRUE(registerRecordAdapters(store).ok());
-        write(store);
-        store.waitForWrites();
-    }
-    void start()
-    {
-        startup = std::make_unique<NormalStartup>(appStartupHooks());
-        startup->openData();
-        window = startup->startUi();
-        ASSERT_TRUE(window);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    }
-    void TearDown() override
-    {
-        startup.reset();
-        QLocale::setDefault(QLocale::c());
-        IntroController::setDefaultTimeScale(1.0);
-        setExtraEngineOptions({});
-    }
-
-    // Screens made by the StackView and dialogs made by a screen have a visual parent only: the
-    // search follows both trees.
-    static QObject *find(QObject *from, const QString &name)
-    {
-        if (!from)
-            return nullptr;
-        if (from->objectName() == name)
-            return from;
-        for (QObject *child : from->children())
-            if (QObject *found = find(child, name))
-                return found;
-        if (auto *item = qobject_cast<QQuickItem *>(from))
-            for (QQuickItem *child : item->childItems())
-                if (child->parent() != from)
-                    if (QObject *found = find(child, name))
-                        return found;
-        return nullptr;
-    }
-    QObject *object(const char *name) { return find(window->contentItem(), QString::fromLatin1(name)); }
-    QQuickItem *item(const char *name) { return qobject_cast<QQuickItem *>(object(name)); }
-    ::testing::AssertionResult accountScreenShown()
-    {
-        return waitFor([&] {
-            auto *screen = item("chooseAccountScreen");
-            auto *stack = item("rootStack");
-            return screen && stack && stack->property("currentItem").value<QQuickItem *>() == screen
-                   && stack->property("busy").toBool() == false;
-        }, 15s);
-    }
-    ::testing::AssertionResult homeShown()
-    {
-        return waitFor([&] {
-            auto *screen = item("homeScreen");
-            auto *stack = item("rootStack");
-            return screen && stack && stack->property("currentItem").value<QQuickItem *>() == screen
-                   && stack->property("busy").toBool() == false;
-        }, 15s);
-    }
-    void key(Qt::Key k) { QTest::keyClick(window, k); }
-    void type(const char *text)
-    {
-        for (const char *c = text; *c; ++c)
-            QTest::keyClick(window, *c);
-    }
-    QString grabTo(const QString &name)
-    {
-        QDir().mkpath(KELM_BUILD_DIR "/screenshots");
-        const QString path = QStringLiteral(KELM_BUILD_DIR "/screenshots/") + name + QStringLiteral(".png");
-        window->grabWindow().save(path);
-        return path;
-    }
-
-    TempDataFolder data;
-    std::unique_ptr<NormalStartup> startup;
-    QQuickWindow *window = nullptr;
-};
 
 // What a user sees at every start: the intro with its sound, at its own pace, then the account
 // choice fading in over it.
@@ -235,17 +143,6 @@ TEST_F(AppRoot, TheToolkitLocaleIsUsEnglish)
     EXPECT_EQ(find(item("chooseAccountScreen"), "title")->property("text").toString(), "CHOISISSEZ VOTRE COMPTE");
 }
 
-// A playlist file of `count` live channels in the group "TV", in the data folder's parent.
-QString writePlaylist(int count)
-{
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/../tv.m3u");
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#EXTM3U\n");
-    for (int i = 0; i < count; ++i)
-        file.write(QStringLiteral("#EXTINF:-1 group-title=\"TV\",Chaine %1\nhttp://s.test/%1.ts\n").arg(i).toUtf8());
-    return QFileInfo(path).absoluteFilePath();
-}
 
 // Choosing an account with Enter ends on the home screen; a category's grid is then driven by
 // keys alone: arrows, Page Down, Enter opens the player, back stays on the home screen.

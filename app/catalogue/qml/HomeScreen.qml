@@ -23,9 +23,10 @@ Page {
         onBodyChanged: Qt.callLater(homePage.focusBody)
     }
 
-    // Focus goes to the body when it changes kind, unless the user is in the header.
+    // Focus goes to the body when it changes kind, unless the user is in the header or the
+    // sidebar: a category chosen there shows beside it, and right goes to it.
     function focusBody() {
-        if (!home || header.activeFocus)
+        if (!home || header.activeFocus || sidebar.activeFocus)
             return
         if (bodyLoader.item)
             bodyLoader.item.forceActiveFocus()
@@ -40,6 +41,8 @@ Page {
             objectName: "homeSidebar"
             Layout.fillHeight: true
             Layout.preferredWidth: width
+            // Right from anywhere in the sidebar goes back into the body, where it was.
+            RemoteKeys.right: body
         }
 
         ColumnLayout {
@@ -67,8 +70,9 @@ Page {
                 focus: true
                 clip: true
                 // Up from the body's top edge goes to the header above it, not to the sidebar's
-                // toggle in the corner.
+                // toggle in the corner; left from its left edge to the sidebar, where it was.
                 RemoteKeys.up: header
+                RemoteKeys.left: sidebar
 
                 Loader {
                     id: bodyLoader
@@ -144,11 +148,11 @@ Page {
     }
     Component {
         id: gridBody
-        ContentGrid { controller: home }
+        ContentGrid { controller: home; focus: true }
     }
     Component {
         id: rowsBody
-        HomeRows { controller: home }
+        HomeRows { controller: home; focus: true }
     }
 
     SelectionBar {

@@ -77,6 +77,9 @@ ApplicationWindow {
         }
     }
 
+    // Each screen shown takes the keys at once; one shown again gets its focus back.
+    ScreenFocus { view: stack }
+
     Connections {
         target: AppNavigator
         function onPushRequested(url, properties) { stack.push(url, properties) }

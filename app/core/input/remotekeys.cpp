@@ -137,12 +137,18 @@ struct Candidate {
 };
 
 // The focusable items below `root`, not descending into one (a view is one target) nor into
-// hidden parts, leaving out `origin` and what lies inside it. Inside a scrolling area that
-// does not hold `origin`, only what the area shows counts: the remote goes to what is seen,
-// and moves inside the area then bring the rest into view.
+// hidden parts nor into the screens under the one a StackView shows, leaving out `origin` and
+// what lies inside it. Only what a clipping item shows counts, and inside a scrolling area that
+// does not hold `origin` only what the area shows: the remote goes to what is seen, and moves
+// inside the area then bring the rest into view.
 void collectFocusable(QQuickItem *root, const QQuickItem *origin, const QRectF &clip, std::vector<Candidate> &out)
 {
+    // Of a stack of screens only the one shown counts, also while another slides away.
+    QQuickItem *shownScreen =
+        root->inherits("QQuickStackView") ? root->property("currentItem").value<QQuickItem *>() : nullptr;
     for (QQuickItem *child : root->childItems()) {
+        if (shownScreen && child != shownScreen)
+            continue;
         // Open popups live in the window's overlay: they are never reached from the page below.
         if (child == origin || !child->isVisible() || child->inherits("QQuickOverlay"))
             continue;
@@ -152,11 +158,22 @@ void collectFocusable(QQuickItem *root, const QQuickItem *origin, const QRectF &
                 out.push_back({child, rect});
             continue;
         }
+        // A clipping item shows only its own rectangle (a banner folded to no height shows
+        // nothing); a scrolling area that holds the origin brings the rest into view.
         QRectF inner = clip;
-        if (isFlickable(child) && !isInside(origin, child))
+        if (isFlickable(child) ? !isInside(origin, child) : child->clip())
             inner = clip.intersected(sceneRect(child));
         collectFocusable(child, origin, inner, out);
     }
+}
+
+std::vector<QRectF> rectsOf(const std::vector<Candidate> &candidates)
+{
+    std::vector<QRectF> rects;
+    rects.reserve(candidates.size());
+    for (const Candidate &c : candidates)
+        rects.push_back(c.rect);
+    return rects;
 }
 
 // The item the keys act from: the focused item, or the view whose delegate holds the focus
@@ -226,19 +243,50 @@ void scrollFlickableTo(QQuickItem *flickable, QQuickItem *item)
          r.right());
 }
 
+// The cell of an item view that holds `item`, and that view; null when `item` lies in no cell.
+QQuickItem *enclosingCell(QQuickItem *item, QQuickItem **view)
+{
+    for (QQuickItem *cell = item; cell && cell->parentItem(); cell = cell->parentItem()) {
+        QQuickItem *content = cell->parentItem();
+        QQuickItem *owner = content->parentItem();
+        if (isItemView(owner) && owner->property("contentItem").value<QQuickItem *>() == content) {
+            *view = owner;
+            return cell;
+        }
+    }
+    return nullptr;
+}
+
+// A cell that took the focus by any means (a click, a screen coming back) becomes its view's
+// current cell, so the next move starts from the cell the user sees focused.
+void followFocusInView(QQuickItem *item)
+{
+    QQuickItem *view = nullptr;
+    QQuickItem *cell = enclosingCell(item, &view);
+    if (!cell)
+        return;
+    int index = -1;
+    QMetaObject::invokeMethod(view, "indexAt", Q_RETURN_ARG(int, index),
+                              Q_ARG(qreal, cell->x() + cell->width() / 2), Q_ARG(qreal, cell->y() + cell->height() / 2));
+    if (index >= 0 && index != view->property("currentIndex").toInt())
+        view->setProperty("currentIndex", index);
+}
+
 } // namespace
 
-// Per window: keeps the focused item in view whatever moved the focus, and offers the keys of
-// a text field to the nearest handler before the field sees them (so up and down leave a
-// one-line field instead of moving its cursor).
+// Per window: keeps the focused item in view, and its cell current in its view, whatever moved
+// the focus, and offers the keys of a text field to the nearest handler before the field sees
+// them (so up and down leave a one-line field instead of moving its cursor).
 class RemoteWindowWatch final : public QObject {
 public:
     explicit RemoteWindowWatch(QQuickWindow *window) : QObject(window), m_window(window)
     {
         setObjectName(QStringLiteral("kelmRemoteWindowWatch"));
         connect(window, &QQuickWindow::activeFocusItemChanged, this, [this] {
-            if (QQuickItem *item = m_window->activeFocusItem())
+            if (QQuickItem *item = m_window->activeFocusItem()) {
+                followFocusInView(item);
                 RemoteKeys::scrollIntoView(item);
+            }
         });
         window->installEventFilter(this);
     }
@@ -296,6 +344,16 @@ RemoteKeys::RemoteKeys(QObject *attachee) : QObject(attachee), m_item(qobject_ca
     m_item->installEventFilter(this);
     connect(m_item, &QQuickItem::windowChanged, this, &RemoteKeys::watchWindow);
     watchWindow();
+    if (isItemView(m_item))
+        connect(m_item, SIGNAL(countChanged()), this, SLOT(keepCurrentInRange()));
+}
+
+void RemoteKeys::keepCurrentInRange()
+{
+    const int count = m_item->property("count").toInt();
+    const int index = m_item->property("currentIndex").toInt();
+    if (count > 0 && (index < 0 || index >= count))
+        m_item->setProperty("currentIndex", std::clamp(index, 0, count - 1));
 }
 
 RemoteKeys::~RemoteKeys() = default;
@@ -588,6 +646,26 @@ bool RemoteKeys::moveInView(AppAction direction)
     return true;
 }
 
+void RemoteKeys::focusInside(QQuickItem *target, QQuickItem *origin, const QRectF &originRect, AppAction direction)
+{
+    focus(target);
+    // A scope that kept the place of its focus hands it on; one that never held a focused
+    // control (a header on the first visit) gets the control of it that lies that way, or the
+    // nearest one.
+    QQuickItem *landed = focusOrigin(target->window());
+    if (landed && isFocusable(landed) && landed->isVisible())
+        return;
+    const QRectF everywhere(-1e7, -1e7, 2e7, 2e7);
+    std::vector<Candidate> candidates;
+    collectFocusable(target, origin, everywhere, candidates);
+    const std::vector<QRectF> rects = rectsOf(candidates);
+    std::optional<std::size_t> picked = pickInDirection(originRect, rects, direction);
+    if (!picked)
+        picked = pickNearest(originRect, rects);
+    if (picked)
+        focus(candidates[*picked].item);
+}
+
 bool RemoteKeys::moveFrom(QQuickItem *origin, const QRectF &originRect, AppAction direction)
 {
     const QRectF everywhere(-1e7, -1e7, 2e7, 2e7);
@@ -595,11 +673,7 @@ bool RemoteKeys::moveFrom(QQuickItem *origin, const QRectF &originRect, AppActio
         std::vector<Candidate> candidates;
         collectFocusable(scope, origin, everywhere, candidates);
         std::erase_if(candidates, [&](const Candidate &c) { return isInside(origin, c.item); });
-        std::vector<QRectF> rects;
-        rects.reserve(candidates.size());
-        for (const Candidate &c : candidates)
-            rects.push_back(c.rect);
-        const std::optional<std::size_t> picked = pickInDirection(originRect, rects, direction);
+        const std::optional<std::size_t> picked = pickInDirection(originRect, rectsOf(candidates), direction);
         return picked ? candidates[*picked].item : nullptr;
     };
     for (QQuickItem *scope = m_item; scope; scope = scope->parentItem()) {
@@ -609,7 +683,7 @@ bool RemoteKeys::moveFrom(QQuickItem *origin, const QRectF &originRect, AppActio
                 return true;
             }
             if (QQuickItem *n = handler->neighbour(direction); canTakeFocus(n) && n != origin) {
-                focus(n);
+                focusInside(n, origin, originRect, direction);
                 return true;
             }
         } else if (isFlickable(scope) && !isItemView(scope)) {
@@ -624,6 +698,23 @@ bool RemoteKeys::moveFrom(QQuickItem *origin, const QRectF &originRect, AppActio
             break; // a dialog keeps the focus inside it
     }
     return false;
+}
+
+bool RemoteKeys::focusNearest(QQuickItem *scope, const QRectF &where)
+{
+    if (!scope || !scope->window())
+        return false;
+    polishTree(scope);
+    const QRectF everywhere(-1e7, -1e7, 2e7, 2e7);
+    std::vector<Candidate> candidates;
+    collectFocusable(scope, nullptr, everywhere, candidates);
+    const std::vector<QRectF> rects = rectsOf(candidates);
+    // The scope may be on its way in (a screen sliding back): compare where it is now.
+    const std::optional<std::size_t> picked = pickNearest(scope->mapRectToScene(where), rects);
+    if (!picked)
+        return false;
+    focus(candidates[*picked].item);
+    return true;
 }
 
 void RemoteKeys::scrollIntoView(QQuickItem *item)

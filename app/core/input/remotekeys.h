@@ -26,9 +26,11 @@ class RemoteWindowWatch;
 // process, so remapping a key changes every screen at once.
 // - up/down/left/right: in a GridView or ListView the current index moves (down from a cell
 //   with nothing straight below lands on the nearest cell of the next row); at the view's
-//   edge, or from any other item, the focus moves to the explicit neighbour of that side when
-//   one is set, else to the nearest focusable item in that direction, searched in the
-//   attached item and then in each enclosing item that has this handler. A text field keeps
+//   edge, or from any other item, the focus moves to the nearest focusable item in that
+//   direction, searched in the attached item and then in each enclosing item that has this
+//   handler; where one of them has none that way, to its explicit neighbour of that side when
+//   one is set (a scope hands the focus on to where it last was inside, or on the first visit
+//   to its control that lies that way). A text field keeps
 //   left/right while its cursor is inside the text.
 // - select: a short press is `activated`, a press held for `holdInterval` is `longPressed`
 //   (only when something listens to it). A held key that arrives as release/press pairs counts
@@ -38,7 +40,11 @@ class RemoteWindowWatch;
 // - back, playPause, info, menu, pageUp, pageDown: `action`, raised at the focused item and
 //   then at each enclosing handler until one accepts it.
 // Every focus move, whatever caused it, scrolls the focused item into view in each enclosing
-// Flickable, GridView or ListView.
+// Flickable, GridView or ListView, and makes the cell that holds it the current one of its view.
+// A view whose cells take the focus themselves (`focus: ListView.isCurrentItem`, not in the tab
+// chain) is one target for the moves around it, and moves inside it go by its current index.
+// A GridView or ListView with this handler always has a current cell while it has cells: after
+// a change of model the current index is brought back inside the view.
 // A control that only wants select (a button, a tile) sets `movesFocus: false`: up, down, left
 // and right then go on to the enclosing items as if the control had no handler.
 class RemoteKeys : public QObject {
@@ -84,6 +90,10 @@ public:
     // it; true when one did. The mouse buttons bound to actions come in here.
     static bool raiseAction(QQuickItem *from, AppAction action, bool autoRepeat = false);
 
+    // Gives the focus to the focusable item of `scope` nearest to `where` (in the scope's own
+    // coordinates), as far as its scrolling areas show it; false when `scope` holds none.
+    static bool focusNearest(QQuickItem *scope, const QRectF &where);
+
     // Scrolls `item` into view in every enclosing Flickable (and a view's current cell into
     // the view when `item` is a GridView or ListView).
     static void scrollIntoView(QQuickItem *item);
@@ -100,6 +110,9 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+private Q_SLOTS:
+    void keepCurrentInRange();
+
 private:
     friend class RemoteWindowWatch;
     // The handler nearest above `item` (or on it).
@@ -114,6 +127,7 @@ private:
     bool move(AppAction direction);
     bool moveInView(AppAction direction);
     bool moveFrom(QQuickItem *origin, const QRectF &originRect, AppAction direction);
+    static void focusInside(QQuickItem *target, QQuickItem *origin, const QRectF &originRect, AppAction direction);
     bool focusNextField(QQuickItem *field);
     SelectTarget selectTargetFor(QQuickItem *focus) const;
     bool listens(const char *signal) const;

@@ -1,5 +1,6 @@
 #include "core/input/spatialfocus.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -80,6 +81,27 @@ std::optional<std::size_t> pickInDirection(const QRectF &origin, const std::vect
         }
     }
     return inLine ? inLine : nearest;
+}
+
+std::optional<std::size_t> pickNearest(const QRectF &origin, const std::vector<QRectF> &candidates)
+{
+    std::optional<std::size_t> nearest;
+    std::pair<qreal, qreal> nearestScore{std::numeric_limits<qreal>::max(), 0};
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const QRectF &c = candidates[i];
+        if (c.isEmpty())
+            continue;
+        // The gap between the two rectangles (0 when they overlap), then between their centres.
+        const qreal dx = std::max<qreal>({0, c.left() - origin.right(), origin.left() - c.right()});
+        const qreal dy = std::max<qreal>({0, c.top() - origin.bottom(), origin.top() - c.bottom()});
+        const QPointF centres = c.center() - origin.center();
+        const std::pair<qreal, qreal> score{std::hypot(dx, dy), std::hypot(centres.x(), centres.y())};
+        if (!nearest || score < nearestScore) {
+            nearest = i;
+            nearestScore = score;
+        }
+    }
+    return nearest;
 }
 
 std::optional<int> stepInView(int index, int count, int lineLength, bool alongRows, AppAction direction)

@@ -19,6 +19,11 @@ namespace kelm {
 std::optional<std::size_t> pickInDirection(const QRectF &origin, const std::vector<QRectF> &candidates,
                                            AppAction direction);
 
+// The candidate nearest to `origin` whatever the direction (one that overlaps it first), as an
+// index into `candidates`, or nothing when there is none: where the focus goes back to when
+// the item it was on has gone.
+std::optional<std::size_t> pickNearest(const QRectF &origin, const std::vector<QRectF> &candidates);
+
 // How the index of a remote-style item view moves. `lineLength` is the number of cells
 // across the flow (the columns of a grid that fills rows, the rows of one that fills columns,
 // 1 for a list); `alongRows` says the view fills rows first (a grid left to right, a

@@ -125,6 +125,10 @@ FocusScope {
         width: parent.width
         clip: true
         focus: true
+        // One stop for the keys around it; up and down inside walk its entries by index, so
+        // the moves follow the list's own order whatever the width is doing.
+        activeFocusOnTab: true
+        RemoteKeys.onActivated: if (currentItem) currentItem.activated()
         model: controller.entries
         boundsBehavior: Flickable.StopAtBounds
         keyNavigationEnabled: false
@@ -136,6 +140,9 @@ FocusScope {
 
         delegate: SidebarEntry {
             width: ListView.view.width
+            // The list moves its current entry; the entry only shows it.
+            activeFocusOnTab: false
+            focus: ListView.isCurrentItem
             expanded: sidebar.expanded
             favoritesAmber: controller.favoritesAmber
             sectionColor: sidebar.sectionColor(section)

@@ -7,14 +7,20 @@ import Kelm.Shell
 // ("Kelm.Shell", "SettingsScreen", { initialTab }); tabs by index: 0 General, 1 Player,
 // 2 Controls, 3 Accounts, 4 Data, 5 Security, 6 Update. Left and right move along the tab bar,
 // down goes into the tab, back closes the screen.
-Rectangle {
+FocusScope {
     id: screen
     objectName: "settingsScreen"
     property int initialTab: 0
     readonly property alias controller: controller
 
-    color: Theme.surfaceDim
+    // Shown, the screen hands the keys to its tab bar.
+    focus: true
     RemoteKeys.onAction: (event) => event.accepted = controller.handleAction(event.action)
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.surfaceDim
+    }
 
     SettingsScreenController {
         id: controller

@@ -3,24 +3,24 @@ import QtQuick.Layouts
 import Kelm.Core
 import Kelm.Shell
 
-// The network speed test page, opened from the sidebar's tools menu. Closing it (closeRequested
-// from the back button or the back action) ends a running measurement.
-Rectangle {
+// The network speed test page, opened from the sidebar's tools menu. Shown, it hands the keys
+// to its start button (to the cancel button while measuring). The back button and the back
+// action close it, which ends a running measurement.
+FocusScope {
     id: screen
-    signal closeRequested()
+    objectName: "speedTestScreen"
     readonly property alias controller: controller
 
-    color: Theme.surfaceDim
     focus: true
-    RemoteKeys.onAction: (event) => {
-        if (event.name === "back") {
-            event.accepted = true
-            screen.closeRequested()
-        }
-    }
+    RemoteKeys.onAction: (event) => event.accepted = controller.handleAction(event.action)
 
     SpeedTestController {
         id: controller
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.surfaceDim
     }
 
     // App bar.
@@ -36,7 +36,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             iconName: "arrow_back"
             color: "white"
-            onTapped: screen.closeRequested()
+            onTapped: controller.close()
         }
         Text {
             anchors.left: parent.left
@@ -141,6 +141,7 @@ Rectangle {
                 tint: Theme.blueAccent
                 iconName: "speed"
                 label: Texts.tr("start_test_btn")
+                focus: !controller.testing
                 onActivated: controller.start()
             }
 
@@ -152,6 +153,7 @@ Rectangle {
                 border.width: activeFocus ? 2 : 0
                 tint: Theme.red
                 label: Texts.tr("cancel")
+                focus: controller.testing
                 onActivated: controller.cancelSpeedTest()
             }
         }

@@ -1,6 +1,8 @@
 #include "shell/speedtest/speedtestcontroller.h"
 
 #include "core/http/httpstream.h"
+#include "core/input/appaction.h"
+#include "core/navigation/navigator.h"
 #include "core/settings/settingskeys.h"
 
 #include "catalogue/contentlist/contentlistnotifier.h"
@@ -253,6 +255,20 @@ void SpeedTestController::cancelSpeedTest()
     }
     m_testing = false;
     Q_EMIT changed();
+}
+
+void SpeedTestController::close()
+{
+    cancelSpeedTest();
+    navigator().pop();
+}
+
+bool SpeedTestController::handleAction(int action)
+{
+    if (action != int(AppAction::back))
+        return false;
+    close();
+    return true;
 }
 
 } // namespace kelm

@@ -72,6 +72,10 @@ public:
     Q_INVOKABLE void start();
     // The cancel button.
     Q_INVOKABLE void cancelSpeedTest();
+    // The back button: the measurement ends at once and the page's route goes.
+    Q_INVOKABLE void close();
+    // A remote action on the page: back closes it; true when handled.
+    Q_INVOKABLE bool handleAction(int action);
     // Sets the verdict for a final rate.
     void finishSpeedTest(double mbps);
 

@@ -80,18 +80,22 @@ Window {
 struct RemoteKeysTest : ::testing::Test {
     void SetUp() override
     {
+        load(kPage);
+        grid = item("grid");
+        ASSERT_TRUE(waitFor([&] { return grid->hasActiveFocus(); }));
+    }
+    void load(const char *qml)
+    {
         container = std::make_unique<StateContainer>();
         engine = std::make_unique<QQmlEngine>();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(engine.get());
-        component.setData(kPage, QUrl(QStringLiteral("qrc:/remote_keys_test.qml")));
+        component.setData(qml, QUrl(QStringLiteral("qrc:/remote_keys_test.qml")));
         ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
         window.reset(qobject_cast<QQuickWindow *>(component.create()));
         ASSERT_TRUE(window);
         window->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        grid = item("grid");
-        ASSERT_TRUE(waitFor([&] { return grid->hasActiveFocus(); }));
     }
     void TearDown() override
     {
@@ -386,6 +390,110 @@ TEST_F(RemoteKeysTest, TabAndShiftTabWalkTheWholeChain)
             backward << focused();
     }
     EXPECT_EQ(backward.size(), 13);
+}
+
+// A column of 60 entries that take the focus themselves, 5 in view at a time, under a button
+// and over a bar, beside a body under a folded banner: a sidebar's list beside a home body.
+const char *kColumn = R"qml(
+import QtQuick
+import Kelm.Core
+Window {
+    width: 600; height: 400; visible: true
+    FocusScope {
+        anchors.fill: parent; focus: true
+        RemoteKeys.enabled: true
+        Item { objectName: "toggle"; activeFocusOnTab: true; width: 200; height: 40 }
+        ListView {
+            id: entries; objectName: "entries"
+            y: 50; width: 200; height: 200; clip: true
+            model: 60; focus: true; activeFocusOnTab: true
+            keyNavigationEnabled: false
+            RemoteKeys.enabled: true
+            delegate: Item {
+                required property int index
+                objectName: "entry" + index
+                width: 200; height: 40
+                activeFocusOnTab: false
+                focus: ListView.isCurrentItem
+                RemoteKeys.movesFocus: false
+            }
+        }
+        Item { objectName: "bar"; activeFocusOnTab: true; y: 260; width: 200; height: 40 }
+        Item { objectName: "body"; activeFocusOnTab: true; x: 300; y: 150; width: 200; height: 80 }
+        // A banner folded to no height above the body: its button is not shown.
+        Item {
+            x: 300; y: 100; width: 200; height: 0; clip: true
+            Item { objectName: "foldedButton"; activeFocusOnTab: true; width: 200; height: 40 }
+        }
+    }
+}
+)qml";
+
+struct FocusingCellsTest : RemoteKeysTest {
+    void SetUp() override
+    {
+        load(kColumn);
+        entries = item("entries");
+        ASSERT_TRUE(waitFor([&] { return focused() && focused()->objectName() == QLatin1String("entry0"); }));
+    }
+    QString focusedName() { return focused() ? focused()->objectName() : QString(); }
+    int current() { return entries->property("currentIndex").toInt(); }
+    QQuickItem *entries = nullptr;
+};
+
+TEST_F(FocusingCellsTest, UpAndDownWalkEveryEntryInOrderAndScrollTheList)
+{
+    // Focus given another way (a click, a screen coming back) moves the current entry with it.
+    QQuickItem *third = item("entry3");
+    ASSERT_TRUE(third);
+    third->forceActiveFocus();
+    EXPECT_EQ(current(), 3);
+
+    // Down meets every entry after it once, in order, far beyond the five built at first.
+    QStringList met;
+    for (int i = 0; i < 56; ++i) {
+        key(Qt::Key_Down);
+        met << focusedName();
+        ASSERT_TRUE(focused());
+        EXPECT_TRUE(inView(focused(), entries)) << focusedName().toStdString() << " is out of view";
+    }
+    QStringList expected;
+    for (int i = 4; i < 60; ++i)
+        expected << QStringLiteral("entry%1").arg(i);
+    EXPECT_EQ(met, expected);
+    EXPECT_EQ(current(), 59);
+
+    // Past the last entry: the bar below; and back up, on the entry it left.
+    key(Qt::Key_Down);
+    EXPECT_EQ(focusedName(), QStringLiteral("bar"));
+    key(Qt::Key_Up);
+    EXPECT_EQ(focusedName(), QStringLiteral("entry59"));
+
+    // Up from the first entry leaves the list for the button above it.
+    entries->setProperty("currentIndex", 0);
+    ASSERT_EQ(focusedName(), QStringLiteral("entry0"));
+    key(Qt::Key_Up);
+    EXPECT_EQ(focusedName(), QStringLiteral("toggle"));
+    key(Qt::Key_Down);
+    EXPECT_EQ(focusedName(), QStringLiteral("entry0"));
+}
+
+TEST_F(FocusingCellsTest, TheListIsOneStopForTheMovesAroundIt)
+{
+    // From the body, left goes to the list as a whole: to its current entry, not to the
+    // entries that happen to lie beside the body.
+    entries->setProperty("currentIndex", 1);
+    item("body")->forceActiveFocus();
+    key(Qt::Key_Left);
+    EXPECT_EQ(focusedName(), QStringLiteral("entry1"));
+    // Sideways inside a one-column list: nothing there, the focus stays.
+    key(Qt::Key_Left);
+    EXPECT_EQ(focusedName(), QStringLiteral("entry1"));
+
+    // Up from the body passes over the folded banner's button to what is shown.
+    item("body")->forceActiveFocus();
+    key(Qt::Key_Up);
+    EXPECT_EQ(focusedName(), QStringLiteral("entry1"));
 }
 
 } // namespace

@@ -50,6 +50,33 @@ TEST(SpatialFocus, PicksTheNearestCandidateInTheDirection)
     EXPECT_EQ(pickInDirection(grid, screen, AppAction::select), std::nullopt);
 }
 
+TEST(SpatialFocus, TheNearestItemStandsInForOneThatWent)
+{
+    // A tools entry hidden under a bar that stays: the bar just above it, not the entry list
+    // further up nor the body beside it.
+    const QRectF hiddenEntry(0, 900, 280, 44);
+    const QRectF entryList(0, 60, 280, 780);
+    const QRectF toolsBar(0, 846, 280, 52);
+    const QRectF body(300, 100, 1600, 900);
+
+    const struct {
+        const char *what;
+        QRectF origin;
+        std::vector<QRectF> candidates;
+        std::optional<std::size_t> picked;
+    } cases[] = {
+        {"the bar above a hidden tools entry", hiddenEntry, {entryList, body, toolsBar}, 2},
+        {"an overlapping candidate comes first", QRectF(100, 100, 10, 10), {QRectF(111, 100, 10, 10), entryList}, 1},
+        {"equal gaps: the nearer centre", QRectF(0, 0, 100, 100),
+         {QRectF(150, 0, 400, 100), QRectF(0, 150, 100, 100)}, 1},
+        {"diagonal gaps count both ways", QRectF(0, 0, 10, 10), {QRectF(40, 40, 10, 10), QRectF(0, 55, 10, 10)}, 0},
+        {"empty rectangles are no target", QRectF(0, 0, 10, 10), {QRectF(20, 0, 0, 0)}, std::nullopt},
+        {"no candidates", QRectF(0, 0, 10, 10), {}, std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(pickNearest(c.origin, c.candidates), c.picked) << c.what;
+}
+
 TEST(SpatialFocus, StepsInsideGridsAndLists)
 {
     const struct {

@@ -229,7 +229,7 @@ TEST_F(SidebarWindowTest, ItNarrowsAfterThePointerLeavesAndWidensWhenItComesBack
     ASSERT_TRUE(waitFor([&] { return sidebar->width() == 70; }));
     EXPECT_TRUE(focused().startsWith(u"entry_"_s)) << focused().toStdString();
     const QString before = focused();
-    h.key(Qt::Key_Down);
+    h.key(Qt::Key_Up);
     EXPECT_TRUE(focused().startsWith(u"entry_"_s)) << focused().toStdString();
     EXPECT_NE(focused(), before);
 }

@@ -9,6 +9,7 @@
 #include "core/state/statecontainer.h"
 #include "shell/speedtest/speedtestcontroller.h"
 
+#include "../../core/accounts/fakenavigator.h"
 #include "qmlharness.h"
 #include "support/loopbackhttpserver.h"
 #include "support/waitfor.h"
@@ -51,12 +52,13 @@ TEST(SpeedTestPage, RunsFromTheStartButtonToAVerdict)
         .publish(ContentListState::data(ContentList{std::make_shared<ContentItem>(
             QStringLiteral("1"), QStringLiteral("TF1"), std::nullopt, streams.url("/live/u/p/1.ts"))}));
 
+    InstalledNavigator nav;
     QmlHarness h;
     h.window()->resize(1280, 720);
     ASSERT_TRUE(h.load(R"qml(
 import QtQuick
 import Kelm.Shell
-SpeedTestScreen { objectName: "screen"; width: 1280; height: 720; property int closed: 0; onCloseRequested: closed++ }
+SpeedTestScreen { objectName: "screen"; width: 1280; height: 720 }
 )qml")) << h.error().toStdString();
     auto *controller = h.root()->property("controller").value<SpeedTestController *>();
     ASSERT_TRUE(controller);
@@ -65,12 +67,14 @@ SpeedTestScreen { objectName: "screen"; width: 1280; height: 720; property int c
     EXPECT_FALSE(h.find("targetLine")->isVisible());
     EXPECT_FALSE(h.find("verdict")->isVisible());
     save(h.window(), "speedtest_idle_1280x720");
+    ASSERT_TRUE(waitFor([&] { return h.find("startButton")->hasActiveFocus(); })) << "the page opens on its start button";
 
-    h.click(h.find("startButton"));
+    h.key(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return controller->mbps() > 0.0; }));
     h.settle(50);
     EXPECT_TRUE(h.find("cancelButton")->isVisible());
     EXPECT_FALSE(h.find("startButton")->isVisible());
+    EXPECT_TRUE(h.find("cancelButton")->hasActiveFocus()) << "the keys follow the button shown";
     EXPECT_TRUE(h.find("status")->property("text").toString().startsWith(QStringLiteral("Mesure en cours (")));
     save(h.window(), "speedtest_measuring_1280x720");
 
@@ -84,8 +88,10 @@ SpeedTestScreen { objectName: "screen"; width: 1280; height: 720; property int c
     EXPECT_EQ(h.find("mbps")->property("text").toString(), QString::number(controller->mbps(), 'f', 1));
     save(h.window(), "speedtest_verdict_960x540");
 
+    EXPECT_TRUE(h.find("startButton")->hasActiveFocus());
+
     h.key(Qt::Key_Escape);
-    EXPECT_EQ(h.root()->property("closed").toInt(), 1);
+    EXPECT_EQ(nav->routes, QStringList{QStringLiteral("pop")});
 }
 
 // Back closes the page whatever it is bound to, from the page or a control on it, and a new
@@ -101,6 +107,7 @@ TEST(SpeedTestPage, ClosesOnTheBackActionWhereverItIsBound)
     container.setBoxStore(&store);
     KeyMappingNotifier &mapping = container.get(keyMappingProvider);
 
+    InstalledNavigator nav;
     QmlHarness h;
     ASSERT_TRUE(h.load(R"qml(
 import QtQuick
@@ -109,12 +116,12 @@ Item {
     width: 1280; height: 720
     property var passed: []
     Keys.onPressed: (event) => passed = passed.concat([event.key])
-    SpeedTestScreen { objectName: "screen"; anchors.fill: parent; property int closed: 0; onCloseRequested: closed++ }
+    SpeedTestScreen { objectName: "screen"; anchors.fill: parent }
 }
 )qml")) << h.error().toStdString();
     QQuickItem *screen = h.find("screen");
     ASSERT_TRUE(screen);
-    const auto closed = [&] { return screen->property("closed").toInt(); };
+    const auto closed = [&] { return nav->routes.count(QStringLiteral("pop")); };
     const auto passed = [&] { return h.root()->property("passed").toList(); };
 
     screen->forceActiveFocus();

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QRectF>
+#include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+class QQuickWindow;
+
+namespace kelm {
+
+// The keyboard follows the screens of a StackView:
+//
+//   StackView { id: stack }
+//   ScreenFocus { view: stack }
+//
+// - A screen shown on top (pushed, or replacing another) takes the keyboard at once: its own
+//   focus chain decides where (its first control, or its tab bar), unless it already took the
+//   focus itself.
+// - A screen shown again (the one below a closed screen) gets the focus back where it was when
+//   it was covered. When that item has gone or is hidden meanwhile (a list that closed, a
+//   section that folded), the focusable item of the screen nearest to where it was stands in.
+class ScreenFocus : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged)
+
+public:
+    explicit ScreenFocus(QObject *parent = nullptr);
+    ~ScreenFocus() override;
+
+    QQuickItem *view() const { return m_view; }
+    void setView(QQuickItem *view);
+
+Q_SIGNALS:
+    void viewChanged();
+
+private Q_SLOTS:
+    void showCurrent();
+    void watchWindow();
+    void remember();
+
+private:
+    // Where the focus was in a screen: the item, and its place in the screen.
+    struct Spot {
+        QPointer<QQuickItem> screen;
+        QPointer<QQuickItem> item;
+        QRectF rect;
+    };
+    Spot *spotOf(const QQuickItem *screen);
+    void giveFocus(QQuickItem *screen);
+
+    QPointer<QQuickItem> m_view;
+    QPointer<QQuickWindow> m_window;
+    QPointer<QQuickItem> m_current;
+    QMetaObject::Connection m_focusWatch;
+    std::vector<Spot> m_spots;
+};
+
+} // namespace kelm
