@@ -3,7 +3,7 @@
 # Only missing packages are installed, so a second run costs a dpkg query.
 set -euo pipefail
 
-BUILD=(g++ cmake ninja-build pkg-config ccache make qt6-base-dev qt6-base-private-dev
+BUILD=(g++ cmake ninja-build pkg-config ccache lld make qt6-base-dev qt6-base-private-dev
        qt6-declarative-dev qt6-declarative-private-dev libqt6opengl6-dev libmpv-dev zlib1g-dev libexpat1-dev
        libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libsimdjson-dev qcoro-qt6-dev
        libsqlite3-dev libfontconfig-dev
