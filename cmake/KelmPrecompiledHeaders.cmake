@@ -1,6 +1,6 @@
 # Headers that nearly every translation unit of the project parses: Qt's core types, QML
 # registration, the coroutine types and the standard library. Parsed once per target
-# instead of once per file, they take a third off a cold build.
+# instead of once per file, they take about a quarter off each file's compile time.
 set(KELM_COMMON_HEADERS
   <algorithm> <chrono> <functional> <memory> <optional> <vector>
   <QByteArray> <QDir> <QElapsedTimer> <QFile> <QFileInfo> <QFuture> <QHash> <QList>
