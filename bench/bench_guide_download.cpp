@@ -16,6 +16,7 @@
 // "kept" counts what the guide map holds: the programme records, the UTF-16 text of their
 // titles and descriptions and each channel id once; no allocation headers nor the
 // allocator's own overhead. The peak covers the whole path, the cache file write included.
+#include "benchargs.h"
 #include "catalogue/guide/epgnotifier.h"
 #include "core/box/boxstore.h"
 #include "core/boxnames.h"
@@ -38,6 +39,7 @@
 #include <cstring>
 
 using namespace kelm;
+using bench::argValue;
 
 namespace {
 
@@ -58,14 +60,6 @@ qint64 peakRssBytes()
     return qint64(usage.ru_maxrss) * 1024; // kilobytes on Linux
 }
 
-QString argValue(int argc, char **argv, const char *name)
-{
-    const size_t n = std::strlen(name);
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], name, n) == 0 && argv[i][n] == '=')
-            return QString::fromLocal8Bit(argv[i] + n + 1);
-    return {};
-}
 
 template <typename Predicate>
 void spinUntil(Predicate &&done)

@@ -14,6 +14,7 @@
 #include "core/records/contentitem.h"
 #include "core/startup/startup.h"
 
+#include "support/namedobjects.h"
 #include "support/tempdatafolder.h"
 #include "support/waitfor.h"
 
@@ -61,22 +62,7 @@ std::vector<BoxValue> catalogue()
     return values;
 }
 
-QObject *find(QObject *from, const QString &name)
-{
-    if (!from)
-        return nullptr;
-    if (from->objectName() == name)
-        return from;
-    for (QObject *child : from->children())
-        if (QObject *found = find(child, name))
-            return found;
-    if (auto *item = qobject_cast<QQuickItem *>(from))
-        for (QQuickItem *child : item->childItems())
-            if (child->parent() != from)
-                if (QObject *found = find(child, name))
-                    return found;
-    return nullptr;
-}
+QObject *find(QObject *from, const QString &name) { return test::findNamedObject(from, name); }
 
 } // namespace
 

@@ -22,6 +22,7 @@
 //                                           the measured process (started by the above; the
 //                                           server and the display live in the parent)
 
+#include "benchargs.h"
 #include "catalogue/contentlist/contentlistnotifier.h"
 #include "catalogue/guide/epgprovider.h"
 #include "composition/startup/appstartup.h"
@@ -58,6 +59,7 @@
 #include <vector>
 
 using namespace kelm;
+using bench::argValue;
 using namespace std::chrono_literals;
 
 namespace {
@@ -81,14 +83,6 @@ Window {
 }
 )";
 
-QString argValue(int argc, char **argv, const char *name)
-{
-    const size_t n = std::strlen(name);
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], name, n) == 0 && argv[i][n] == '=')
-            return QString::fromLocal8Bit(argv[i] + n + 1);
-    return {};
-}
 
 // Time stamps (ns on one monotonic clock) of swapped frames and of timer ticks.
 class UiThreadProbes {

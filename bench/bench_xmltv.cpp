@@ -18,6 +18,7 @@
 //                                               a new thread, first once, then N more times (warm);
 //                                               with --pieces, reads FILE in 1 MiB pieces into one
 //                                               buffer while it parses, as a download feeds the parser
+#include "benchargs.h"
 #include "catalogue/guide/epgcache.h"
 #include "catalogue/guide/xmltvparser.h"
 #include "guidedata.h"
@@ -47,6 +48,7 @@
 #include <vector>
 
 using namespace kelm;
+using bench::argValue;
 using namespace benchdata;
 
 namespace {
@@ -199,14 +201,6 @@ BENCHMARK(BM_QXmlStreamReaderTokenise)->Arg(100'000)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_EpgCacheWrite)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EpgCacheRead)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-QString argValue(int argc, char **argv, const char *name)
-{
-    const size_t n = std::strlen(name);
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], name, n) == 0 && argv[i][n] == '=')
-            return QString::fromLocal8Bit(argv[i] + n + 1);
-    return {};
-}
 
 bool hasFlag(int argc, char **argv, const char *name)
 {

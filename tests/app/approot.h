@@ -10,6 +10,7 @@
 #include "playback/engine/engineoptions.h"
 #include "shell/intro/introcontroller.h"
 
+#include "support/namedobjects.h"
 #include "support/tempdatafolder.h"
 #include "support/waitfor.h"
 
@@ -67,24 +68,7 @@ struct AppRoot : ::testing::Test {
         setExtraEngineOptions({});
     }
 
-    // Screens made by the StackView and dialogs made by a screen have a visual parent only: the
-    // search follows both trees.
-    static QObject *find(QObject *from, const QString &name)
-    {
-        if (!from)
-            return nullptr;
-        if (from->objectName() == name)
-            return from;
-        for (QObject *child : from->children())
-            if (QObject *found = find(child, name))
-                return found;
-        if (auto *item = qobject_cast<QQuickItem *>(from))
-            for (QQuickItem *child : item->childItems())
-                if (child->parent() != from)
-                    if (QObject *found = find(child, name))
-                        return found;
-        return nullptr;
-    }
+    static QObject *find(QObject *from, const QString &name) { return findNamedObject(from, name); }
     QObject *object(const char *name) { return find(window->contentItem(), QString::fromLatin1(name)); }
     QQuickItem *item(const char *name) { return qobject_cast<QQuickItem *>(object(name)); }
     ::testing::AssertionResult accountScreenShown()

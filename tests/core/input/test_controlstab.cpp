@@ -5,6 +5,7 @@
 #include "core/input/logicalkeys.h"
 #include "core/state/statecontainer.h"
 
+#include "support/namedobjects.h"
 #include "support/waitfor.h"
 
 #include <QDir>
@@ -64,22 +65,7 @@ struct ControlsTabTest : ::testing::Test {
         container.reset();
     }
 
-    static QQuickItem *find(QObject *from, const QString &name)
-    {
-        if (!from)
-            return nullptr;
-        if (auto *i = qobject_cast<QQuickItem *>(from); i && from->objectName() == name)
-            return i;
-        for (QObject *child : from->children())
-            if (QQuickItem *found = find(child, name))
-                return found;
-        if (auto *i = qobject_cast<QQuickItem *>(from))
-            for (QQuickItem *child : i->childItems())
-                if (child->parent() != from)
-                    if (QQuickItem *found = find(child, name))
-                        return found;
-        return nullptr;
-    }
+    static QQuickItem *find(QObject *from, const QString &name) { return findNamedItem(from, name); }
     QQuickItem *item(const char *name) { return find(window->contentItem(), QString::fromLatin1(name)); }
     const KeyMapping &mapping() { return container->get(keyMappingProvider).value(); }
     // The label chip of each row, top to bottom, as shown.

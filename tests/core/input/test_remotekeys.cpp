@@ -5,6 +5,7 @@
 #include "core/input/logicalkeys.h"
 #include "core/state/statecontainer.h"
 
+#include "support/namedobjects.h"
 #include "support/waitfor.h"
 
 #include <QKeyEvent>
@@ -104,23 +105,7 @@ struct RemoteKeysTest : ::testing::Test {
         container.reset();
     }
 
-    // Repeater and view delegates have a visual parent only: the search follows both trees.
-    static QQuickItem *find(QObject *from, const QString &name)
-    {
-        if (!from)
-            return nullptr;
-        if (auto *i = qobject_cast<QQuickItem *>(from); i && from->objectName() == name)
-            return i;
-        for (QObject *child : from->children())
-            if (QQuickItem *found = find(child, name))
-                return found;
-        if (auto *i = qobject_cast<QQuickItem *>(from))
-            for (QQuickItem *child : i->childItems())
-                if (child->parent() != from)
-                    if (QQuickItem *found = find(child, name))
-                        return found;
-        return nullptr;
-    }
+    static QQuickItem *find(QObject *from, const QString &name) { return findNamedItem(from, name); }
     QQuickItem *item(const char *name) { return find(window.get(), QString::fromLatin1(name)); }
     QQuickItem *focused() { return window->activeFocusItem(); }
     bool focusIsIn(const char *name)

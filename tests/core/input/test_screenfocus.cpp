@@ -1,6 +1,7 @@
 // The keyboard following the screens of a StackView, in a real (offscreen) window: a screen
 // shown takes the keys at once, a screen shown again gets them back where they were.
 
+#include "support/namedobjects.h"
 #include "support/waitfor.h"
 
 #include <QQmlComponent>
@@ -72,23 +73,7 @@ struct ScreenFocusTest : ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
-    // Screens made by the StackView have a visual parent only: the search follows both trees.
-    static QQuickItem *find(QObject *from, const QString &name)
-    {
-        if (!from)
-            return nullptr;
-        if (auto *i = qobject_cast<QQuickItem *>(from); i && from->objectName() == name)
-            return i;
-        for (QObject *child : from->children())
-            if (QQuickItem *found = find(child, name))
-                return found;
-        if (auto *i = qobject_cast<QQuickItem *>(from))
-            for (QQuickItem *child : i->childItems())
-                if (child->parent() != from)
-                    if (QQuickItem *found = find(child, name))
-                        return found;
-        return nullptr;
-    }
+    static QQuickItem *find(QObject *from, const QString &name) { return findNamedItem(from, name); }
     QQuickItem *item(const char *name) { return find(window.get(), QString::fromLatin1(name)); }
     QString focused()
     {
