@@ -2,6 +2,7 @@
 
 #include "core/box/boxrecord.h"
 #include "core/records/extramap.h"
+#include "core/records/itemkind.h"
 
 #include <QString>
 
@@ -48,6 +49,7 @@ public:
 
     // The item's kind from extra "type"; absent means live.
     QString type() const { return extra.text(u"type", QStringLiteral("live")); }
+    ItemKind kind() const { return itemKindOf(extra); }
 };
 
 using ContentItemPtr = std::shared_ptr<ContentItem>;
