@@ -8,10 +8,6 @@ ItemFacts itemFacts(const ContentItem &item)
 {
     static constexpr QStringView kType = u"type";
     static constexpr QStringView kIsLocal = u"is_local";
-    static constexpr QStringView kLive = u"live";
-    static constexpr QStringView kMovie = u"movie";
-    static constexpr QStringView kVod = u"vod";
-    static constexpr QStringView kSeries = u"series";
 
     ItemFacts facts;
     const BoxValue *type = nullptr;
@@ -22,21 +18,12 @@ ItemFacts itemFacts(const ContentItem &item)
         else if (QStringView(key) == kIsLocal)
             facts.local = value.isBool() && value.toBool();
     }
-    if (!type || type->isNull()) {
+    if (!type || type->isNull())
         facts.kind = ItemKind::Live;
-    } else if (const QString *text = type->as<QString>()) {
-        const QStringView t(*text);
-        if (t == kLive)
-            facts.kind = ItemKind::Live;
-        else if (t == kMovie || t == kVod)
-            facts.kind = ItemKind::Film;
-        else if (t == kSeries)
-            facts.kind = ItemKind::Series;
-        else
-            facts.kind = ItemKind::Other;
-    } else {
+    else if (const QString *text = type->as<QString>())
+        facts.kind = itemKindFromText(*text);
+    else
         facts.kind = ItemKind::Other;
-    }
     return facts;
 }
 

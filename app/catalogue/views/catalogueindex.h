@@ -12,10 +12,6 @@
 
 namespace kelm {
 
-// An item's kind as the views sort it, from its extra "type": absent or null is live; "movie"
-// and "vod" are films; "series" is a series; any other value (an episode, a replay...) is other.
-enum class ItemKind : quint8 { Live = 0, Film = 1, Series = 2, Other = 3 };
-
 inline constexpr quint8 kindBit(ItemKind kind) { return quint8(1u << unsigned(kind)); }
 
 struct ItemFacts {
@@ -61,9 +57,9 @@ public:
     friend bool operator==(const CatalogueIndex &a, const CatalogueIndex &b) { return a.m_items == b.m_items; }
 
 private:
-    static constexpr quint8 KindMask = 0x03;
-    static constexpr quint8 LocalBit = 0x04;
-    static constexpr quint8 NullBit = 0x08;
+    static constexpr quint8 KindMask = 0x07;
+    static constexpr quint8 LocalBit = 0x08;
+    static constexpr quint8 NullBit = 0x10;
 
     std::shared_ptr<const ContentList> m_items;
     std::vector<quint8> m_facts;

@@ -24,9 +24,11 @@ ItemKind itemKindFromText(QStringView type)
 ItemKind itemKindOf(const ExtraMap &extra)
 {
     const BoxValue *type = extra.find(u"type");
-    if (!type || !type->isText())
+    if (!type || type->isNull())
         return ItemKind::Live;
-    return itemKindFromText(type->toText());
+    if (const QString *text = type->as<QString>())
+        return itemKindFromText(*text);
+    return ItemKind::Other;
 }
 
 QString itemKindText(ItemKind kind)

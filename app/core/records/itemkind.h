@@ -3,14 +3,15 @@
 #include "core/records/extramap.h"
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringView>
 
 namespace kelm {
 
-// What a ContentItem is, read from its extra "type" in one place. Absent (or a value that is
-// not text) means live; "vod" is an older spelling of "movie". Values no source writes today
-// stay Other, so a new kind never passes for a film or a channel by accident.
-enum class ItemKind {
+// What a ContentItem is, read from its extra "type" in one place. Absent or null means live;
+// "vod" is an older spelling of "movie". Other values (and a type that is not text) stay Other,
+// so a new kind never passes for a film or a channel by accident. Fits in 3 bits.
+enum class ItemKind : quint8 {
     Live,     // "live" or absent: a channel of a server or a playlist
     Film,     // "movie", "vod"
     Series,   // "series": a container of episodes, never played itself

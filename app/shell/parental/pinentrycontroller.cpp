@@ -1,6 +1,6 @@
 #include "shell/parental/pinentrycontroller.h"
 
-#include "shell/parental/parentalnotifier.h"
+#include "core/parental/parentalnotifier.h"
 
 namespace kelm {
 

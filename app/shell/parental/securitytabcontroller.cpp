@@ -1,8 +1,8 @@
 #include "shell/parental/securitytabcontroller.h"
 
 #include "catalogue/views/grouplists.h"
-#include "shell/parental/parentalnotifier.h"
-#include "shell/parental/parentalpin.h"
+#include "core/parental/parentalnotifier.h"
+#include "core/parental/parentalpin.h"
 
 namespace kelm {
 

@@ -10,7 +10,7 @@
 #include "core/settings/settingskeys.h"
 #include "core/text/languagenotifier.h"
 #include "core/text/translate.h"
-#include "shell/parental/parentalnotifier.h"
+#include "core/parental/parentalnotifier.h"
 
 namespace kelm {
 

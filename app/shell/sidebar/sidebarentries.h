@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/parental/parentalstate.h"
+#include "core/parental/parentalstate.h"
 
 #include <QList>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "shell/speedtest/speedtestplan.h"
 
-#include "shell/services/httpsendpoint.h"
+#include "core/http/httpsendpoint.h"
 
 namespace kelm {
 

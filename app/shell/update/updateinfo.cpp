@@ -1,6 +1,6 @@
 #include "shell/update/updateinfo.h"
 
-#include "shell/services/httpsendpoint.h"
+#include "core/http/httpsendpoint.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

@@ -4,7 +4,7 @@
 
 using namespace kelm;
 
-TEST(ItemKind, ReadsEveryStoredSpellingAndTreatsAbsentOrNonTextAsLive)
+TEST(ItemKind, ReadsEveryStoredSpellingAndTreatsAbsentOrNullAsLive)
 {
     struct Case {
         ExtraMap extra;
@@ -13,7 +13,7 @@ TEST(ItemKind, ReadsEveryStoredSpellingAndTreatsAbsentOrNonTextAsLive)
     const Case cases[] = {
         {{}, ItemKind::Live},
         {{{QStringLiteral("type"), BoxValue()}}, ItemKind::Live},
-        {{{QStringLiteral("type"), BoxValue(qint64(3))}}, ItemKind::Live},
+        {{{QStringLiteral("type"), BoxValue(qint64(3))}}, ItemKind::Other},
         {{{QStringLiteral("type"), BoxValue(QStringLiteral("live"))}}, ItemKind::Live},
         {{{QStringLiteral("type"), BoxValue(QStringLiteral("movie"))}}, ItemKind::Film},
         {{{QStringLiteral("type"), BoxValue(QStringLiteral("vod"))}}, ItemKind::Film},

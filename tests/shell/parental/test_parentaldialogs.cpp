@@ -1,8 +1,8 @@
 // The PIN dialog and the security tab in a window, driven by keys and clicks.
 #include "catalogue/contentlist/contentlistnotifier.h"
 #include "core/settings/settingskeys.h"
-#include "shell/parental/parentalnotifier.h"
-#include "shell/parental/parentalpin.h"
+#include "core/parental/parentalnotifier.h"
+#include "core/parental/parentalpin.h"
 
 #include "parentaltestsupport.h"
 #include "qmlharness.h"

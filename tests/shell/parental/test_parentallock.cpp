@@ -1,8 +1,8 @@
 // The parental lock: the stored form of the PIN, the three settings, the wait after wrong
 // PINs, and the security tab's rule that switching the lock off asks for the PIN.
 #include "core/settings/settingskeys.h"
-#include "shell/parental/parentalnotifier.h"
-#include "shell/parental/parentalpin.h"
+#include "core/parental/parentalnotifier.h"
+#include "core/parental/parentalpin.h"
 #include "shell/parental/securitytabcontroller.h"
 
 #include "parentaltestsupport.h"

@@ -7,8 +7,8 @@
 #include "catalogue/views/selectedcategory.h"
 #include "core/navigation/navigator.h"
 #include "core/settings/settingskeys.h"
-#include "shell/parental/parentalnotifier.h"
-#include "shell/parental/parentalpin.h"
+#include "core/parental/parentalnotifier.h"
+#include "core/parental/parentalpin.h"
 
 #include "parental/parentaltestsupport.h"
 #include "qmlharness.h"

@@ -7,7 +7,7 @@
 #include "core/settings/settingskeys.h"
 #include "core/text/languagenotifier.h"
 #include "core/text/translate.h"
-#include "shell/parental/parentalnotifier.h"
+#include "core/parental/parentalnotifier.h"
 #include "shell/sidebar/homesidebarcontroller.h"
 
 #include "parental/parentaltestsupport.h"

@@ -1,8 +1,8 @@
-#include "shell/parental/parentalnotifier.h"
+#include "core/parental/parentalnotifier.h"
 
 #include "core/settings/settingskeys.h"
-#include "shell/logging.h"
-#include "shell/parental/parentalpin.h"
+#include "core/logging.h"
+#include "core/parental/parentalpin.h"
 
 #include <QPointer>
 
@@ -33,7 +33,7 @@ void ParentalNotifier::loadParentalSettings()
     ParentalState next{defaultParentalPin(), {}, false};
     if (Result<Box *> box = m_settings.box(); !box) {
         // No settings to read: the lock lives in memory, off, with the default PIN.
-        qCWarning(lcShell) << "⚠️ Contrôle parental: réglages indisponibles:" << box.errorMessage();
+        qCWarning(lcCore) << "⚠️ Contrôle parental: réglages indisponibles:" << box.errorMessage();
         m_requestedGroups.clear();
         publish(std::move(next));
         return;
@@ -41,7 +41,7 @@ void ParentalNotifier::loadParentalSettings()
     Result<QString> pin = m_settings.read(K::parentalPin.withDefault(defaultParentalPin()));
     if (!pin) {
         // An unreadable PIN must not turn into the well-known default one.
-        qCWarning(lcShell) << "⚠️ Contrôle parental: code PIN illisible:" << pin.errorMessage();
+        qCWarning(lcCore) << "⚠️ Contrôle parental: code PIN illisible:" << pin.errorMessage();
         next.pin = QString();
     } else if (isPlainPin(*pin) && m_settings.contains(K::parentalPin).valueOr(false)) {
         next.pin = digestParentalPin(*pin);
@@ -63,7 +63,7 @@ QCoro::Task<Result<void>> ParentalNotifier::writeThenPublish(BoxWrite write,
     if (!self)
         co_return written;
     if (!written) {
-        qCWarning(lcShell) << "⚠️ Contrôle parental: écriture impossible:" << written.errorMessage();
+        qCWarning(lcCore) << "⚠️ Contrôle parental: écriture impossible:" << written.errorMessage();
         co_return written;
     }
     // Built on the state as it is now, so a change that completed meanwhile is kept.

@@ -1,4 +1,4 @@
-#include "shell/services/httpsendpoint.h"
+#include "core/http/httpsendpoint.h"
 
 namespace kelm {
 

@@ -1,4 +1,4 @@
-#include "shell/parental/parentalpin.h"
+#include "core/parental/parentalpin.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>

@@ -4,7 +4,7 @@
 #include "core/result.h"
 #include "core/settings/settings.h"
 #include "core/state/statecontainer.h"
-#include "shell/parental/parentalstate.h"
+#include "core/parental/parentalstate.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
