@@ -3,14 +3,8 @@
 #include "composition/startup/appstartup.h"
 
 #include <QStringList>
-#include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(Kelm_CorePlugin)
-Q_IMPORT_QML_PLUGIN(Kelm_CataloguePlugin)
-Q_IMPORT_QML_PLUGIN(Kelm_PlaybackPlugin)
-Q_IMPORT_QML_PLUGIN(Kelm_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Kelm_RecordingPlugin)
-Q_IMPORT_QML_PLUGIN(Kelm_AppPlugin)
+// The areas' QML plugins are imported in a file the build writes (kelm_link_qml_areas).
 
 int kelm_app_main(int argc, const char *const *argv)
 {

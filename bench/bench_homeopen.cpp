@@ -6,7 +6,7 @@
 // `--prepare HOME` only writes the same account and cache into the data folder that the
 // program finds under that home folder (to run and look at the program itself on them).
 
-#include "catalogue/home/homecontroller.h"
+#include "features/home/homecontroller.h"
 #include "composition/startup/appstartup.h"
 #include "core/box/boxstore.h"
 #include "core/boxnames.h"
@@ -24,17 +24,9 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <clocale>
 #include <cstdio>
-
-Q_IMPORT_QML_PLUGIN(Kelm_CorePlugin)
-Q_IMPORT_QML_PLUGIN(Kelm_CataloguePlugin)
-Q_IMPORT_QML_PLUGIN(Kelm_PlaybackPlugin)
-Q_IMPORT_QML_PLUGIN(Kelm_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Kelm_RecordingPlugin)
-Q_IMPORT_QML_PLUGIN(Kelm_AppPlugin)
 
 using namespace kelm;
 using namespace std::chrono_literals;

@@ -1,7 +1,7 @@
 // The parental PIN check (run on the UI thread when a PIN is entered and when a plain stored
 // PIN is replaced at start) and the sidebar's entry list on a large catalogue's group lists.
 #include "core/parental/parentalpin.h"
-#include "shell/sidebar/sidebarentries.h"
+#include "features/home/sidebar/sidebarentries.h"
 
 #include <benchmark/benchmark.h>
 

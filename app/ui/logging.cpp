@@ -1,3 +1,3 @@
-#include "shell/logging.h"
+#include "ui/logging.h"
 
-Q_LOGGING_CATEGORY(lcShell, "kelm.shell")
+Q_LOGGING_CATEGORY(lcUi, "kelm.ui")

@@ -7,8 +7,8 @@
 #include "composition/startup/appstartup.h"
 #include "core/box/boxstore.h"
 #include "core/records/recordadapters.h"
+#include "features/intro/introcontroller.h"
 #include "playback/engine/engineoptions.h"
-#include "shell/intro/introcontroller.h"
 
 #include "support/namedobjects.h"
 #include "support/tempdatafolder.h"

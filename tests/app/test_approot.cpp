@@ -3,11 +3,11 @@
 // (Offscreen: nothing here shares a display with the tests beside it.)
 
 #include "composition/navigation/appnavigator.h"
-#include "composition/startup/appstartup.h"
 #include "catalogue/contentlist/contentlistnotifier.h"
 #include "catalogue/views/favorites.h"
 #include "catalogue/views/hiddenchannels.h"
 #include "catalogue/views/selectedcategory.h"
+#include "composition/startup/appstartup.h"
 #include "core/box/boxstore.h"
 #include "core/boxnames.h"
 #include "core/input/keymapping.h"
@@ -16,10 +16,10 @@
 #include "core/records/recordadapters.h"
 #include "core/startup/startupstatus.h"
 #include "core/text/translate.h"
+#include "features/intro/introcontroller.h"
+#include "features/intro/introsoundfile.h"
 #include "playback/engine/enginehandle.h"
 #include "playback/engine/engineoptions.h"
-#include "shell/intro/introcontroller.h"
-#include "shell/intro/introsoundfile.h"
 
 #include "approot.h"
 #include "support/tempdatafolder.h"
@@ -38,16 +38,8 @@
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(Kelm_CorePlugin)
-Q_IMPORT_QML_PLUGIN(Kelm_CataloguePlugin)
-Q_IMPORT_QML_PLUGIN(Kelm_PlaybackPlugin)
-Q_IMPORT_QML_PLUGIN(Kelm_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Kelm_RecordingPlugin)
-Q_IMPORT_QML_PLUGIN(Kelm_AppPlugin)
 
 using namespace kelm;
 using namespace kelm::test;
@@ -71,7 +63,7 @@ TEST_F(AppRoot, EveryStartOpensWithTheIntroAndItsSoundThenFadesToTheAccountChoic
     EXPECT_EQ(stack->property("currentItem").value<QQuickItem *>(), intro) << "the intro is the first screen";
     auto *navigator = dynamic_cast<AppNavigator *>(&kelm::navigator());
     ASSERT_TRUE(navigator);
-    EXPECT_EQ(navigator->currentScreen(), "Kelm.Shell/IntroScreen");
+    EXPECT_EQ(navigator->currentScreen(), "Kelm.Intro/IntroScreen");
     EXPECT_EQ(navigator->depth(), 1);
 
     // The sound: written anew into the user's own cache folder, and played by the engine.
@@ -96,7 +88,7 @@ TEST_F(AppRoot, EveryStartOpensWithTheIntroAndItsSoundThenFadesToTheAccountChoic
     });
     ASSERT_TRUE(accountScreenShown());
     EXPECT_GE(handedOverAt, 7820) << "the intro runs its whole timeline";
-    EXPECT_EQ(navigator->currentScreen(), "Kelm.Core/ChooseAccountScreen");
+    EXPECT_EQ(navigator->currentScreen(), "Kelm.Accounts/ChooseAccountScreen");
     EXPECT_EQ(navigator->depth(), 1) << "the intro's route was replaced, not covered";
     EXPECT_LT(enteringOpacity, 0.5);
     EXPECT_TRUE(waitFor([&] { return item("chooseAccountScreen")->opacity() == 1.0; }));
@@ -142,7 +134,6 @@ TEST_F(AppRoot, TheToolkitLocaleIsUsEnglish)
     ASSERT_TRUE(accountScreenShown());
     EXPECT_EQ(find(item("chooseAccountScreen"), "title")->property("text").toString(), "CHOISISSEZ VOTRE COMPTE");
 }
-
 
 // Choosing an account with Enter ends on the home screen; a category's grid is then driven by
 // keys alone: arrows, Page Down, Enter opens the player, back stays on the home screen.

@@ -14,7 +14,7 @@
 #include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
 
-#include "core/accounts/fakenavigator.h"
+#include "support/fakenavigator.h"
 #include "support/faketmdbserver.h"
 #include "support/fakextreamserver.h"
 #include "support/waitfor.h"
@@ -163,7 +163,7 @@ TEST_F(HomeActivationTest, AServerAPlaylistFileAndAFolderEndOnTheHomeScreenMerge
     // The dialog showed and closed; the home screen took the account screen's place.
     ASSERT_EQ(dialog.count(), 2);
     EXPECT_FALSE(ProfileLoading::instance().shown());
-    EXPECT_EQ(nav->routes, QStringList{u"replace Kelm.Catalogue/HomeScreen"_s});
+    EXPECT_EQ(nav->routes, QStringList{u"replace Home"_s});
 
     // The guide loads from the server's xmltv.php.
     ASSERT_TRUE(waitFor([&] { return xtream.http().requestCount(u"/xmltv.php"_s) == 1; }));
@@ -183,7 +183,7 @@ TEST_F(HomeActivationTest, APlaylistAccountWritesItsAddressAndAddsNoGuide)
     EXPECT_EQ(settings().value(SettingsKeys::xtreamHost), "old.host");
     EXPECT_TRUE(container.get(contentListProvider).value().hasData());
     EXPECT_TRUE(mergedNames().isEmpty());
-    EXPECT_EQ(nav->routes, QStringList{u"replace Kelm.Catalogue/HomeScreen"_s});
+    EXPECT_EQ(nav->routes, QStringList{u"replace Home"_s});
     EXPECT_FALSE(container.get(epgProvider).isBusy()); // no guide address: no guide load
 }
 

@@ -1,10 +1,13 @@
 #include "composition/navigation/appnavigator.h"
+#include "core/navigation/navigation.h"
 #include "playback/player/playercontroller.h"
 
 #include "support/waitfor.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -13,27 +16,19 @@ using namespace kelm::test;
 
 namespace {
 
-Route route(const char *module, const char *screen)
+TEST(AppNavigator, EveryRouteHasItsScreenBuiltIntoTheProgram)
 {
-    return {QString::fromLatin1(module), QString::fromLatin1(screen), {}};
-}
-
-TEST(AppNavigator, ScreensAreFoundByModuleAndTypeName)
-{
-    EXPECT_EQ(AppNavigator::screenUrl(route("Kelm.Core", "ChooseAccountScreen")),
-              QUrl("qrc:/qt/qml/Kelm/Core/ChooseAccountScreen.qml"));
-    EXPECT_EQ(AppNavigator::screenUrl(route("Kelm.Shell", "IntroScreen")),
-              QUrl("qrc:/qt/qml/Kelm/Shell/IntroScreen.qml"));
-    const Route refused[] = {
-        route("Kelm.Core", "NoSuchScreen"),       // not built into the program
-        route("Kelm.Core", "../App/AppRoot"),     // names, never paths
-        route("Kelm/Core", "ChooseAccountScreen"),
-        route("Kelm.Core", "chooseAccountScreen"),
-        route("", "ChooseAccountScreen"),
-        route("Kelm.Core", ""),
-    };
-    for (const Route &r : refused)
-        EXPECT_TRUE(AppNavigator::screenUrl(r).isEmpty()) << r.module.toStdString() << " " << r.screen.toStdString();
+    EXPECT_EQ(AppNavigator::screenUrl(Routes::chooseAccount()),
+              QUrl("qrc:/qt/qml/Kelm/Accounts/ChooseAccountScreen.qml"));
+    EXPECT_EQ(AppNavigator::screenUrl(Routes::intro()), QUrl("qrc:/qt/qml/Kelm/Intro/IntroScreen.qml"));
+    const Route routes[] = {Routes::intro(), Routes::chooseAccount(), Routes::home(), Routes::settings(SettingsTab::Update),
+                            Routes::speedTest(),
+                            Routes::player({makeContentItem(QStringLiteral("1"), QStringLiteral("TF1"), std::nullopt,
+                                                            QStringLiteral("http://x/1"))},
+                                           0)};
+    for (const Route &r : routes)
+        EXPECT_FALSE(AppNavigator::screenUrl(r).isEmpty()) << routeName(r.id).toStdString();
+    EXPECT_TRUE(AppNavigator::screenUrl(Route{RouteId(99), {}}).isEmpty()) << "no such screen";
 }
 
 TEST(AppNavigator, KeepsTheRouteStackAndTellsTheView)
@@ -44,27 +39,25 @@ TEST(AppNavigator, KeepsTheRouteStackAndTellsTheView)
     QSignalSpy replacedAll(&nav, &AppNavigator::replaceAllRequested);
     QSignalSpy popped(&nav, &AppNavigator::popRequested);
     EXPECT_TRUE(nav.firstScreenUrl().isEmpty());
-    nav.start(route("Kelm.Shell", "IntroScreen"));
-    EXPECT_EQ(nav.firstScreenUrl(), QUrl("qrc:/qt/qml/Kelm/Shell/IntroScreen.qml"));
+    nav.start(Routes::intro());
+    EXPECT_EQ(nav.firstScreenUrl(), QUrl("qrc:/qt/qml/Kelm/Intro/IntroScreen.qml"));
 
-    Route fading = route("Kelm.Core", "ChooseAccountScreen");
-    fading.fadeInMs = 700;
-    nav.replace(fading); // the intro gives way
+    nav.replace(Routes::chooseAccount().fadingIn(700)); // the intro gives way
     EXPECT_EQ(nav.depth(), 1);
-    EXPECT_EQ(nav.currentScreen(), "Kelm.Core/ChooseAccountScreen");
+    EXPECT_EQ(nav.currentScreen(), "Kelm.Accounts/ChooseAccountScreen");
     ASSERT_EQ(replaced.count(), 1);
-    EXPECT_EQ(replaced.at(0).at(0).toUrl(), QUrl("qrc:/qt/qml/Kelm/Core/ChooseAccountScreen.qml"));
+    EXPECT_EQ(replaced.at(0).at(0).toUrl(), QUrl("qrc:/qt/qml/Kelm/Accounts/ChooseAccountScreen.qml"));
     EXPECT_EQ(replaced.at(0).at(2).toInt(), 700) << "the view is told to fade";
-    nav.replace(route("Kelm.Core", "ChooseAccountScreen"));
+    nav.replace(Routes::chooseAccount());
     EXPECT_EQ(replaced.at(1).at(2).toInt(), 0) << "no fade unless asked";
-    EXPECT_EQ(nav.firstScreenUrl(), QUrl("qrc:/qt/qml/Kelm/Core/ChooseAccountScreen.qml")) << "the first route now";
+    EXPECT_EQ(nav.firstScreenUrl(), QUrl("qrc:/qt/qml/Kelm/Accounts/ChooseAccountScreen.qml")) << "the first route now";
 
-    nav.push({"Kelm.Shell", "SpeedTestScreen", {{"shade", 2}}});
+    nav.push(Routes::settings(SettingsTab::Update));
     EXPECT_EQ(nav.depth(), 2);
     ASSERT_EQ(pushed.count(), 1);
-    EXPECT_EQ(pushed.at(0).at(1).toMap().value("shade").toInt(), 2) << "the screen gets its properties";
+    EXPECT_EQ(pushed.at(0).at(1).toMap().value("initialTab").toInt(), 6) << "the screen gets its properties";
 
-    nav.push(route("Kelm.Core", "NoSuchScreen")); // refused: the stack stays as it was
+    nav.push(Routes::player({}, 0)); // refused: the stack stays as it was
     EXPECT_EQ(nav.depth(), 2);
     EXPECT_EQ(pushed.count(), 1);
 
@@ -72,13 +65,14 @@ TEST(AppNavigator, KeepsTheRouteStackAndTellsTheView)
     nav.pop(); // the first screen is never popped
     EXPECT_EQ(nav.depth(), 1);
     EXPECT_EQ(popped.count(), 1);
-    EXPECT_EQ(nav.currentScreen(), "Kelm.Core/ChooseAccountScreen");
+    EXPECT_EQ(nav.currentScreen(), "Kelm.Accounts/ChooseAccountScreen");
 
-    nav.push(route("Kelm.Shell", "SpeedTestScreen"));
-    nav.push(route("Kelm.Shell", "SpeedTestScreen"));
-    nav.replaceAll(route("Kelm.Core", "ChooseAccountScreen")); // "change profile": every route goes
+    nav.push(Routes::speedTest());
+    nav.push(Routes::speedTest());
+    nav.replaceAll(Routes::chooseAccount()); // "change profile": every route goes
     EXPECT_EQ(nav.depth(), 1);
     EXPECT_EQ(replacedAll.count(), 1);
+    EXPECT_EQ(nav.routes(), QList<Route>{Routes::chooseAccount()});
 }
 
 TEST(AppNavigator, MessagesShowForFourSecondsAndTheLatestWins)
@@ -101,15 +95,15 @@ TEST(AppNavigator, MessagesShowForFourSecondsAndTheLatestWins)
     EXPECT_GE(shown.elapsed(), AppNavigator::messageDurationMs * 95 / 100);
 }
 
-TEST(AppNavigator, OpeningThePlayerPushesThePlayerScreenWithTheListAndIndex)
+TEST(AppNavigator, ThePlayerRoutePushesThePlayerScreenWithTheListAndIndex)
 {
     AppNavigator nav(nullptr);
-    nav.start(Route{QStringLiteral("Kelm.Core"), QStringLiteral("ChooseAccountScreen"), {}});
+    nav.start(Routes::chooseAccount());
     QList<QVariantMap> pushed;
     QObject::connect(&nav, &AppNavigator::pushRequested, [&](const QUrl &, const QVariantMap &p) { pushed << p; });
     ContentList items{makeContentItem(QStringLiteral("1"), QStringLiteral("TF1"), std::nullopt, QStringLiteral("http://x/1")),
                       makeContentItem(QStringLiteral("2"), QStringLiteral("M6"), std::nullopt, QStringLiteral("http://x/2"))};
-    nav.openPlayer(items, 1);
+    nav.push(Routes::player(items, 1));
     ASSERT_EQ(nav.depth(), 2);
     EXPECT_EQ(nav.currentScreen(), "Kelm.Playback/PlayerScreen");
     ASSERT_EQ(pushed.size(), 1);
@@ -119,11 +113,136 @@ TEST(AppNavigator, OpeningThePlayerPushesThePlayerScreenWithTheListAndIndex)
     EXPECT_EQ(pushed[0].value(QStringLiteral("startIndex")).toInt(), 1);
 
     // Nothing to play: no route, a message instead.
-    nav.openPlayer({}, 0);
-    nav.openPlayer(items, 2);
+    nav.push(Routes::player({}, 0));
+    nav.push(Routes::player(items, 2));
+    nav.push(Routes::player({nullptr, nullptr}, 0)); // empty once the missing items are left out
     EXPECT_EQ(nav.depth(), 2);
     EXPECT_TRUE(nav.messageVisible());
     EXPECT_EQ(nav.messageKind(), int(MessageKind::Error));
+    EXPECT_EQ(nav.messageText(), "Error: Exception: nothing to play");
+}
+
+// What a screen pushed for its result answers, however it goes.
+struct Awaited {
+    bool done = false;
+    std::optional<QVariant> value;
+};
+
+QCoro::Task<> awaitResult(QCoro::Task<std::optional<QVariant>> task, std::shared_ptr<Awaited> out)
+{
+    std::optional<QVariant> value = co_await std::move(task);
+    out->value = std::move(value);
+    out->done = true;
+}
+
+struct PushedForResult {
+    std::shared_ptr<Awaited> result = std::make_shared<Awaited>();
+    std::unique_ptr<QObject> screen = std::make_unique<QObject>();
+    QObject *control = new QObject(screen.get()); // an object inside the screen, as a controller is
+
+    PushedForResult(AppNavigator &nav, Route route)
+    {
+        awaitResult(nav.pushForResult(std::move(route)), result);
+        nav.screenShown(screen.get()); // as the root's view does
+    }
+    bool answered() { return waitFor([&] { return result->done; }); }
+};
+
+TEST(AppNavigator, AScreenPushedForItsResultAnswersItsValueOrNoneHoweverItGoes)
+{
+    const std::vector<std::pair<const char *, std::function<void(AppNavigator &, PushedForResult &)>>> endings = {
+        {"back", [](AppNavigator &nav, PushedForResult &) { nav.pop(); }},
+        {"replaced", [](AppNavigator &nav, PushedForResult &) { nav.replace(Routes::speedTest()); }},
+        {"replaceAll", [](AppNavigator &nav, PushedForResult &) { nav.replaceAll(Routes::chooseAccount()); }},
+        {"destroyed", [](AppNavigator &, PushedForResult &p) { p.screen.reset(); }},
+    };
+    for (const auto &[name, end] : endings) {
+        SCOPED_TRACE(name);
+        AppNavigator nav(nullptr);
+        nav.start(Routes::chooseAccount());
+        PushedForResult pushed(nav, Routes::settings(SettingsTab::Security));
+        EXPECT_EQ(nav.depth(), 2);
+        spinFor(std::chrono::milliseconds(20));
+        EXPECT_FALSE(pushed.result->done) << "waits while the screen shows";
+        end(nav, pushed);
+        ASSERT_TRUE(pushed.answered());
+        EXPECT_FALSE(pushed.result->value.has_value());
+    }
+
+    // Finished with a value by something inside the screen: the value, and the screen closes.
+    AppNavigator nav(nullptr);
+    nav.start(Routes::chooseAccount());
+    QSignalSpy popped(&nav, &AppNavigator::popRequested);
+    PushedForResult pushed(nav, Routes::settings(SettingsTab::Security));
+    nav.finish(pushed.control, 42);
+    ASSERT_TRUE(pushed.answered());
+    EXPECT_EQ(pushed.result->value, QVariant(42));
+    EXPECT_EQ(nav.depth(), 1);
+    EXPECT_EQ(popped.count(), 1);
+
+    // A screen that is not on top cannot finish; once on top again it can.
+    PushedForResult below(nav, Routes::settings(SettingsTab::Security));
+    nav.push(Routes::speedTest());
+    QObject other;
+    nav.finish(below.control, 1);
+    nav.finish(&other, 1);
+    nav.finish(nullptr, 1);
+    spinFor(std::chrono::milliseconds(20));
+    EXPECT_FALSE(below.result->done);
+    EXPECT_EQ(nav.depth(), 3);
+    nav.pop();
+    nav.finish(below.control, QStringLiteral("TF1"));
+    ASSERT_TRUE(below.answered());
+    EXPECT_EQ(below.result->value, QVariant(QStringLiteral("TF1")));
+}
+
+TEST(AppNavigator, NoScreenNoNavigatorNoWait)
+{
+    // A route that cannot be shown answers at once.
+    auto refused = std::make_shared<Awaited>();
+    {
+        AppNavigator nav(nullptr);
+        nav.start(Routes::chooseAccount());
+        awaitResult(nav.pushForResult(Routes::player({}, 0)), refused);
+        ASSERT_TRUE(waitFor([&] { return refused->done; }));
+        EXPECT_FALSE(refused->value.has_value());
+        EXPECT_EQ(nav.depth(), 1);
+    }
+    // The navigator going away answers whoever still waits.
+    auto waiting = std::make_shared<Awaited>();
+    {
+        AppNavigator nav(nullptr);
+        nav.start(Routes::chooseAccount());
+        awaitResult(nav.pushForResult(Routes::speedTest()), waiting);
+    }
+    ASSERT_TRUE(waitFor([&] { return waiting->done; }));
+    EXPECT_FALSE(waiting->value.has_value());
+}
+
+TEST(AppNavigator, QmlScreensNavigateByRoutesOnly)
+{
+    auto nav = std::make_shared<AppNavigator>(nullptr);
+    installNavigator(nav);
+    nav->start(Routes::chooseAccount());
+    Navigation qml;
+    QmlRoutes routes;
+    qml.push(routes.settings(int(SettingsTab::Update)));
+    EXPECT_EQ(nav->routes().constLast(), Routes::settings(SettingsTab::Update));
+    qml.push(routes.settings(42)); // outside the tab bar: the nearest tab
+    EXPECT_EQ(nav->routes().constLast(), Routes::settings(SettingsTab::Update));
+    qml.push(QVariant(QStringLiteral("Kelm.Settings/SettingsScreen"))); // no route: refused
+    qml.replaceAll(QVariant());
+    EXPECT_EQ(nav->depth(), 3);
+
+    auto result = std::make_shared<Awaited>();
+    QObject screen;
+    awaitResult(nav->pushForResult(routes.speedTest().value<Route>()), result);
+    nav->screenShown(&screen);
+    qml.finish(&screen, QStringLiteral("done"));
+    installNavigator(nullptr);
+    ASSERT_TRUE(waitFor([&] { return result->done; }));
+    EXPECT_EQ(result->value, QVariant(QStringLiteral("done")));
+    EXPECT_EQ(nav->depth(), 3);
 }
 
 } // namespace

@@ -42,7 +42,7 @@ TEST_P(StartupSplashLooks, LikeTheIntrosFirstFrame)
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&engine);
     // Still, at its very first moment: nothing has started yet.
-    component.setData(QStringLiteral("import QtQuick\nimport Kelm.Shell\nWindow { width: %1; height: %2; "
+    component.setData(QStringLiteral("import QtQuick\nimport Kelm.Intro\nWindow { width: %1; height: %2; "
                                      "visible: true; color: \"black\"; IntroScreen { anchors.fill: parent; "
                                      "live: false } }")
                           .arg(size.width())

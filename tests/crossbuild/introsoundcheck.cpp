@@ -1,7 +1,7 @@
 // Renders the intro's sound and compares it with the fingerprint of the native build; built
 // by the cross compiler and run on the other platform.
 #include "crossbuild/introsoundfingerprint.h"
-#include "shell/intro/introsynth.h"
+#include "features/intro/introsynth.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -4,7 +4,6 @@
 // state container over them, a recording navigator, a window manager that only remembers, and
 // content items.
 
-#include "core/accounts/fakenavigator.h"
 #include "core/box/boxstore.h"
 #include "core/boxnames.h"
 #include "core/records/contentitem.h"
@@ -14,6 +13,7 @@
 #include "core/state/statecontainer.h"
 #include "playback/player/playercontroller.h"
 #include "playback/player/playerwindow.h"
+#include "support/fakenavigator.h"
 #include "support/tempdatafolder.h"
 
 #include <QRect>

@@ -11,10 +11,16 @@ namespace kelm::test {
 // Records what screens ask of the navigator; installed for the lifetime of the object.
 class FakeNavigator final : public Navigator {
 public:
-    void openPlayer(ContentList items, int index) override { players.push_back({std::move(items), index}); }
-    void push(Route route) override { routes << QStringLiteral("push ") + route.module + '/' + route.screen; }
-    void replace(Route route) override { routes << QStringLiteral("replace ") + route.module + '/' + route.screen; }
-    void replaceAll(Route route) override { routes << QStringLiteral("replaceAll ") + route.module + '/' + route.screen; }
+    // A player route goes to `players`, the others to `routes` ("push Settings").
+    void push(Route route) override
+    {
+        if (const auto *player = std::get_if<PlayerArguments>(&route.arguments))
+            players.push_back({player->items, player->index});
+        else
+            routes << QStringLiteral("push ") + routeName(route.id);
+    }
+    void replace(Route route) override { routes << QStringLiteral("replace ") + routeName(route.id); }
+    void replaceAll(Route route) override { routes << QStringLiteral("replaceAll ") + routeName(route.id); }
     void pop() override { routes << QStringLiteral("pop"); }
     void showMessage(QString text, MessageKind kind) override
     {

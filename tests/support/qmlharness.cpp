@@ -5,10 +5,6 @@
 
 #include <QQmlComponent>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Kelm_CorePlugin)
-Q_IMPORT_QML_PLUGIN(Kelm_ShellPlugin)
 
 namespace kelm::test {
 
@@ -32,7 +28,7 @@ QmlHarness::~QmlHarness()
 bool QmlHarness::load(const QByteArray &qml)
 {
     QQmlComponent component(m_engine.get());
-    component.setData(qml, QUrl(QStringLiteral("qrc:/shell_test_scene.qml")));
+    component.setData(qml, QUrl(QStringLiteral("qrc:/test_scene.qml")));
     std::unique_ptr<QObject> object(component.create());
     auto *item = qobject_cast<QQuickItem *>(object.get());
     if (!item) {

@@ -10,8 +10,8 @@
 
 namespace kelm::test {
 
-// A real window (offscreen) with one QML scene importing Kelm.Shell (and Kelm.Core), so that tests can
-// hover, click and press keys the way a user does.
+// A real window (offscreen) with one QML scene importing the app's modules (the test program
+// imports their plugins), so that tests can hover, click and press keys the way a user does.
 class QmlHarness {
 public:
     QmlHarness();

@@ -1,4 +1,4 @@
-#include "shell/components/bordersweeppainter.h"
+#include "ui/controls/bordersweeppainter.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // The small shared components as a user meets them: in a window, with pointer and keys.
 #include "core/input/keymapping.h"
 #include "core/state/statecontainer.h"
-#include "qmlharness.h"
+#include "support/qmlharness.h"
 
 #include "support/waitfor.h"
 
@@ -20,7 +20,7 @@ QByteArray scene(const char *body)
 {
     return QByteArray(R"qml(
 import QtQuick
-import Kelm.Shell
+import Kelm.Ui
 Item {
     id: scene
     width: 800; height: 600
@@ -283,7 +283,7 @@ QByteArray keyScene(const char *control)
 {
     return QByteArray(R"qml(
 import QtQuick
-import Kelm.Shell
+import Kelm.Ui
 Item {
     id: scene
     width: 800; height: 600

@@ -1,6 +1,6 @@
 #include "catalogue/models/contentitemmodel.h"
 
-#include "qmlharness.h"
+#include "support/qmlharness.h"
 #include "support/waitfor.h"
 
 #include <QAnimationDriver>
@@ -46,7 +46,7 @@ protected:
     {
         const QByteArray qml = QByteArray(R"qml(
             import QtQuick
-            import Kelm.Shell
+            import Kelm.Ui
             Item {
                 id: scene
                 width: 800; height: 600
@@ -251,7 +251,7 @@ TEST(ContentTileDelegates, AFavouriteOrAHiddenItemChangesOnlyItsOwnTile)
     h.engine()->rootContext()->setContextProperty(QStringLiteral("catalogue"), &model);
     ASSERT_TRUE(h.load(R"qml(
         import QtQuick
-        import Kelm.Shell
+        import Kelm.Ui
         Flow {
             width: 800; spacing: 10
             Repeater {

@@ -1,6 +1,6 @@
 #include "core/theme/appfonts.h"
-#include "shell/components/icons.h"
-#include "shell/components/icontable.h"
+#include "ui/icons/icons.h"
+#include "ui/icons/icontable.h"
 
 #include <QFont>
 #include <QRawFont>

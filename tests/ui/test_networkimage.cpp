@@ -1,10 +1,10 @@
 #include "core/images/imagecache.h"
-#include "shell/components/imagedecoder.h"
-#include "shell/components/imagediskcache.h"
-#include "shell/components/imageloader.h"
+#include "ui/images/imagedecoder.h"
+#include "ui/images/imagediskcache.h"
+#include "ui/images/imageloader.h"
 
-#include "qmlharness.h"
 #include "support/loopbackhttpserver.h"
+#include "support/qmlharness.h"
 #include "support/waitfor.h"
 
 #include <QBuffer>
@@ -65,7 +65,7 @@ QByteArray boxScene(const QString &source, const char *extra = "")
 {
     return QStringLiteral(R"qml(
         import QtQuick
-        import Kelm.Shell
+        import Kelm.Ui
         Item {
             width: 800; height: 600
             NetworkImageBox { objectName: "box"; width: 200; height: 120; source: "%1"; %2 }
@@ -292,7 +292,7 @@ TEST_F(ImageLoading, TilesDecodePostersAt300AndChannelLogosAt150)
     QmlHarness h;
     ASSERT_TRUE(h.load(QStringLiteral(R"qml(
         import QtQuick
-        import Kelm.Shell
+        import Kelm.Ui
         Row {
             ContentTile { objectName: "poster"; width: 150; height: 225
                           itemId: "p"; name: "P"; logo: "%1"; favorite: false; selected: false }

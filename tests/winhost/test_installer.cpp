@@ -1,7 +1,7 @@
 // The Windows half of the installer's launch: size and hash checked again, the Authenticode
 // signature and its publisher, then the detached start.
 
-#include "shell/update/installerplatform.h"
+#include "features/update/installerplatform.h"
 #include "harness.h"
 #include "support.h"
 

@@ -1,4 +1,4 @@
-#include "catalogue/home/continuewatchingmodel.h"
+#include "catalogue/models/continuewatchingmodel.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
 import Kelm.App
 
 // The modal dialog of an account activation: it covers the window while the chosen accounts

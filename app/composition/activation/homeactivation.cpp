@@ -124,7 +124,7 @@ QCoro::Task<Result<void>> HomeActivation::activateSelectedProfiles(std::vector<P
             (*guide)->updateEpg(guides); // runs on after the home screen opens
 
     ProfileLoading::instance().close();
-    navigator().replace({QStringLiteral("Kelm.Catalogue"), QStringLiteral("HomeScreen"), {}});
+    navigator().replace(Routes::home());
     co_return Result<void>();
 }
 

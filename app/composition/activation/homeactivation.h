@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/accounts/profileactivation.h"
+#include "core/profiles/profileactivation.h"
 
 #include <QPointer>
 #include <QStringList>

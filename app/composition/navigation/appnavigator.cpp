@@ -1,11 +1,10 @@
 #include "composition/navigation/appnavigator.h"
 
 #include "composition/logging.h"
+#include "core/navigation/writefailure.h"
 
 #include <QFile>
-#include <QPointer>
 #include <QQmlEngine>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -21,14 +20,18 @@ QPointer<AppNavigator> &instance()
 
 } // namespace
 
-AppNavigator::AppNavigator(QObject *parent) : QObject(parent), m_player(playerScreenOpener())
+AppNavigator::AppNavigator(QObject *parent) : QObject(parent)
 {
     m_messageTimer.setSingleShot(true);
     m_messageTimer.setInterval(messageDurationMs);
     connect(&m_messageTimer, &QTimer::timeout, this, &AppNavigator::messageChanged);
 }
 
-AppNavigator::~AppNavigator() = default;
+AppNavigator::~AppNavigator()
+{
+    for (const Entry &entry : std::as_const(m_entries))
+        answer(entry.answer, std::nullopt);
+}
 
 AppNavigator *AppNavigator::create(QQmlEngine *, QJSEngine *)
 {
@@ -50,84 +53,159 @@ void AppNavigator::setInstance(AppNavigator *navigator)
 
 QUrl AppNavigator::screenUrl(const Route &route)
 {
-    static const QRegularExpression module(QStringLiteral("^[A-Z][A-Za-z0-9]*(\\.[A-Z][A-Za-z0-9]*)*$"));
-    static const QRegularExpression type(QStringLiteral("^[A-Z][A-Za-z0-9]*$"));
-    if (!module.match(route.module).hasMatch() || !type.match(route.screen).hasMatch())
+    Result<RouteScreen> screen = screenOf(route);
+    if (!screen)
         return {};
-    const QString path = QStringLiteral("/qt/qml/") + QString(route.module).replace(QLatin1Char('.'), QLatin1Char('/'))
-                         + QLatin1Char('/') + route.screen + QStringLiteral(".qml");
-    if (!QFile::exists(QLatin1Char(':') + path))
-        return {};
-    return QUrl(QStringLiteral("qrc:") + path);
+    const QUrl url = screen->url();
+    return QFile::exists(QLatin1Char(':') + url.path()) ? url : QUrl();
 }
 
-bool AppNavigator::resolve(const Route &route, QUrl &url) const
+std::optional<AppNavigator::Entry> AppNavigator::resolve(Route route)
 {
-    url = screenUrl(route);
-    if (url.isEmpty())
-        qCWarning(lcApp).noquote() << QStringLiteral("🧭 Écran inconnu: %1/%2").arg(route.module, route.screen);
-    return !url.isEmpty();
+    Result<RouteScreen> screen = screenOf(route);
+    if (!screen) {
+        showMessage(errorMessageText(screen.error()), MessageKind::Error);
+        return std::nullopt;
+    }
+    if (!QFile::exists(QLatin1Char(':') + screen->url().path())) {
+        qCWarning(lcApp).noquote() << QStringLiteral("🧭 Écran absent du programme: %1/%2").arg(screen->module, screen->type);
+        return std::nullopt;
+    }
+    return Entry{std::move(route), std::move(*screen), {}, {}};
+}
+
+void AppNavigator::answer(const std::shared_ptr<Answer> &answer, std::optional<QVariant> value)
+{
+    if (!answer || answer->future().isFinished())
+        return;
+    answer->addResult(std::move(value));
+    answer->finish();
+}
+
+QList<Route> AppNavigator::routes() const
+{
+    QList<Route> routes;
+    for (const Entry &entry : m_entries)
+        routes.append(entry.route);
+    return routes;
 }
 
 QString AppNavigator::currentScreen() const
 {
-    return m_routes.isEmpty() ? QString() : m_routes.constLast().module + QLatin1Char('/') + m_routes.constLast().screen;
+    if (m_entries.isEmpty())
+        return {};
+    const RouteScreen &screen = m_entries.constLast().screen;
+    return screen.module + QLatin1Char('/') + screen.type;
 }
 
 void AppNavigator::start(Route route)
 {
-    m_routes = {std::move(route)};
+    for (const Entry &entry : std::as_const(m_entries))
+        answer(entry.answer, std::nullopt);
+    m_entries.clear();
+    if (std::optional<Entry> entry = resolve(std::move(route)))
+        m_entries.append(std::move(*entry));
     Q_EMIT routesChanged();
 }
 
 QUrl AppNavigator::firstScreenUrl() const
 {
-    return m_routes.isEmpty() ? QUrl() : screenUrl(m_routes.constFirst());
+    return m_entries.isEmpty() ? QUrl() : m_entries.constFirst().screen.url();
 }
 
-void AppNavigator::openPlayer(ContentList items, int index)
+void AppNavigator::screenShown(QObject *item)
 {
-    m_player->openPlayer(*this, std::move(items), index);
+    if (!item || m_entries.isEmpty() || m_entries.constLast().item)
+        return;
+    Entry &top = m_entries.last();
+    top.item = item;
+    if (top.answer)
+        connect(item, &QObject::destroyed, this, [pending = top.answer] { answer(pending, std::nullopt); });
+}
+
+void AppNavigator::pushEntry(Entry entry)
+{
+    const QUrl url = entry.screen.url();
+    const QVariantMap properties = entry.screen.properties;
+    m_entries.append(std::move(entry));
+    Q_EMIT routesChanged();
+    Q_EMIT pushRequested(url, properties);
 }
 
 void AppNavigator::push(Route route)
 {
-    QUrl url;
-    if (!resolve(route, url))
+    if (std::optional<Entry> entry = resolve(std::move(route)))
+        pushEntry(std::move(*entry));
+}
+
+QCoro::Task<std::optional<QVariant>> AppNavigator::pushForResult(Route route)
+{
+    std::optional<Entry> entry = resolve(std::move(route));
+    if (!entry)
+        co_return std::nullopt;
+    auto pending = std::make_shared<Answer>();
+    pending->start();
+    QFuture<std::optional<QVariant>> answered = pending->future();
+    entry->answer = std::move(pending);
+    pushEntry(std::move(*entry));
+    std::optional<QVariant> value = co_await answered;
+    co_return value;
+}
+
+void AppNavigator::finish(const QObject *screen, QVariant value)
+{
+    if (m_entries.isEmpty())
         return;
-    m_routes.append(route);
-    Q_EMIT routesChanged();
-    Q_EMIT pushRequested(url, route.properties);
+    Entry &top = m_entries.last();
+    bool onTop = false;
+    for (const QObject *o = screen; o && top.item && !onTop; o = o->parent())
+        onTop = o == top.item;
+    if (!onTop) {
+        qCWarning(lcApp).noquote() << QStringLiteral("🧭 Fin ignorée: %1 n'est pas l'écran du dessus").arg(currentScreen());
+        return;
+    }
+    answer(top.answer, std::move(value));
+    pop();
 }
 
 void AppNavigator::replace(Route route)
 {
-    QUrl url;
-    if (!resolve(route, url))
+    std::optional<Entry> entry = resolve(std::move(route));
+    if (!entry)
         return;
-    if (m_routes.isEmpty())
-        m_routes.append(route);
-    else
-        m_routes.last() = route;
+    const QUrl url = entry->screen.url();
+    const QVariantMap properties = entry->screen.properties;
+    const int fadeInMs = std::max(entry->route.fadeInMs, 0);
+    if (m_entries.isEmpty()) {
+        m_entries.append(std::move(*entry));
+    } else {
+        answer(m_entries.constLast().answer, std::nullopt);
+        m_entries.last() = std::move(*entry);
+    }
     Q_EMIT routesChanged();
-    Q_EMIT replaceRequested(url, route.properties, std::max(route.fadeInMs, 0));
+    Q_EMIT replaceRequested(url, properties, fadeInMs);
 }
 
 void AppNavigator::replaceAll(Route route)
 {
-    QUrl url;
-    if (!resolve(route, url))
+    std::optional<Entry> entry = resolve(std::move(route));
+    if (!entry)
         return;
-    m_routes = {route};
+    const QUrl url = entry->screen.url();
+    const QVariantMap properties = entry->screen.properties;
+    for (const Entry &old : std::as_const(m_entries))
+        answer(old.answer, std::nullopt);
+    m_entries = {std::move(*entry)};
     Q_EMIT routesChanged();
-    Q_EMIT replaceAllRequested(url, route.properties);
+    Q_EMIT replaceAllRequested(url, properties);
 }
 
 void AppNavigator::pop()
 {
-    if (m_routes.size() <= 1)
+    if (m_entries.size() <= 1)
         return;
-    m_routes.removeLast();
+    answer(m_entries.constLast().answer, std::nullopt);
+    m_entries.removeLast();
     Q_EMIT routesChanged();
     Q_EMIT popRequested();
 }

@@ -1,23 +1,27 @@
 #pragma once
 
-#include "composition/player/playeropener.h"
+#include "composition/navigation/routetable.h"
 #include "core/navigation/navigator.h"
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QPromise>
 #include <QTimer>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
 
 class QQmlEngine;
 class QJSEngine;
 
 namespace kelm {
 
-// The navigator of the application: the route stack, the message bar and the way to the
-// player. It keeps the routes; the root's StackView shows them, following the requests.
+// The navigator of the application: the route stack, the results screens finish with, and the
+// message bar. It keeps the routes; the root's StackView shows them, following the requests,
+// and tells which item shows the route on top (screenShown).
 class AppNavigator : public QObject, public Navigator {
     Q_OBJECT
     QML_ELEMENT
@@ -33,31 +37,35 @@ public:
 
     // No default constructor: QML must take the installed navigator from create().
     explicit AppNavigator(QObject *parent);
+    // Whoever still waits for a screen's result gets none.
     ~AppNavigator() override;
 
     // The navigator the composition installed (QML reads the same object).
     static AppNavigator *create(QQmlEngine *, QJSEngine *);
     static void setInstance(AppNavigator *navigator);
 
-    // The file of a screen: qrc:/qt/qml/<module as a path>/<screen>.qml; empty when the names
-    // are not a module and a type name, or when no such screen was built into the program.
+    // The file of a route's screen; empty when the route cannot be shown.
     static QUrl screenUrl(const Route &route);
 
-    void openPlayer(ContentList items, int index) override;
     void push(Route route) override;
+    QCoro::Task<std::optional<QVariant>> pushForResult(Route route) override;
+    void finish(const QObject *screen, QVariant value) override;
     void replace(Route route) override;
     void replaceAll(Route route) override;
     void pop() override;
     void showMessage(QString text, MessageKind kind) override;
 
-    void setPlayerOpener(std::shared_ptr<PlayerOpener> opener) { m_player = std::move(opener); }
     // The first route, shown when the root starts; it is never popped.
     void start(Route route);
     // The file of the first route's screen, for the root's view; empty before start().
     Q_INVOKABLE QUrl firstScreenUrl() const;
+    // The view's item for the route on top, once per route: a screen destroyed while its
+    // result is awaited answers none.
+    Q_INVOKABLE void screenShown(QObject *item);
 
-    const QList<Route> &routes() const { return m_routes; }
-    int depth() const { return int(m_routes.size()); }
+    QList<Route> routes() const;
+    int depth() const { return int(m_entries.size()); }
+    // "Kelm.Home/HomeScreen": the QML type that shows the route on top.
     QString currentScreen() const;
     QString messageText() const { return m_messageText; }
     int messageKind() const { return int(m_messageKind); }
@@ -76,13 +84,23 @@ Q_SIGNALS:
     void popRequested();
 
 private:
-    bool resolve(const Route &route, QUrl &url) const;
+    using Answer = QPromise<std::optional<QVariant>>;
+    struct Entry {
+        Route route;
+        RouteScreen screen;
+        QPointer<QObject> item;
+        std::shared_ptr<Answer> answer; // set while someone waits for the screen's result
+    };
 
-    QList<Route> m_routes;
+    // The entry for `route`, or none (logged, and in the message bar) when it cannot be shown.
+    std::optional<Entry> resolve(Route route);
+    void pushEntry(Entry entry);
+    static void answer(const std::shared_ptr<Answer> &answer, std::optional<QVariant> value);
+
+    QList<Entry> m_entries;
     QString m_messageText;
     MessageKind m_messageKind = MessageKind::Info;
     QTimer m_messageTimer;
-    std::shared_ptr<PlayerOpener> m_player;
 };
 
 } // namespace kelm

@@ -58,12 +58,13 @@ ApplicationWindow {
         Component.onCompleted: {
             styleReplaceEnter = replaceEnter
             styleReplaceExit = replaceExit
+            AppNavigator.screenShown(currentItem)
         }
         function replaceRoute(url, properties, fadeMs) {
             fadeInMs = fadeMs
             replaceEnter = fadeMs > 0 ? fadeInEnter : styleReplaceEnter
             replaceExit = fadeMs > 0 ? fadeInExit : styleReplaceExit
-            replace(url, properties)
+            return replace(url, properties)
         }
 
         Transition {
@@ -82,9 +83,13 @@ ApplicationWindow {
 
     Connections {
         target: AppNavigator
-        function onPushRequested(url, properties) { stack.push(url, properties) }
-        function onReplaceRequested(url, properties, fadeInMs) { stack.replaceRoute(url, properties, fadeInMs) }
-        function onReplaceAllRequested(url, properties) { stack.replace(null, url, properties) }
+        // The navigator learns which item shows each new route (a screen's result is awaited
+        // until that item goes).
+        function onPushRequested(url, properties) { AppNavigator.screenShown(stack.push(url, properties)) }
+        function onReplaceRequested(url, properties, fadeInMs) {
+            AppNavigator.screenShown(stack.replaceRoute(url, properties, fadeInMs))
+        }
+        function onReplaceAllRequested(url, properties) { AppNavigator.screenShown(stack.replace(null, url, properties)) }
         function onPopRequested() { stack.pop() }
     }
 

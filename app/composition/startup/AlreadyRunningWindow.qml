@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kelm.Core
+import Kelm.Ui
 
 // Shown by a second start when the running copy holds the data folder but does not answer;
 // closing it ends this process.

@@ -1,12 +1,16 @@
 #include "composition/startup/appstartup.h"
 
-#include "catalogue/home/homestartup.h"
 #include "composition/activation/homeactivation.h"
 #include "composition/navigation/appnavigator.h"
-#include "core/accounts/profileactivation.h"
+#include "composition/tables/appfeaturetables.h"
+#include "core/backup/restorechecks.h"
 #include "core/navigation/navigator.h"
+#include "core/profiles/profileactivation.h"
+#include "core/settings/settingskeys.h"
+#include "features/home/homestartup.h"
+#include "features/update/updatechecknotifier.h"
+#include "features/update/updateinfo.h"
 #include "playback/engine/mediaengine.h"
-#include "shell/update/updatechecknotifier.h"
 
 namespace kelm {
 
@@ -19,15 +23,20 @@ struct Composition {
     explicit Composition(StateContainer &container)
     {
         // Every start opens with the intro, which then gives way to the account choice.
-        navigator->start({QStringLiteral("Kelm.Shell"), QStringLiteral("IntroScreen"), {}});
+        navigator->start(Routes::intro());
         AppNavigator::setInstance(navigator.get());
         installNavigator(navigator);
         installProfileActivation(homeActivation(container));
         // Beside each home screen's start-up, the update check (not forced).
         installHomeFirstFrameHook([](StateContainer &c) { checkForUpdate(c, false); });
+        // A restored backup holds the update check's last manifest in the form it reads.
+        installFeatureRestoreChecks({{SettingsKeys::lastUpdateInfo.name, &checkStoredUpdateManifest}});
+        installFeatureTables(appFeatureTables());
     }
     ~Composition()
     {
+        installFeatureTables({});
+        installFeatureRestoreChecks({});
         installHomeFirstFrameHook(nullptr);
         installProfileActivation(nullptr);
         installNavigator(nullptr);
@@ -45,6 +54,7 @@ StartupHooks appStartupHooks()
     // command line is accepted and the process ends cleanly.
     hooks.runPopout = [](const PopoutArguments &) { return 0; };
     hooks.rootUrl = QUrl(QStringLiteral("qrc:/qt/qml/Kelm/App/AppRoot.qml"));
+    hooks.alreadyRunningUrl = QUrl(QStringLiteral("qrc:/qt/qml/Kelm/App/AlreadyRunningWindow.qml"));
     hooks.compose = [](StateContainer &container) -> std::shared_ptr<void> {
         return std::make_shared<Composition>(container);
     };

@@ -1,6 +1,6 @@
 #include "core/backup/configbackup.h"
 
-#include "core/accounts/filedialogs.h"
+#include "core/files/filedialogs.h"
 #include "core/backup/backupjson.h"
 #include "core/box/boxstore.h"
 #include "core/boxnames.h"

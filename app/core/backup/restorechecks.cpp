@@ -207,4 +207,20 @@ Result<void> checkResumeEntry(const QString &key, const BoxValue &value)
     return {};
 }
 
+RestoreChecks &installedFeatureChecks()
+{
+    static RestoreChecks checks;
+    return checks;
+}
+
+const RestoreChecks &featureRestoreChecks()
+{
+    return installedFeatureChecks();
+}
+
+void installFeatureRestoreChecks(RestoreChecks checks)
+{
+    installedFeatureChecks() = std::move(checks);
+}
+
 } // namespace kelm

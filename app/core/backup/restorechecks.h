@@ -21,6 +21,11 @@ using ValueCheck = std::function<Result<void>(const BoxValue &value)>;
 // (the update manifest, the parental PIN). They run after the kind check of the key.
 using RestoreChecks = QHash<QString, ValueCheck>;
 
+// The further checks of the features, which the composition installs at start-up; a restore
+// from the settings screen runs them. None until installed.
+const RestoreChecks &featureRestoreChecks();
+void installFeatureRestoreChecks(RestoreChecks checks);
+
 // A settings key as the box and the app name them: letters, digits, "_", "-" and ".", at most
 // 255 bytes.
 bool isWellFormedSettingsKey(const QString &key);

@@ -1,4 +1,4 @@
-#include "core/accounts/filedialogs.h"
+#include "core/files/filedialogs.h"
 
 namespace kelm {
 

@@ -4,15 +4,22 @@
 
 namespace kelm {
 
+QCoro::Task<std::optional<QVariant>> Navigator::pushForResult(Route route)
+{
+    push(std::move(route));
+    co_return std::nullopt;
+}
+
+void Navigator::finish(const QObject *, QVariant)
+{
+    pop();
+}
+
 namespace {
 
 // Stands in where no composition runs (tools, tests of one area): says what was asked.
 class LoggingNavigator final : public Navigator {
 public:
-    void openPlayer(ContentList items, int index) override
-    {
-        qCWarning(lcCore) << "🧭 Lecteur demandé sans navigation:" << items.size() << "éléments, index" << index;
-    }
     void push(Route route) override { log("push", route); }
     void replace(Route route) override { log("replace", route); }
     void replaceAll(Route route) override { log("replaceAll", route); }
@@ -25,8 +32,8 @@ public:
 private:
     static void log(const char *what, const Route &route)
     {
-        qCWarning(lcCore).noquote() << QStringLiteral("🧭 %1 sans navigation: %2/%3")
-                                           .arg(QLatin1String(what), route.module, route.screen);
+        qCWarning(lcCore).noquote() << QStringLiteral("🧭 %1 sans navigation: %2")
+                                           .arg(QLatin1String(what), routeName(route.id));
     }
 };
 

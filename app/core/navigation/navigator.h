@@ -1,38 +1,35 @@
 #pragma once
 
-#include "core/records/contentitem.h"
+#include "core/navigation/route.h"
 
+#include <QCoroTask>
 #include <QString>
-#include <QVariantMap>
+#include <QVariant>
 
 #include <memory>
+#include <optional>
 
 namespace kelm {
-
-// A screen to show: a QML type of an area's module, with the properties it is built with.
-struct Route {
-    QString module;         // "Kelm.Core"
-    QString screen;         // "ChooseAccountScreen"
-    QVariantMap properties; // given to the new screen
-    int fadeInMs = 0;       // > 0: the new screen fades in over this long instead of the usual transition
-
-    bool operator==(const Route &) const = default;
-};
 
 // How long a message bar shows, and in which colour: grey, green, red, amber.
 enum class MessageKind { Info, Success, Error, Notice };
 
-// What every screen may ask of the application around it, without knowing the other areas:
-// the composition layer implements it and installs it at start-up. Feature areas reach each
-// other only through here.
+// What every screen may ask of the application around it, without knowing the other features:
+// the composition implements it and installs it at start-up. Features reach each other only
+// through here, by typed routes (core/navigation/route.h).
 class Navigator {
 public:
     virtual ~Navigator() = default;
 
-    // The player over the current screen, playing `items` from `index`.
-    virtual void openPlayer(ContentList items, int index) = 0;
     // A new screen on top of the current one.
     virtual void push(Route route) = 0;
+    // The same, then the value the screen finishes with, or none once it goes another way
+    // (back, replaced, destroyed) or when it could not be shown. Navigators that keep no
+    // screens (tools, tests) push and answer at once with none.
+    virtual QCoro::Task<std::optional<QVariant>> pushForResult(Route route);
+    // The screen on top closes with `value` for whoever pushed it for a result; `screen` is
+    // the screen's item or controller, and nothing happens when it is not the one on top.
+    virtual void finish(const QObject *screen, QVariant value);
     // The current screen's route replaced by `route` (the current screen goes).
     virtual void replace(Route route) = 0;
     // Every route removed, then `route` as the only one.

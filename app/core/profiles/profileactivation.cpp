@@ -1,4 +1,4 @@
-#include "core/accounts/profileactivation.h"
+#include "core/profiles/profileactivation.h"
 
 #include "core/logging.h"
 

@@ -32,8 +32,6 @@ namespace {
 constexpr int imageCacheMaxImages = 500;
 constexpr qint64 imageCacheMaxBytes = 419430400; // 400 MiB
 
-const QUrl alreadyRunningUrl(QStringLiteral("qrc:/qt/qml/Kelm/Core/AlreadyRunningWindow.qml"));
-
 // X11 ignores a focus request older than the last focus change, and Qt dates its requests
 // with the time of the last X event it saw: a request that comes through the local socket
 // would carry a stale time. Take the server's time now.
@@ -81,12 +79,12 @@ int runPopout(const QStringList &arguments, const StartupHooks &hooks)
 }
 
 // Another copy holds the data folder and does not answer: say so, then end.
-int showAlreadyRunning()
+int showAlreadyRunning(const QUrl &window)
 {
     qCWarning(lcCore) << "⚠️ Une autre instance utilise le dossier de données et ne répond pas";
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.load(alreadyRunningUrl);
+    engine.load(window);
     if (engine.rootObjects().isEmpty())
         return 1;
     QGuiApplication::exec();
@@ -207,7 +205,7 @@ int runApplication(const QStringList &arguments, const StartupHooks &hooks)
         qCInfo(lcCore) << "🪟 KELM PRO est déjà ouvert: sa fenêtre revient au premier plan";
         return 0;
     case SingleInstance::Outcome::Unreachable:
-        return showAlreadyRunning();
+        return showAlreadyRunning(hooks.alreadyRunningUrl);
     case SingleInstance::Outcome::Primary:
         break;
     }

@@ -25,6 +25,8 @@ struct StartupHooks {
     std::function<int(const PopoutArguments &)> runPopout;
     // The main window's QML file.
     QUrl rootUrl;
+    // The window of a second start whose running copy holds the data folder but does not answer.
+    QUrl alreadyRunningUrl;
     // Installs what screens reach through the core's interfaces (the navigator, account
     // activation) once the boxes are open; what it returns lives until the UI is gone.
     std::function<std::shared_ptr<void>(StateContainer &)> compose;

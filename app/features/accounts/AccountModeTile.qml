@@ -1,5 +1,6 @@
 import QtQuick
 import Kelm.Core
+import Kelm.Ui
 
 // One kind of account in the add-account dialog: filled and framed in its colour while it
 // is the current kind, grey otherwise.

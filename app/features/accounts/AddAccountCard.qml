@@ -1,5 +1,6 @@
 import QtQuick
 import Kelm.Core
+import Kelm.Ui
 
 // The last cell of the account grid: opens the add-account dialog.
 Item {

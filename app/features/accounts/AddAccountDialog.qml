@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kelm.Core
+import Kelm.Ui
+import Kelm.Accounts
 
 // Creates one account: an Xtream server, an M3U list (address or file) or a local folder.
 // The fields live in the controller; this lays them out per kind and forwards input. The

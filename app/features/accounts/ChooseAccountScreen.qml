@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kelm.Core
+import Kelm.Ui
+import Kelm.Accounts
 
 // The first screen the user works with: the accounts as cards, to choose one (tap, select)
 // or several (long press, a held select or menu, then the bottom button), add or delete one,

@@ -1,5 +1,6 @@
 import QtQuick
 import Kelm.Core
+import Kelm.Ui
 
 // One account of the choice grid: a letter badge, the name and the kind, with a check mark
 // when selected or else a delete button. Tap, long press and delete are forwarded. The

@@ -1,4 +1,4 @@
-#include "core/accounts/accountcardmodel.h"
+#include "features/accounts/accountcardmodel.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,11 +1,11 @@
-#include "core/accounts/addaccountcontroller.h"
+#include "features/accounts/addaccountcontroller.h"
 
-#include "core/accounts/quickfiledialogs.h"
 #include "core/input/appaction.h"
-#include "core/logging.h"
 #include "core/navigation/writefailure.h"
 #include "core/profiles/profilesnotifier.h"
 #include "core/state/statecontainer.h"
+#include "features/accounts/logging.h"
+#include "ui/files/quickfiledialogs.h"
 
 namespace kelm {
 
@@ -53,7 +53,7 @@ bool AddAccountController::submitAddAccount()
     if (m_name.isEmpty())
         return false;
     if (!m_container) {
-        qCWarning(lcCore) << "⚠️ Ajout de compte impossible: aucun conteneur d'état";
+        qCWarning(lcAccounts) << "⚠️ Ajout de compte impossible: aucun conteneur d'état";
         return false;
     }
     ProfilesNotifier &store = m_container->get(profilesProvider);
@@ -73,7 +73,7 @@ bool AddAccountController::submitAddAccount()
             epgUrl = m_epgUrl;
         reportWriteFailure(store.addProfile(m_name, QString(), QString(), QString(), m_path, std::move(epgUrl)));
     }
-    qCInfo(lcCore) << "➕ Nouveau compte:" << m_name;
+    qCInfo(lcAccounts) << "➕ Nouveau compte:" << m_name;
     Q_EMIT closeRequested();
     return true;
 }

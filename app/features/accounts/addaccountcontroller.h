@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/accounts/filedialogs.h"
+#include "core/files/filedialogs.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,14 +1,14 @@
-#include "core/accounts/chooseaccountcontroller.h"
+#include "features/accounts/chooseaccountcontroller.h"
 
 #include "core/input/appaction.h"
-#include "core/logging.h"
 #include "core/navigation/navigator.h"
 #include "core/navigation/writefailure.h"
 #include "core/profiles/profilesnotifier.h"
-#include "core/state/statecontainer.h"
 #include "core/settings/settingskeys.h"
+#include "core/state/statecontainer.h"
 #include "core/text/languagenotifier.h"
 #include "core/text/translate.h"
+#include "features/accounts/logging.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -27,7 +27,7 @@ ChooseAccountController::ChooseAccountController(StateContainer *container, QObj
       m_nowMs([] { return QDeadlineTimer::current().deadline(); })
 {
     if (!m_container)
-        qCWarning(lcCore) << "⚠️ Écran des comptes sans conteneur d'état";
+        qCWarning(lcAccounts) << "⚠️ Écran des comptes sans conteneur d'état";
     watchState();
     syncProfiles();
 }
@@ -158,7 +158,7 @@ bool ChooseAccountController::handleAction(int action)
 
 void ChooseAccountController::quit()
 {
-    qCInfo(lcCore) << "👋 Quitter";
+    qCInfo(lcAccounts) << "👋 Quitter";
     if (m_exit)
         m_exit(0);
 }

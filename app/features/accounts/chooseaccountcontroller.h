@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/accounts/accountcardmodel.h"
-#include "core/accounts/profileactivation.h"
+#include "core/profiles/profileactivation.h"
+#include "features/accounts/accountcardmodel.h"
 
 #include <QObject>
 #include <QPointer>

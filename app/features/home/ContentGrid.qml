@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import Kelm.Core
-import Kelm.Catalogue
-import Kelm.Shell
+import Kelm.Ui
+import Kelm.Home
 
 // The grid of the selected category: poster tiles (at most 280 wide, 0.65 wide for 1 high)
 // when its first item is a film or a series, channel tiles (320, 1.1) otherwise; 20 px

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
 
 // One unfinished film or episode of the row "Reprendre la lecture": its poster, how far it
 // was watched, the time left and how long ago. A tap opens it; the close badge (on hover)

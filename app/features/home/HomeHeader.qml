@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kelm.Core
-import Kelm.Catalogue
-import Kelm.Shell
+import Kelm.Ui
+import Kelm.Home
 
 // The 70-pixel bar over the home body: the title ("Accueil" or the category), the content
 // language menu (home view only), the filtered export, the playlist reload and quit.

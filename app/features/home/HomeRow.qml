@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Kelm.Core
-import Kelm.Catalogue
 
 // One titled horizontal row of the home view: a small bar in the row's colour and the bold
 // title over a 200 px list built lazily. An empty row takes no room at all. The mouse wheel

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kelm.Core
-import Kelm.Catalogue
-import Kelm.Shell
+import Kelm.Ui
+import Kelm.Home
 
 // The home view of the category "All": "Reprendre la lecture", "Films Récents" and "Séries
 // Récentes" over a backdrop of the poster under the pointer; "Aucun contenu trouvé." when

@@ -2,17 +2,20 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kelm.Core
-import Kelm.Catalogue
-import Kelm.Shell
+import Kelm.Ui
+import Kelm.Home
 
-// The main screen once accounts are active: the sidebar on the left, and beside it the update
-// banner, the header and the body (the configure prompt, the home rows of "All", or the grid
+// The main screen once accounts are active: the sidebar on the left, and beside it the banner
+// slot, the header and the body (the configure prompt, the home rows of "All", or the grid
 // of the selected category). A long press starts selection mode and its floating bar.
 // Everything it does goes through HomeController; keys come as remote actions.
 Page {
     id: homePage
     objectName: "homeScreen"
     background: Rectangle { color: Theme.background }
+
+    // What the composition shows above the header (the update banner); none by itself.
+    property url banner
 
     RemoteKeys.onAction: (event) => event.accepted = home.handleAction(event.action)
 
@@ -50,9 +53,11 @@ Page {
             Layout.fillHeight: true
             spacing: 0
 
-            UpdateBanner {
+            Loader {
+                objectName: "homeBanner"
                 Layout.fillWidth: true
-                onOpenUpdateTab: Navigation.push("Kelm.Shell", "SettingsScreen", { initialTab: 6 })
+                Layout.preferredHeight: item ? item.implicitHeight : 0
+                source: homePage.banner
             }
 
             HomeHeader {

@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
 import Kelm.Core
-import Kelm.Catalogue
-import Kelm.Shell
+import Kelm.Ui
+import Kelm.Home
 
 // The floating bar of selection mode: close and the count at the left, "Favoris" and
 // "Masquer" at the right.

@@ -1,9 +1,6 @@
-#include "catalogue/home/homecontroller.h"
+#include "features/home/homecontroller.h"
 
 #include "catalogue/contentlist/contentlistnotifier.h"
-#include "catalogue/home/homestartup.h"
-#include "catalogue/home/itemdetails.h"
-#include "catalogue/logging.h"
 #include "catalogue/m3u/m3uwriter.h"
 #include "catalogue/views/categorytexts.h"
 #include "catalogue/views/contentlanguage.h"
@@ -13,14 +10,17 @@
 #include "catalogue/views/homerows.h"
 #include "catalogue/views/selectedcategory.h"
 #include "catalogue/views/visibleitems.h"
-#include "core/accounts/filedialogs.h"
-#include "core/accounts/quickfiledialogs.h"
+#include "core/files/filedialogs.h"
 #include "core/input/appaction.h"
 #include "core/navigation/navigator.h"
 #include "core/resume/resumenotifier.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
 #include "core/state/statecontainer.h"
+#include "features/home/homestartup.h"
+#include "features/home/itemdetails.h"
+#include "features/home/logging.h"
+#include "ui/files/quickfiledialogs.h"
 
 #include <QCoreApplication>
 
@@ -55,7 +55,7 @@ HomeController::HomeController(StateContainer *container, QObject *parent, const
     m_backdropClear.setInterval(BackdropClearDelayMs);
     connect(&m_backdropClear, &QTimer::timeout, this, [this] { applyBackdrop(QString()); });
     if (!m_container) {
-        qCWarning(lcCatalogue) << "⚠️ Écran d'accueil sans conteneur d'état";
+        qCWarning(lcHome) << "⚠️ Écran d'accueil sans conteneur d'état";
         return;
     }
     watchState();
@@ -230,7 +230,7 @@ void HomeController::openContentItem(const ContentItemPtr &item, int index, Cont
         itemDetails().showItemDetails(item, index, std::move(list));
         return;
     }
-    navigator().openPlayer(std::move(list), index);
+    navigator().push(Routes::player(std::move(list), index));
 }
 
 std::shared_ptr<const ContentList> HomeController::rowList(int row) const
@@ -387,7 +387,7 @@ void HomeController::reloadPlaylist()
     Result<ContentListNotifier *> content = m_container->read(contentListProvider);
     if (!content)
         return;
-    qCInfo(lcCatalogue).noquote() << "🔄 Mise à jour playlist " + url;
+    qCInfo(lcHome).noquote() << "🔄 Mise à jour playlist " + url;
     (*content)->loadM3uFromUrl(url); // not awaited: the body follows the content list
 }
 
@@ -437,12 +437,12 @@ void HomeController::removeContinueWatchingEntry(const QString &itemId)
 
 void HomeController::openSettings()
 {
-    navigator().push({QStringLiteral("Kelm.Shell"), QStringLiteral("SettingsScreen"), {{QStringLiteral("initialTab"), 0}}});
+    navigator().push(Routes::settings(SettingsTab::General));
 }
 
 void HomeController::quit()
 {
-    qCInfo(lcCatalogue) << "👋 Quitter";
+    qCInfo(lcHome) << "👋 Quitter";
     if (m_exit)
         m_exit(0);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogue/home/continuewatchingmodel.h"
 #include "catalogue/models/contentitemmodel.h"
+#include "catalogue/models/continuewatchingmodel.h"
 #include "core/clock.h"
 #include "core/records/contentitem.h"
 

@@ -1,12 +1,12 @@
-#include "catalogue/home/homestartup.h"
+#include "features/home/homestartup.h"
 
 #include "catalogue/contentlist/contentlistnotifier.h"
 #include "catalogue/guide/epgprovider.h"
-#include "catalogue/home/homecontroller.h"
-#include "catalogue/logging.h"
 #include "core/navigation/navigator.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
+#include "features/home/homecontroller.h"
+#include "features/home/logging.h"
 
 #include <QCoroTimer>
 
@@ -35,14 +35,14 @@ void autoLaunchLastChannel(StateContainer &container, HomeController &home)
     const Settings settings = Settings::of(container);
     const Result<bool> allowed = settings.read(SettingsKeys::autoLaunch);
     if (!allowed) {
-        qCWarning(lcCatalogue).noquote() << "▶️ Lancement auto impossible: " + allowed.errorMessage();
+        qCWarning(lcHome).noquote() << "▶️ Lancement auto impossible: " + allowed.errorMessage();
         return;
     }
     if (!*allowed)
         return;
     const Result<std::optional<QString>> last = settings.read(SettingsKeys::lastChannelId);
     if (!last) {
-        qCWarning(lcCatalogue).noquote() << "▶️ Lancement auto impossible: " + last.errorMessage();
+        qCWarning(lcHome).noquote() << "▶️ Lancement auto impossible: " + last.errorMessage();
         return;
     }
     if (!*last)
@@ -56,7 +56,7 @@ void autoLaunchLastChannel(StateContainer &container, HomeController &home)
     if (index < 0)
         return;
     home.markAutoLaunched();
-    navigator().openPlayer(*items, index);
+    navigator().push(Routes::player(*items, index));
 }
 
 QCoro::Task<> runHomeStartup(StateContainer &container, QPointer<HomeController> home)
@@ -87,11 +87,11 @@ QCoro::Task<> runHomeStartup(StateContainer &container, QPointer<HomeController>
         co_return;
     const ContentListState &state = (*content)->value();
     if ((!state.hasData() || state.list().empty()) && !m3uUrl.isEmpty()) {
-        qCInfo(lcCatalogue).noquote() << "🛟 Aucune chaîne: playlist de secours " + m3uUrl;
+        qCInfo(lcHome).noquote() << "🛟 Aucune chaîne: playlist de secours " + m3uUrl;
         QCoro::Task<Result<void>> loading = (*content)->loadM3uFromUrl(m3uUrl);
         const Result<void> loaded = co_await std::move(loading);
         if (!loaded) {
-            qCWarning(lcCatalogue).noquote() << "🛟 Playlist de secours: " + loaded.errorMessage();
+            qCWarning(lcHome).noquote() << "🛟 Playlist de secours: " + loaded.errorMessage();
             co_return;
         }
         if (!alive)

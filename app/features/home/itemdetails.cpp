@@ -1,7 +1,7 @@
-#include "catalogue/home/itemdetails.h"
+#include "features/home/itemdetails.h"
 
-#include "catalogue/logging.h"
 #include "core/navigation/navigator.h"
+#include "features/home/logging.h"
 
 namespace kelm {
 
@@ -11,8 +11,8 @@ class PlayWithoutDetails final : public ItemDetails {
 public:
     void showItemDetails(ContentItemPtr item, int index, ContentList list) override
     {
-        qCInfo(lcCatalogue).noquote() << "🎬 Fiche indisponible, lecture directe: " + (item ? item->name : QString());
-        navigator().openPlayer(std::move(list), index);
+        qCInfo(lcHome).noquote() << "🎬 Fiche indisponible, lecture directe: " + (item ? item->name : QString());
+        navigator().push(Routes::player(std::move(list), index));
     }
 };
 

@@ -1,6 +1,6 @@
 import QtQuick
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Intro
 
 // The intro's lettering, top to bottom: the logo in two gold halves under a breathing
 // glow, "P  R  O", and the tagline block. Each part follows its own timeline (0..1).

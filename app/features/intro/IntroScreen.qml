@@ -1,6 +1,6 @@
 import QtQuick
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Intro
 
 // The first screen of every start: stars rush past, particles gather into the logo's
 // letters, rings of light turn round the logo, and everything fades to black, 7.8 s in all

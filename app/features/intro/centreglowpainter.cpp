@@ -1,4 +1,4 @@
-#include "shell/intro/centreglowpainter.h"
+#include "features/intro/centreglowpainter.h"
 
 #include <QPainter>
 #include <QRadialGradient>

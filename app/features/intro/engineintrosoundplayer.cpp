@@ -1,5 +1,5 @@
 // The intro's sound player on the engine layer's audio-only player.
-#include "shell/intro/introsoundplayer.h"
+#include "features/intro/introsoundplayer.h"
 
 #include "playback/engine/audioplayer.h"
 #include "playback/engine/engineplayer.h"

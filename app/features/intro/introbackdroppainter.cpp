@@ -1,4 +1,4 @@
-#include "shell/intro/introbackdroppainter.h"
+#include "features/intro/introbackdroppainter.h"
 
 #include "core/theme/introbackdrop.h"
 

@@ -1,4 +1,4 @@
-#include "shell/intro/introblur.h"
+#include "features/intro/introblur.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "shell/intro/introcontroller.h"
+#include "features/intro/introcontroller.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -45,9 +45,7 @@ double IntroController::defaultTimeScale()
 
 Route IntroController::nextRoute()
 {
-    Route route{QStringLiteral("Kelm.Core"), QStringLiteral("ChooseAccountScreen"), {}};
-    route.fadeInMs = 700; // handOverFadeMs
-    return route;
+    return Routes::chooseAccount().fadingIn(700); // handOverFadeMs
 }
 
 IntroController::IntroController(IntroSoundPlayerFactory factory, QString soundFolder,

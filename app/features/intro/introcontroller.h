@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/navigation/navigator.h"
-#include "shell/intro/introsound.h"
+#include "features/intro/introsound.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "shell/intro/introglowtext.h"
+#include "features/intro/introglowtext.h"
 
-#include "shell/intro/introblur.h"
+#include "features/intro/introblur.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

@@ -1,4 +1,4 @@
-#include "shell/intro/introscene.h"
+#include "features/intro/introscene.h"
 
 namespace kelm {
 

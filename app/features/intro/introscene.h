@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/intro/introscenedata.h"
+#include "features/intro/introscenedata.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

@@ -1,4 +1,4 @@
-#include "shell/intro/introscenedata.h"
+#include "features/intro/introscenedata.h"
 
 #include <QLineF>
 

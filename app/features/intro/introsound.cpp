@@ -1,9 +1,9 @@
-#include "shell/intro/introsound.h"
+#include "features/intro/introsound.h"
 
 #include "catalogue/local/localitem.h"
-#include "shell/intro/introsoundfile.h"
-#include "shell/intro/introsynth.h"
-#include "shell/logging.h"
+#include "features/intro/introsoundfile.h"
+#include "features/intro/introsynth.h"
+#include "features/intro/logging.h"
 
 #include <QMutex>
 #include <QtConcurrent/QtConcurrentMap>
@@ -76,7 +76,7 @@ void IntroSound::playIntroSound(const QByteArray &wav)
 {
     // The intro runs silent rather than fail; a note for whoever wonders why.
     if (Result<void> played = tryPlayIntroSound(wav); !played)
-        qCDebug(lcShell).noquote() << "🔇 Son d'intro indisponible:" << played.errorMessage();
+        qCDebug(lcIntro).noquote() << "🔇 Son d'intro indisponible:" << played.errorMessage();
 }
 
 void IntroSound::disposePlayerSafely()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/result.h"
-#include "shell/intro/introsoundplayer.h"
+#include "features/intro/introsoundplayer.h"
 
 #include <QByteArray>
 #include <QFuture>

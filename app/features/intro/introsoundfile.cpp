@@ -1,4 +1,4 @@
-#include "shell/intro/introsoundfile.h"
+#include "features/intro/introsoundfile.h"
 
 #include <QDir>
 #include <QFile>

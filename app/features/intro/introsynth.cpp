@@ -1,4 +1,4 @@
-#include "shell/intro/introsynth.h"
+#include "features/intro/introsynth.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "shell/intro/lightringpainter.h"
+#include "features/intro/lightringpainter.h"
 
-#include "shell/intro/introblur.h"
-#include "shell/intro/introscene.h"
+#include "features/intro/introblur.h"
+#include "features/intro/introscene.h"
 
 #include <QPainter>
 #include <QPainterPath>

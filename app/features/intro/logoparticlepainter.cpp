@@ -1,7 +1,7 @@
-#include "shell/intro/logoparticlepainter.h"
+#include "features/intro/logoparticlepainter.h"
 
-#include "shell/intro/introblur.h"
-#include "shell/intro/introscene.h"
+#include "features/intro/introblur.h"
+#include "features/intro/introscene.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
-#include "shell/intro/starfieldpainter.h"
+#include "features/intro/starfieldpainter.h"
 
-#include "shell/intro/introscene.h"
+#include "features/intro/introscene.h"
 
 #include <QPainter>
 

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Layouts
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
+import Kelm.Settings
 
-// The settings screen: a title bar, the bar of seven tabs and the tab shown. Opened by route
-// ("Kelm.Shell", "SettingsScreen", { initialTab }); tabs by index: 0 General, 1 Player,
-// 2 Controls, 3 Accounts, 4 Data, 5 Security, 6 Update. Left and right move along the tab bar,
-// down goes into the tab, back closes the screen.
+// The settings screen: a title bar, the bar of seven tabs and the tab shown. Opened by
+// Routes::settings(tab); the tabs in SettingsTab's order: General, Player, Controls, Accounts,
+// Data, Security, Update (whose page another feature provides). Left and right move along the
+// tab bar, down goes into the tab, back closes the screen.
 FocusScope {
     id: screen
     objectName: "settingsScreen"
@@ -165,6 +166,10 @@ FocusScope {
         XtreamSettingsTab { objectName: "accountsTab"; controller: controller }
         DataSettingsTab { objectName: "dataTab"; controller: controller }
         SecuritySettingsTab { objectName: "securityTab" }
-        UpdateSettingsTab { objectName: "updateTab" }
+        // The update feature's page, as the composition provides it.
+        Loader {
+            objectName: "updateTab"
+            source: controller.providedPage(SettingsTab.Update)
+        }
     }
 }

@@ -1,4 +1,4 @@
-#include "shell/settings/profileeditormodel.h"
+#include "features/settings/profileeditormodel.h"
 
 namespace kelm {
 

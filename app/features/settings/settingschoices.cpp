@@ -1,6 +1,7 @@
-#include "shell/settings/settingschoices.h"
+#include "features/settings/settingschoices.h"
 
 #include "catalogue/xtream/xtreamaccount.h"
+#include "core/navigation/route.h"
 
 #include <QUrl>
 

@@ -16,9 +16,7 @@ struct SettingChoice {
     QVariant value;
 };
 
-// The tabs, by index: General, Player, Controls, Accounts, Data, Security, Update.
-constexpr int SettingsTabCount = 7;
-constexpr int UpdateTabIndex = 6;
+// The tab a screen asked to open on shows (SettingsTab's order); outside them, the nearest.
 int clampSettingsTab(int initialTab);
 
 // General tab.

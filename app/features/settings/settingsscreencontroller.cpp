@@ -1,13 +1,13 @@
-#include "shell/settings/settingsscreencontroller.h"
+#include "features/settings/settingsscreencontroller.h"
 
 #include "catalogue/contentlist/contentlistnotifier.h"
 #include "catalogue/guide/epgprovider.h"
 #include "catalogue/views/favorites.h"
-#include "core/accounts/quickfiledialogs.h"
 #include "core/backup/configbackup.h"
 #include "core/box/boxstore.h"
 #include "core/clock.h"
 #include "core/input/appaction.h"
+#include "core/navigation/featuretables.h"
 #include "core/navigation/navigator.h"
 #include "core/profiles/activeprofile.h"
 #include "core/profiles/profilesnotifier.h"
@@ -17,9 +17,9 @@
 #include "core/state/statecontainer.h"
 #include "core/text/languagenotifier.h"
 #include "core/text/translate.h"
-#include "shell/logging.h"
-#include "shell/settings/settingschoices.h"
-#include "shell/update/updateinfo.h"
+#include "features/settings/logging.h"
+#include "features/settings/settingschoices.h"
+#include "ui/files/quickfiledialogs.h"
 
 #include <QCoroFuture>
 
@@ -491,7 +491,7 @@ QCoro::Task<> SettingsScreenController::saveSettings()
         outcome = co_await std::move(reloading);
     }
     if (!outcome)
-        qCWarning(lcShell).noquote() << "⚠️ Sauvegarde des réglages: " + outcome.errorMessage();
+        qCWarning(lcSettings).noquote() << "⚠️ Sauvegarde des réglages: " + outcome.errorMessage();
     if (!self)
         co_return; // the screen has closed: no message, nothing of it touched
     if (outcome)
@@ -534,7 +534,7 @@ QCoro::Task<> SettingsScreenController::onRestoreConfirmed()
     QPointer<SettingsScreenController> self(this);
     QPointer<StateContainer> container = m_container;
     QCoro::Task<Result<bool>> importing =
-        importConfiguration(m_container->boxStore(), sharedDialogs(), shellRestoreChecks());
+        importConfiguration(m_container->boxStore(), sharedDialogs(), featureRestoreChecks());
     Result<bool> imported = co_await std::move(importing);
     if (!self || !container)
         co_return;
@@ -587,7 +587,7 @@ QCoro::Task<> SettingsScreenController::clearCacheConfirmed()
         container->refresh(epgProvider);
     }
     if (!cleared)
-        qCWarning(lcShell).noquote() << "⚠️ Vidage du cache: " + cleared.errorMessage();
+        qCWarning(lcSettings).noquote() << "⚠️ Vidage du cache: " + cleared.errorMessage();
     if (!self || !container)
         co_return;
     if (cleared)
@@ -606,18 +606,12 @@ bool SettingsScreenController::handleAction(int action)
     return true;
 }
 
-RestoreChecks SettingsScreenController::shellRestoreChecks()
+QUrl SettingsScreenController::providedPage(int tab) const
 {
-    RestoreChecks checks;
-    // The update check falls back on the last manifest it stored: it must be one.
-    checks.insert(K::lastUpdateInfo.name, [](const BoxValue &value) -> Result<void> {
-        if (value.isNull())
-            return {};
-        if (Result<UpdateInfo> info = parseUpdateManifest(value.toText()); !info)
-            return makeError(QStringLiteral("manifeste de mise à jour illisible (%1)").arg(info.errorMessage()));
-        return {};
-    });
-    return checks;
+    for (const SettingsTabPage &page : featureTables().settingsTabPages)
+        if (int(page.tab) == tab)
+            return page.page;
+    return {};
 }
 
 } // namespace kelm

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "core/backup/restorechecks.h"
-#include "shell/settings/profileeditormodel.h"
+#include "features/settings/profileeditormodel.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -134,8 +135,9 @@ public:
     // A screen action: back closes the screen.
     Q_INVOKABLE bool handleAction(int action);
 
-    // The checks a restored backup passes for keys this area knows the form of.
-    static RestoreChecks shellRestoreChecks();
+    // The page of a tab that another feature provides (core/navigation/featuretables.h);
+    // empty when none is installed.
+    Q_INVOKABLE QUrl providedPage(int tab) const;
 
 Q_SIGNALS:
     void currentTabChanged();

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
+import Kelm.SpeedTest
 
 // The network speed test page, opened from the sidebar's tools menu. Shown, it hands the keys
 // to its start button (to the cancel button while measuring). The back button and the back

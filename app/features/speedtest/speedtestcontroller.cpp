@@ -1,4 +1,4 @@
-#include "shell/speedtest/speedtestcontroller.h"
+#include "features/speedtest/speedtestcontroller.h"
 
 #include "core/http/httpstream.h"
 #include "core/input/appaction.h"
@@ -9,9 +9,9 @@
 #include "core/state/statecontainer.h"
 #include "core/text/languagenotifier.h"
 #include "core/text/translate.h"
-#include "shell/logging.h"
-#include "shell/speedtest/speedtestplan.h"
-#include "shell/speedtest/speedtestsettings.h"
+#include "features/speedtest/logging.h"
+#include "features/speedtest/speedtestplan.h"
+#include "features/speedtest/speedtestsettings.h"
 
 #include <QElapsedTimer>
 
@@ -136,7 +136,7 @@ QCoro::Task<void> SpeedTestController::runSpeedTest()
     const SpeedTestTarget target = speedTestTarget(items, m_clock->nowMs(), cdnHost);
     m_targetLabel = target.label;
     if (target.url.isEmpty()) {
-        qCInfo(lcShell) << "📶 Test de vitesse: aucune cible (pas de contenu, pas d'hôte CDN)";
+        qCInfo(lcSpeedTest) << "📶 Test de vitesse: aucune cible (pas de contenu, pas d'hôte CDN)";
         run->finished = true;
         m_testing = false;
         m_statusText = text(QStringLiteral("speed_test_no_target"));
@@ -146,7 +146,7 @@ QCoro::Task<void> SpeedTestController::runSpeedTest()
     }
     m_statusText = QStringLiteral("Connexion: ") + m_targetLabel + QStringLiteral("...");
     Q_EMIT changed();
-    qCInfo(lcShell) << "📶 Test de vitesse: cible" << m_targetLabel;
+    qCInfo(lcSpeedTest) << "📶 Test de vitesse: cible" << m_targetLabel;
 
     HttpOptions options = httpProfileOptions(HttpProfile::Streams);
     options.connectTimeout = m_timing.connect;
@@ -213,7 +213,7 @@ QCoro::Task<void> SpeedTestController::runSpeedTest()
     }
 
     // The address stays out of the log: it may carry the user's account.
-    qCWarning(lcShell) << "⚠️ Test de vitesse: échec de la mesure sur" << target.label;
+    qCWarning(lcSpeedTest) << "⚠️ Test de vitesse: échec de la mesure sur" << target.label;
     if (!target.isServer) {
         run->finished = true;
         m_testing = false;

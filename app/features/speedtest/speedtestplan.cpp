@@ -1,4 +1,4 @@
-#include "shell/speedtest/speedtestplan.h"
+#include "features/speedtest/speedtestplan.h"
 
 #include "core/http/httpsendpoint.h"
 

@@ -1,4 +1,4 @@
-#include "shell/speedtest/speedtestsettings.h"
+#include "features/speedtest/speedtestsettings.h"
 
 #include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"

@@ -1,15 +1,16 @@
 import QtQuick
 import QtQuick.Layouts
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
+import Kelm.Update
 
 // The slim strip at the top of the home screen's body that announces a newer release. It
 // slides down over 350 ms when it is first built; an answer that comes later shows it at
 // once. An optional release can be closed (it folds up and stays away for the life of this
 // banner); a mandatory one can't.
 //
-// The home screen places it first in its body, calls checkForUpdate after its first frame,
-// and pushes the settings screen on the update tab (initial tab 6) on openUpdateTab.
+// The composition places it in the home screen's banner slot and opens the settings screen
+// on the update tab on openUpdateTab.
 Item {
     id: banner
     signal openUpdateTab()

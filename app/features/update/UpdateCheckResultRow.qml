@@ -1,6 +1,6 @@
 import QtQuick
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
 
 // The update tab's answer when no newer release is offered.
 SectionCard {

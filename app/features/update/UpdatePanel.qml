@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
+import Kelm.Update
 
 // The offered release and its installer: details, then the download with its progress and
 // the button that downloads or starts the installer.

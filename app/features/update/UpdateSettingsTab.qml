@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
+import Kelm.Update
 
 // The update tab of the settings screen (its seventh tab, index 6): the installed version with
 // a check button, then the answer: up to date, or the offered release with its installer.

@@ -1,7 +1,7 @@
-#include "shell/update/installerdownload.h"
+#include "features/update/installerdownload.h"
 
 #include "core/http/httpstream.h"
-#include "shell/logging.h"
+#include "features/update/logging.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -50,7 +50,7 @@ QCoro::Task<Result<InstallerFile>> downloadInstaller(UpdateInfo info,
     auto fail = [&](const Failure &failure, const QString &path) -> Result<InstallerFile> {
         if (!path.isEmpty() && QFileInfo::exists(path))
             QFile::remove(path);
-        qCWarning(lcShell) << "⚠️ Téléchargement de l'installateur:" << failure.text;
+        qCWarning(lcUpdate) << "⚠️ Téléchargement de l'installateur:" << failure.text;
         report({DownloadState::error, 0.0, failure.text, failure.kind});
         return makeError(failure.text);
     };

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/result.h"
-#include "shell/update/installerrunner.h"
-#include "shell/update/updateinfo.h"
-#include "shell/update/updatetransport.h"
+#include "features/update/installerrunner.h"
+#include "features/update/updateinfo.h"
+#include "features/update/updatetransport.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "shell/update/installerdownloadnotifier.h"
+#include "features/update/installerdownloadnotifier.h"
 
-#include "shell/logging.h"
-#include "shell/update/updatesettings.h"
+#include "features/update/logging.h"
+#include "features/update/updatesettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,16 +46,16 @@ void InstallerDownloadNotifier::launchInstaller()
         return;
     const InstallerRunner::Report report = m_runner->launch(*m_installer, UpdateSettings::publisher(m_container));
     if (report.ok()) {
-        qCInfo(lcShell) << "🚀 Installateur lancé, fermeture de l'application";
+        qCInfo(lcUpdate) << "🚀 Installateur lancé, fermeture de l'application";
         if (m_exit)
             m_exit(0);
         return;
     }
     if (report.outcome == installer::Outcome::StartFailed) {
-        qCWarning(lcShell) << "⚠️ Lancement de l'installateur impossible:" << report.reason;
+        qCWarning(lcUpdate) << "⚠️ Lancement de l'installateur impossible:" << report.reason;
         return;
     }
-    qCWarning(lcShell) << "⚠️ Installateur refusé au lancement:" << report.reason;
+    qCWarning(lcUpdate) << "⚠️ Installateur refusé au lancement:" << report.reason;
     QFile::remove(m_installer->path);
     m_installer.reset();
     publish({DownloadState::error, 0.0, report.reason,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/state/statecontainer.h"
-#include "shell/update/installerdownload.h"
+#include "features/update/installerdownload.h"
 
 #include <QCoroTask>
 

@@ -1,4 +1,4 @@
-#include "shell/update/installerplatform.h"
+#include "features/update/installerplatform.h"
 
 #if defined(_WIN32)
 

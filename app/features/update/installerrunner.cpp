@@ -1,4 +1,4 @@
-#include "shell/update/installerrunner.h"
+#include "features/update/installerrunner.h"
 
 #include <QDir>
 

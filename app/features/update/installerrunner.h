@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/update/installerplatform.h"
+#include "features/update/installerplatform.h"
 
 #include <QByteArray>
 #include <QString>

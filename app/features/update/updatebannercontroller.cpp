@@ -1,6 +1,6 @@
-#include "shell/update/updatebannercontroller.h"
+#include "features/update/updatebannercontroller.h"
 
-#include "shell/update/updatechecknotifier.h"
+#include "features/update/updatechecknotifier.h"
 
 namespace kelm {
 

@@ -1,7 +1,7 @@
-#include "shell/update/updatechecknotifier.h"
+#include "features/update/updatechecknotifier.h"
 
-#include "shell/logging.h"
-#include "shell/update/updatesettings.h"
+#include "features/update/logging.h"
+#include "features/update/updatesettings.h"
 
 #include <QPointer>
 
@@ -39,7 +39,7 @@ QCoro::Task<void> UpdateCheckNotifier::checkForUpdate(bool force)
     if (!self)
         co_return;
     if (!answer) {
-        qCWarning(lcShell) << "⚠️ Vérification des mises à jour impossible:" << answer.errorMessage();
+        qCWarning(lcUpdate) << "⚠️ Vérification des mises à jour impossible:" << answer.errorMessage();
         publish(UpdateCheckState{false, std::nullopt});
         co_return;
     }
@@ -58,7 +58,7 @@ QCoro::Task<Result<std::optional<UpdateInfo>>> UpdateCheckNotifier::fetchUpdateI
     const std::optional<QUrl> url = updateManifestUrl(*host);
     if (!url) {
         if (!host->isEmpty())
-            qCWarning(lcShell) << "⚠️ Hôte du service de mise à jour invalide:" << *host;
+            qCWarning(lcUpdate) << "⚠️ Hôte du service de mise à jour invalide:" << *host;
         co_return std::optional<UpdateInfo>();
     }
 
@@ -72,21 +72,21 @@ QCoro::Task<Result<std::optional<UpdateInfo>>> UpdateCheckNotifier::fetchUpdateI
         co_return std::optional<UpdateInfo>();
 
     if (!response) {
-        qCInfo(lcShell) << "ℹ️ Service de mise à jour injoignable:" << response.errorMessage();
+        qCInfo(lcUpdate) << "ℹ️ Service de mise à jour injoignable:" << response.errorMessage();
         co_return answerFromStored(*host);
     }
     if (response->status != 200) {
-        qCInfo(lcShell) << "ℹ️ Service de mise à jour: statut" << response->status;
+        qCInfo(lcUpdate) << "ℹ️ Service de mise à jour: statut" << response->status;
         co_return std::optional<UpdateInfo>();
     }
     const Result<QString> text = decodeManifestBody(response->body, response->header("Content-Type"));
     if (!text) {
-        qCWarning(lcShell) << "⚠️" << text.errorMessage();
+        qCWarning(lcUpdate) << "⚠️" << text.errorMessage();
         co_return answerFromStored(*host);
     }
     const Result<UpdateInfo> info = parseUpdateManifest(*text);
     if (!info) {
-        qCWarning(lcShell) << "⚠️" << info.errorMessage();
+        qCWarning(lcUpdate) << "⚠️" << info.errorMessage();
         co_return answerFromStored(*host);
     }
     m_memo = UpdateMemo{*info, now};
@@ -103,13 +103,13 @@ Result<std::optional<UpdateInfo>> UpdateCheckNotifier::answerFromStored(const QS
         return std::optional<UpdateInfo>();
     const Result<UpdateInfo> info = parseUpdateManifest(**stored);
     if (!info) {
-        qCWarning(lcShell) << "⚠️ Manifeste enregistré illisible:" << info.errorMessage();
+        qCWarning(lcUpdate) << "⚠️ Manifeste enregistré illisible:" << info.errorMessage();
         return std::optional<UpdateInfo>();
     }
     // A stored manifest may come from a restored backup: its installer must still come from
     // the update service itself.
     if (!isOnUpdateHost(info->downloadUrl, host)) {
-        qCWarning(lcShell) << "⚠️ Manifeste enregistré ignoré: son installateur n'est pas servi en https par le service de mise à jour";
+        qCWarning(lcUpdate) << "⚠️ Manifeste enregistré ignoré: son installateur n'est pas servi en https par le service de mise à jour";
         return std::optional<UpdateInfo>();
     }
     return offered(*info);

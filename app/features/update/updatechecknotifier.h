@@ -3,8 +3,8 @@
 #include "core/clock.h"
 #include "core/result.h"
 #include "core/state/statecontainer.h"
-#include "shell/update/updateinfo.h"
-#include "shell/update/updatetransport.h"
+#include "features/update/updateinfo.h"
+#include "features/update/updatetransport.h"
 
 #include <QCoroTask>
 

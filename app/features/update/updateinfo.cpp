@@ -1,4 +1,4 @@
-#include "shell/update/updateinfo.h"
+#include "features/update/updateinfo.h"
 
 #include "core/http/httpsendpoint.h"
 
@@ -148,6 +148,15 @@ bool isOnUpdateHost(const QString &address, const QString &hostSetting)
     return url.isValid() && url.scheme() == QStringLiteral("https") && url.userInfo().isEmpty()
            && url.host().compare(service->host(), Qt::CaseInsensitive) == 0
            && url.port(443) == service->port(443);
+}
+
+Result<void> checkStoredUpdateManifest(const BoxValue &value)
+{
+    if (value.isNull())
+        return {};
+    if (Result<UpdateInfo> info = parseUpdateManifest(value.toText()); !info)
+        return makeError(QStringLiteral("manifeste de mise à jour illisible (%1)").arg(info.errorMessage()));
+    return {};
 }
 
 } // namespace kelm

@@ -1,4 +1,4 @@
-#include "shell/update/updatesettings.h"
+#include "features/update/updatesettings.h"
 
 #include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"

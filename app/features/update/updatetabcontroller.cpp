@@ -1,7 +1,7 @@
-#include "shell/update/updatetabcontroller.h"
+#include "features/update/updatetabcontroller.h"
 
-#include "shell/update/installerdownloadnotifier.h"
-#include "shell/update/updatechecknotifier.h"
+#include "features/update/installerdownloadnotifier.h"
+#include "features/update/updatechecknotifier.h"
 
 #include <cmath>
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kelm.Core
+import Kelm.Ui
 
 // A filled button that a remote drives like a mouse: it takes focus and shows a white frame
 // while focused; the screen's key handler presses it on select.

@@ -1,6 +1,6 @@
 import QtQuick
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
 
 // A square progress animation: a quarter of the outline chasing round, once every 1.5 s.
 Item {

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
 
 // A round icon button tinted with its colour, with a tooltip on hover.
 Item {

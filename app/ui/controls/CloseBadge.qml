@@ -1,6 +1,6 @@
 import QtQuick
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
 
 // A small dark round close button.
 Item {

@@ -1,6 +1,6 @@
 import QtQuick
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
 
 // Frames and enlarges its child while focused or hovered. It takes part in focus traversal
 // but keeps no key for itself except activation, which runs the tap action.

@@ -1,6 +1,6 @@
 import QtQuick
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
 
 // A rounded button with an optional icon: filled, or outlined in its colour.
 Rectangle {

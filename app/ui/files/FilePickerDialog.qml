@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kelm.Core
+import Kelm.Ui
 
 // The app's own file and folder chooser, for platforms that offer no native one: dark, in the
 // UI language, driven by the remote. Select opens a folder or chooses a file; the first row

@@ -1,4 +1,4 @@
-#include "core/accounts/dialogoutcome.h"
+#include "ui/files/dialogoutcome.h"
 
 namespace kelm {
 

@@ -1,4 +1,4 @@
-#include "core/accounts/folderbrowser.h"
+#include "ui/files/folderbrowser.h"
 
 #include "core/input/appaction.h"
 

@@ -1,7 +1,7 @@
-#include "core/accounts/quickfiledialogs.h"
+#include "ui/files/quickfiledialogs.h"
 
-#include "core/accounts/dialogoutcome.h"
-#include "core/logging.h"
+#include "ui/files/dialogoutcome.h"
+#include "ui/logging.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -18,7 +18,7 @@ namespace kelm {
 
 namespace {
 
-const QUrl pickerUrl(QStringLiteral("qrc:/qt/qml/Kelm/Core/FilePickerDialog.qml"));
+const QUrl pickerUrl(QStringLiteral("qrc:/qt/qml/Kelm/Ui/FilePickerDialog.qml"));
 
 // The app's own chooser is one dialog for every kind of choice: each request sets all of it.
 QVariantMap ownPickerMode(bool foldersOnly, bool saving, const QString &heading, const QString &fileName,
@@ -89,7 +89,7 @@ QCoro::Task<std::optional<QString>> QuickFileDialogs::run(Source source, QString
     QQmlEngine *engine = m_context ? qmlEngine(m_context) : nullptr;
     QQuickWindow *window = windowOf(m_context);
     if (!engine || !window) {
-        qCWarning(lcCore) << "⚠️ Sélecteur de fichiers indisponible: aucune fenêtre QML";
+        qCWarning(lcUi) << "⚠️ Sélecteur de fichiers indisponible: aucune fenêtre QML";
         co_return std::nullopt;
     }
     const bool ownPicker = !source.url.isEmpty();
@@ -114,7 +114,7 @@ QCoro::Task<std::optional<QString>> QuickFileDialogs::run(Source source, QString
                                  {{QStringLiteral("parent"), QVariant::fromValue(window->contentItem())}})
                            : component.create();
         if (!dialog) {
-            qCWarning(lcCore).noquote() << "⚠️ Sélecteur de fichiers indisponible: " + component.errorString();
+            qCWarning(lcUi).noquote() << "⚠️ Sélecteur de fichiers indisponible: " + component.errorString();
             co_return std::nullopt;
         }
         QQmlEngine::setObjectOwnership(dialog, QQmlEngine::CppOwnership);

@@ -1,7 +1,7 @@
-#include "shell/components/icons.h"
+#include "ui/icons/icons.h"
 
-#include "shell/components/icontable.h"
-#include "shell/logging.h"
+#include "ui/icons/icontable.h"
+#include "ui/logging.h"
 
 #include "core/theme/accentcolor.h"
 #include "core/theme/darktheme.h"
@@ -32,7 +32,7 @@ QString Icons::glyphFor(char32_t toolkitCodePoint)
 {
     const std::optional<QString> name = iconNameForCodePoint(toolkitCodePoint);
     if (!name) {
-        qCWarning(lcShell).noquote() << "⚠️ Icône inconnue: 0x" + QString::number(uint(toolkitCodePoint), 16).toUpper();
+        qCWarning(lcUi).noquote() << "⚠️ Icône inconnue: 0x" + QString::number(uint(toolkitCodePoint), 16).toUpper();
         return {};
     }
     return glyphForName(*name);

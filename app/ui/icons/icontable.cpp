@@ -1,4 +1,4 @@
-#include "shell/components/icontable.h"
+#include "ui/icons/icontable.h"
 
 #include <QHash>
 

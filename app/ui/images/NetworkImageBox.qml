@@ -1,6 +1,6 @@
 import QtQuick
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
 
 // A network image with a loading shimmer and an icon fallback. It never reports an error:
 // an empty address or a failed download shows the fallback box.

@@ -1,4 +1,4 @@
-#include "shell/components/imagedecoder.h"
+#include "ui/images/imagedecoder.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,6 +1,6 @@
-#include "shell/components/imagediskcache.h"
+#include "ui/images/imagediskcache.h"
 
-#include "shell/logging.h"
+#include "ui/logging.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -73,14 +73,14 @@ void ImageDiskCache::write(const QString &key, const QByteArray &bytes)
     QMutexLocker lock(&m_mutex);
     scanLocked();
     if (!QDir().mkpath(m_folder)) {
-        qCWarning(lcShell) << "⚠️ Cache d'images: dossier impossible à créer" << m_folder;
+        qCWarning(lcUi) << "⚠️ Cache d'images: dossier impossible à créer" << m_folder;
         return;
     }
     const QString path = pathFor(key);
     // Written aside and renamed, so a reader never sees half a file.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qCWarning(lcShell) << "⚠️ Cache d'images: écriture impossible" << path;
+        qCWarning(lcUi) << "⚠️ Cache d'images: écriture impossible" << path;
         return;
     }
     const QString name = QFileInfo(path).fileName();

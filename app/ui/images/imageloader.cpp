@@ -1,10 +1,10 @@
-#include "shell/components/imageloader.h"
+#include "ui/images/imageloader.h"
 
 #include "core/http/httpprofile.h"
 #include "core/images/imagecache.h"
-#include "shell/components/imagediskcache.h"
-#include "shell/components/imagedecoder.h"
-#include "shell/logging.h"
+#include "ui/images/imagedecoder.h"
+#include "ui/images/imagediskcache.h"
+#include "ui/logging.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -251,7 +251,7 @@ QString ImageLoader::failureOf(const Result<HttpResponse> &response, const QStri
     else if (!response->isSuccess())
         error = QStringLiteral("HTTP %1 pour %2").arg(response->status).arg(redactUrl(source));
     if (!error.isEmpty())
-        qCDebug(lcShell).noquote() << "🖼️ Image indisponible:" << error;
+        qCDebug(lcUi).noquote() << "🖼️ Image indisponible:" << error;
     return error;
 }
 

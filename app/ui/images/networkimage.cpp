@@ -1,6 +1,6 @@
-#include "shell/components/networkimage.h"
+#include "ui/images/networkimage.h"
 
-#include "shell/components/imageloader.h"
+#include "ui/images/imageloader.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
 
 // Asks for the parental PIN before a locked category opens. `unlocked` when the right PIN was
 // entered; `refused` for "ANNULER", back, or a tap outside. Enter in the field checks the PIN;

@@ -1,4 +1,4 @@
-#include "shell/parental/pinentrycontroller.h"
+#include "ui/parental/pinentrycontroller.h"
 
 #include "core/parental/parentalnotifier.h"
 

@@ -1,6 +1,6 @@
 import QtQuick
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
 
 // One grid tile of a content item, in poster or channel style. It enlarges and lights up
 // while hovered, focused or selected; tap and long press run the caller's actions. As a

@@ -1,6 +1,6 @@
 import QtQuick
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
 
 // A 130-wide poster of a content item for horizontal rows. Hovering enlarges it about its
 // bottom centre and reports the item's image address; leaving reports none. As a delegate

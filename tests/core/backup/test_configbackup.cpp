@@ -1,6 +1,6 @@
 // The configuration backup file, written from real boxes and restored into others, and the
 // clearing of the content cache.
-#include "core/accounts/filedialogs.h"
+#include "core/files/filedialogs.h"
 #include "core/backup/backupjson.h"
 #include "core/backup/configbackup.h"
 #include "core/box/boxstore.h"

@@ -2,12 +2,12 @@
 // the keys of a remote. (Kelm.Core's static QML plugin is imported once for this program,
 // in tests/core/text/test_textsqml.cpp.)
 
-#include "core/accounts/addaccountcontroller.h"
-#include "core/accounts/chooseaccountcontroller.h"
+#include "features/accounts/addaccountcontroller.h"
 #include "core/profiles/profilesnotifier.h"
+#include "features/accounts/chooseaccountcontroller.h"
 
-#include "accounts/fakenavigator.h"
-#include "profiles/profilestorefixture.h"
+#include "core/profiles/profilestorefixture.h"
+#include "support/fakenavigator.h"
 #include "support/waitfor.h"
 
 #include <QQmlComponent>
@@ -25,6 +25,7 @@ const char *kHost = R"qml(
 import QtQuick
 import QtQuick.Controls
 import Kelm.Core
+import Kelm.Accounts
 ApplicationWindow {
     width: 1280
     height: 800

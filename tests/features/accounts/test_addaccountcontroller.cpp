@@ -1,10 +1,10 @@
-#include "core/accounts/addaccountcontroller.h"
+#include "features/accounts/addaccountcontroller.h"
 #include "core/input/appaction.h"
 #include "core/profiles/profilesnotifier.h"
 
-#include "accounts/fakenavigator.h"
-#include "box/boxtesthelpers.h"
-#include "profiles/profilestorefixture.h"
+#include "core/box/boxtesthelpers.h"
+#include "core/profiles/profilestorefixture.h"
+#include "support/fakenavigator.h"
 #include "support/waitfor.h"
 
 #include <QCoroFuture>

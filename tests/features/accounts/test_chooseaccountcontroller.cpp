@@ -1,11 +1,11 @@
-#include "core/accounts/chooseaccountcontroller.h"
+#include "features/accounts/chooseaccountcontroller.h"
 #include "core/profiles/profilesnotifier.h"
 #include "core/text/languagenotifier.h"
 
 #include "core/input/appaction.h"
 
-#include "accounts/fakenavigator.h"
-#include "profiles/profilestorefixture.h"
+#include "core/profiles/profilestorefixture.h"
+#include "support/fakenavigator.h"
 #include "support/waitfor.h"
 
 #include <QCoroFuture>

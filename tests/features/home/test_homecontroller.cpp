@@ -1,6 +1,4 @@
-#include "catalogue/home/continuewatchingmodel.h"
-#include "catalogue/home/homecontroller.h"
-#include "catalogue/home/itemdetails.h"
+#include "catalogue/models/continuewatchingmodel.h"
 #include "catalogue/views/contentlanguage.h"
 #include "catalogue/views/favorites.h"
 #include "catalogue/views/hiddenchannels.h"
@@ -9,12 +7,14 @@
 #include "core/resume/resumenotifier.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
+#include "features/home/homecontroller.h"
+#include "features/home/itemdetails.h"
 
-#include "core/accounts/fakenavigator.h"
+#include "catalogue/views/viewstestsupport.h"
+#include "support/fakenavigator.h"
 #include "support/loopbackhttpserver.h"
 #include "support/testclock.h"
 #include "support/waitfor.h"
-#include "views/viewstestsupport.h"
 
 #include "core/input/appaction.h"
 

@@ -1,13 +1,13 @@
 #include "catalogue/contentlist/contentlistnotifier.h"
-#include "catalogue/home/homecontroller.h"
-#include "catalogue/home/homestartup.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
+#include "features/home/homecontroller.h"
+#include "features/home/homestartup.h"
 
-#include "core/accounts/fakenavigator.h"
+#include "catalogue/views/viewstestsupport.h"
+#include "support/fakenavigator.h"
 #include "support/loopbackhttpserver.h"
 #include "support/waitfor.h"
-#include "views/viewstestsupport.h"
 
 #include <QElapsedTimer>
 

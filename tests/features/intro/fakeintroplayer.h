@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/intro/introsoundplayer.h"
+#include "features/intro/introsoundplayer.h"
 
 #include <QList>
 #include <QUrl>

@@ -1,6 +1,6 @@
 // The intro's timeline: the sound first, then each part of the animation in turn, and the
 // end said once; or nothing more once the screen has gone.
-#include "shell/intro/introcontroller.h"
+#include "features/intro/introcontroller.h"
 
 #include "fakeintroplayer.h"
 #include "support/waitfor.h"
@@ -48,7 +48,6 @@ const QStringList AllSteps = {"stars", "particles", "logo", "shake", "tagline", 
 struct RouteLog final : Navigator {
     QList<Route> replaced;
     int others = 0;
-    void openPlayer(ContentList, int) override { ++others; }
     void push(Route) override { ++others; }
     void replace(Route route) override { replaced << route; }
     void replaceAll(Route) override { ++others; }
@@ -86,9 +85,8 @@ TEST(IntroController, SoundThenEachPartInTurnThenTheEndOnce)
     // At the end the intro's route gives way to the account choice, fading in, once.
     ASSERT_EQ(routes.log->replaced.size(), 1);
     const Route next = routes.log->replaced.first();
-    EXPECT_EQ(next.module, "Kelm.Core");
-    EXPECT_EQ(next.screen, "ChooseAccountScreen");
-    EXPECT_TRUE(next.properties.isEmpty());
+    EXPECT_EQ(next.id, RouteId::ChooseAccount);
+    EXPECT_EQ(next.arguments.index(), 0u) << "no arguments";
     EXPECT_EQ(next.fadeInMs, controller.handOverFadeMs());
     EXPECT_EQ(next.fadeInMs, 700);
     EXPECT_EQ(routes.log->others, 0);

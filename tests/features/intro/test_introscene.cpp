@@ -1,9 +1,9 @@
 // The intro's scene and what its layers draw at a given moment.
-#include "shell/intro/centreglowpainter.h"
-#include "shell/intro/introscene.h"
-#include "shell/intro/introscenedata.h"
-#include "shell/intro/lightringpainter.h"
-#include "shell/intro/logoparticlepainter.h"
+#include "features/intro/centreglowpainter.h"
+#include "features/intro/introscene.h"
+#include "features/intro/introscenedata.h"
+#include "features/intro/lightringpainter.h"
+#include "features/intro/logoparticlepainter.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,11 +1,11 @@
 // The intro screen as a user sees it: still pictures of moments along its timeline at the
 // three window sizes (saved to <build>/screenshots/intro-*.png for a look), and one real
 // run to its end and the hand-over to the next screen.
-#include "shell/intro/introcontroller.h"
-#include "shell/intro/introsound.h"
+#include "features/intro/introcontroller.h"
+#include "features/intro/introsound.h"
 
 #include "fakeintroplayer.h"
-#include "qmlharness.h"
+#include "support/qmlharness.h"
 #include "support/tempdatafolder.h"
 #include "support/waitfor.h"
 
@@ -14,14 +14,11 @@
 #include <QImage>
 #include <QQmlComponent>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-
-Q_IMPORT_QML_PLUGIN(Kelm_CorePlugin)
 
 using namespace kelm;
 using namespace kelm::test;
@@ -99,7 +96,7 @@ TEST_P(IntroStills, MomentsAlongTheTimeline)
     const QSize size = GetParam();
     QmlHarness h;
     h.window()->resize(size);
-    ASSERT_TRUE(h.load(QStringLiteral("import QtQuick\nimport Kelm.Shell\n"
+    ASSERT_TRUE(h.load(QStringLiteral("import QtQuick\nimport Kelm.Intro\n"
                                       "IntroScreen { width: %1; height: %2; live: false }")
                            .arg(size.width())
                            .arg(size.height())
@@ -173,7 +170,7 @@ TEST(IntroScreen, RunsToItsEndAndHandsOverOnce)
         ASSERT_TRUE(h.load(R"qml(
 import QtQuick
 import QtQuick.Controls
-import Kelm.Shell
+import Kelm.Intro
 Item {
     width: 1280; height: 720
     property int finishedCount: 0
@@ -235,7 +232,7 @@ TEST(IntroScreen, StartsOnceItsWindowHasDrawn)
         QmlHarness h;
         ASSERT_TRUE(h.load("import QtQuick\nItem { width: 640; height: 360 }")) << h.error().toStdString();
         QQmlComponent component(h.engine());
-        component.setData("import Kelm.Shell\nIntroScreen { width: 640; height: 360 }", QUrl("qrc:/intro_start.qml"));
+        component.setData("import Kelm.Intro\nIntroScreen { width: 640; height: 360 }", QUrl("qrc:/intro_start.qml"));
         std::unique_ptr<QQuickItem> intro(qobject_cast<QQuickItem *>(component.create()));
         ASSERT_TRUE(intro) << component.errorString().toStdString();
         auto *controller = intro->property("controller").value<IntroController *>();

@@ -1,7 +1,7 @@
 // Where the intro's sound file goes, how it is written, and what the intro does with its
 // player when things go right or wrong.
-#include "shell/intro/introsound.h"
-#include "shell/intro/introsoundfile.h"
+#include "features/intro/introsound.h"
+#include "features/intro/introsoundfile.h"
 
 #include "fakeintroplayer.h"
 

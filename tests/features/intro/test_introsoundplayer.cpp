@@ -1,8 +1,8 @@
 // The intro's sound through the engine layer's audio-only player and a real libmpv (no sound
 // card: the null audio output, which still plays in real time).
-#include "shell/intro/introsound.h"
-#include "shell/intro/introsoundfile.h"
-#include "shell/intro/introsynth.h"
+#include "features/intro/introsound.h"
+#include "features/intro/introsoundfile.h"
+#include "features/intro/introsynth.h"
 
 #include "playback/engine/enginehandle.h"
 #include "playback/engine/engineoptions.h"

@@ -1,8 +1,8 @@
 // The intro's synthesised sound: the WAV file's layout, the score's timing, the shaping
 // steps, and the exact bytes, which every platform must reproduce.
 #include "crossbuild/introsoundfingerprint.h"
-#include "shell/intro/introsound.h"
-#include "shell/intro/introsynth.h"
+#include "features/intro/introsound.h"
+#include "features/intro/introsynth.h"
 
 #include "support/testmedia.h"
 #include "support/waitfor.h"

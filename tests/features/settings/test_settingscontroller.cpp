@@ -3,9 +3,9 @@
 // behind the drop-downs and the guide address.
 #include "catalogue/contentlist/contentlistnotifier.h"
 #include "catalogue/views/favorites.h"
-#include "core/accounts/filedialogs.h"
 #include "core/box/boxstore.h"
 #include "core/boxnames.h"
+#include "core/files/filedialogs.h"
 #include "core/profiles/activeprofile.h"
 #include "core/profiles/profilesnotifier.h"
 #include "core/records/recordadapters.h"
@@ -13,8 +13,8 @@
 #include "core/settings/settingskeys.h"
 #include "core/state/statecontainer.h"
 #include "core/text/languagenotifier.h"
-#include "shell/settings/settingschoices.h"
-#include "shell/settings/settingsscreencontroller.h"
+#include "features/settings/settingschoices.h"
+#include "features/settings/settingsscreencontroller.h"
 
 #include "settingsdata.h"
 #include "support/loopbackhttpserver.h"

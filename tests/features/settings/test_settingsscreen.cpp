@@ -10,7 +10,7 @@
 #include "core/text/languagenotifier.h"
 
 #include "settingsdata.h"
-#include "qmlharness.h"
+#include "support/qmlharness.h"
 #include "support/tempdatafolder.h"
 #include "support/waitfor.h"
 
@@ -29,7 +29,7 @@ QByteArray scene(int initialTab)
     return QByteArray(R"qml(
 import QtQuick
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Settings
 Item {
     RemoteKeys.enabled: true
     SettingsScreen { objectName: "screen"; anchors.fill: parent; initialTab: )qml")

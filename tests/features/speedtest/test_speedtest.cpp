@@ -6,9 +6,9 @@
 #include "core/http/httpprofile.h"
 #include "core/records/recordadapters.h"
 #include "core/state/statecontainer.h"
-#include "shell/speedtest/speedtestcontroller.h"
-#include "shell/speedtest/speedtestplan.h"
-#include "shell/speedtest/speedtestsettings.h"
+#include "features/speedtest/speedtestcontroller.h"
+#include "features/speedtest/speedtestplan.h"
+#include "features/speedtest/speedtestsettings.h"
 
 #include "support/loopbackhttpserver.h"
 #include "support/testclock.h"

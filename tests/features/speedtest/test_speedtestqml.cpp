@@ -7,11 +7,11 @@
 #include "core/input/logicalkeys.h"
 #include "core/records/recordadapters.h"
 #include "core/state/statecontainer.h"
-#include "shell/speedtest/speedtestcontroller.h"
+#include "features/speedtest/speedtestcontroller.h"
 
-#include "../../core/accounts/fakenavigator.h"
-#include "qmlharness.h"
+#include "support/fakenavigator.h"
 #include "support/loopbackhttpserver.h"
+#include "support/qmlharness.h"
 #include "support/waitfor.h"
 
 #include <QDir>
@@ -57,7 +57,7 @@ TEST(SpeedTestPage, RunsFromTheStartButtonToAVerdict)
     h.window()->resize(1280, 720);
     ASSERT_TRUE(h.load(R"qml(
 import QtQuick
-import Kelm.Shell
+import Kelm.SpeedTest
 SpeedTestScreen { objectName: "screen"; width: 1280; height: 720 }
 )qml")) << h.error().toStdString();
     auto *controller = h.root()->property("controller").value<SpeedTestController *>();
@@ -111,7 +111,7 @@ TEST(SpeedTestPage, ClosesOnTheBackActionWhereverItIsBound)
     QmlHarness h;
     ASSERT_TRUE(h.load(R"qml(
 import QtQuick
-import Kelm.Shell
+import Kelm.SpeedTest
 Item {
     width: 1280; height: 720
     property var passed: []

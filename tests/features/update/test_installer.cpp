@@ -2,8 +2,8 @@
 #include "core/settings/settingskeys.h"
 #include "updatefixture.h"
 
-#include "shell/update/installerdownloadnotifier.h"
-#include "shell/update/updatesettings.h"
+#include "features/update/installerdownloadnotifier.h"
+#include "features/update/updatesettings.h"
 #include "support/waitfor.h"
 
 #include <QCryptographicHash>

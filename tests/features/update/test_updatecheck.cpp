@@ -3,7 +3,7 @@
 
 #include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
-#include "shell/update/updatesettings.h"
+#include "features/update/updatesettings.h"
 #include "support/waitfor.h"
 
 #include <gtest/gtest.h>

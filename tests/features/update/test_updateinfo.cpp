@@ -1,7 +1,7 @@
 // The update manifest, version comparison and the update service's address.
 #include "core/settings/settingskeys.h"
-#include "shell/update/installerdownload.h"
-#include "shell/update/updateinfo.h"
+#include "features/update/installerdownload.h"
+#include "features/update/updateinfo.h"
 
 #include "support/qtprinters.h"
 

@@ -3,9 +3,9 @@
 #include "core/settings/settingskeys.h"
 #include "updatefixture.h"
 
-#include "qmlharness.h"
-#include "shell/update/installerdownloadnotifier.h"
-#include "shell/update/updatesettings.h"
+#include "features/update/installerdownloadnotifier.h"
+#include "features/update/updatesettings.h"
+#include "support/qmlharness.h"
 #include "support/waitfor.h"
 
 #include <QDir>
@@ -37,7 +37,7 @@ QColor colourAt(QQuickWindow *window, QQuickItem *item, QPointF at)
 // The banner on top of a stand-in home body, and the update tab beside it.
 const QByteArray homeScene = R"qml(
 import QtQuick
-import Kelm.Shell
+import Kelm.Update
 Rectangle {
     color: "#101010"
     property int opened: 0
@@ -52,7 +52,7 @@ Rectangle {
 
 const QByteArray tabScene = R"qml(
 import QtQuick
-import Kelm.Shell
+import Kelm.Update
 Rectangle {
     color: "#101010"
     UpdateSettingsTab { objectName: "tab"; anchors.fill: parent }

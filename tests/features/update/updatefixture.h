@@ -6,7 +6,7 @@
 #include "core/records/recordadapters.h"
 #include "core/settings/settingsnotifier.h"
 #include "core/state/statecontainer.h"
-#include "shell/update/updatechecknotifier.h"
+#include "features/update/updatechecknotifier.h"
 #include "support/loopbackhttpserver.h"
 #include "support/testclock.h"
 #include "support/testtls.h"

@@ -1,10 +1,10 @@
 // The app's own file and folder chooser (used where the platform has no native dialog): its
 // rows, and the whole dialog driven with the remote's keys in an offscreen window.
 
-#include "core/accounts/folderbrowser.h"
-#include "core/accounts/quickfiledialogs.h"
+#include "ui/files/folderbrowser.h"
 #include "core/state/statecontainer.h"
 #include "core/text/languagenotifier.h"
+#include "ui/files/quickfiledialogs.h"
 
 #include "support/waitfor.h"
 

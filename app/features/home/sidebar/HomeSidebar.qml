@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
+import Kelm.Home
 
 // The navigation column at the left of the home screen: what the catalogue shows (everything,
 // the favourites, a category), and the tools. It narrows to an icon column after the idle time

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
 
 // One line of the home sidebar's list, drawn by its kind: a top entry (All, favourites), a
 // section title, a section's icon in the narrow sidebar, or a category row.

@@ -1,16 +1,17 @@
-#include "shell/sidebar/homesidebarcontroller.h"
+#include "features/home/sidebar/homesidebarcontroller.h"
 
 #include "catalogue/views/categorytexts.h"
 #include "catalogue/views/favorites.h"
 #include "catalogue/views/grouplists.h"
 #include "catalogue/views/localcategoriesprovider.h"
 #include "catalogue/views/selectedcategory.h"
+#include "core/navigation/featuretables.h"
 #include "core/navigation/navigator.h"
+#include "core/parental/parentalnotifier.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
 #include "core/text/languagenotifier.h"
 #include "core/text/translate.h"
-#include "core/parental/parentalnotifier.h"
 
 namespace kelm {
 
@@ -30,20 +31,6 @@ QStringList listOf(StateContainer *container, const Provider<ComputedHolder<QStr
     auto *holder = holderOf(container, provider);
     return holder ? holder->value() : QStringList();
 }
-
-struct Tool {
-    const char *id;
-    const char *labelKey;
-    const char *icon;
-    bool danger;
-};
-
-// The tools whose screens exist, in the list's order; the logout entry last, set apart.
-constexpr Tool kTools[] = {
-    {"speed_test", "speed_test", "speed", false},
-    {"settings", "settings", "settings", false},
-    {"logout", "logout", "logout", true},
-};
 
 } // namespace
 
@@ -281,25 +268,26 @@ QVariantList HomeSidebarController::tools() const
     auto *language = holderOf(m_container.data(), languageProvider);
     const QString code = language ? language->value() : QStringLiteral("fr");
     QVariantList list;
-    for (const Tool &t : kTools)
-        list.append(QVariantMap{{QStringLiteral("id"), QString::fromLatin1(t.id)},
-                                {QStringLiteral("label"), translate(code, QString::fromLatin1(t.labelKey))},
-                                {QStringLiteral("icon"), QString::fromLatin1(t.icon)},
-                                {QStringLiteral("danger"), t.danger}});
+    for (const SidebarTool &t : featureTables().sidebarTools)
+        list.append(QVariantMap{{QStringLiteral("id"), t.id},
+                                {QStringLiteral("label"), translate(code, t.labelKey)},
+                                {QStringLiteral("icon"), t.icon},
+                                {QStringLiteral("danger"), t.leavesHome}});
     return list;
 }
 
 void HomeSidebarController::openToolEntry(const QString &toolId)
 {
     wakeSidebar();
-    if (toolId == u"settings")
-        navigator().push(Route{QStringLiteral("Kelm.Shell"), QStringLiteral("SettingsScreen"),
-                               QVariantMap{{QStringLiteral("initialTab"), 0}}});
-    else if (toolId == u"speed_test")
-        navigator().push(Route{QStringLiteral("Kelm.Shell"), QStringLiteral("SpeedTestScreen"), {}});
-    else if (toolId == u"logout")
-        // Nothing stays beneath the account choice: back cannot return to this home.
-        navigator().replaceAll(Route{QStringLiteral("Kelm.Core"), QStringLiteral("ChooseAccountScreen"), {}});
+    const QList<SidebarTool> &tools = featureTables().sidebarTools;
+    const auto tool = std::find_if(tools.cbegin(), tools.cend(), [&](const SidebarTool &t) { return t.id == toolId; });
+    if (tool == tools.cend())
+        return;
+    if (tool->leavesHome)
+        // Nothing stays beneath: back cannot return to this home.
+        navigator().replaceAll(tool->route);
+    else
+        navigator().push(tool->route);
 }
 
 } // namespace kelm

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/sidebar/sidebarentrymodel.h"
+#include "features/home/sidebar/sidebarentrymodel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,7 +25,7 @@ class HomeSidebarController : public QObject {
     // The favourites icon is amber when not selected and its label says "Fav" (French,
     // English, Spanish), grey otherwise.
     Q_PROPERTY(bool favoritesAmber READ favoritesAmber NOTIFY entriesChanged)
-    // The tools list: {id, label, icon, danger}, only tools whose screens exist.
+    // The tools list the composition fills: {id, label, icon, danger}.
     Q_PROPERTY(QVariantList tools READ tools NOTIFY entriesChanged)
     // Whether the auto-hide is counting, and its length in ms (for the tests and the look).
     Q_PROPERTY(bool autoHidePending READ autoHidePending NOTIFY stateChanged)
@@ -66,7 +66,7 @@ public:
     // A section title opened or closed by the user.
     Q_INVOKABLE void toggleSection(const QString &sectionId);
 
-    // A tools entry by id ("settings", "speed_test", "logout").
+    // A tools entry by id ("settings", "speed_test", "logout"); an unknown id opens nothing.
     Q_INVOKABLE void openToolEntry(const QString &toolId);
 
 Q_SIGNALS:

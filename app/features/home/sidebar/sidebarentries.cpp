@@ -1,4 +1,4 @@
-#include "shell/sidebar/sidebarentries.h"
+#include "features/home/sidebar/sidebarentries.h"
 
 #include "catalogue/views/categorytexts.h"
 #include "core/text/translate.h"

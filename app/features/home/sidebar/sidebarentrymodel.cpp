@@ -1,4 +1,4 @@
-#include "shell/sidebar/sidebarentrymodel.h"
+#include "features/home/sidebar/sidebarentrymodel.h"
 
 namespace kelm {
 

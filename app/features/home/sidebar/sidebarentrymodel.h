@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/sidebar/sidebarentries.h"
+#include "features/home/sidebar/sidebarentries.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>

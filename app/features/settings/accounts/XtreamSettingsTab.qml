@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
+import Kelm.Settings
 
 // The accounts tab of the settings screen: every account with a tick that chooses the ones
 // loaded together, the server, user name and password of each ticked one, and the save button

@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kelm.Core
+import Kelm.Ui
+import Kelm.Settings
 
 // The controls tab of the settings: one row per action with the key or mouse button bound to
 // it; a row opens the capture dialog, the reset button brings the defaults back. It follows

@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kelm.Core
+import Kelm.Ui
+import Kelm.Settings
 
 // Waits for the key, mouse button or wheel step to bind to one action. Every key counts,
 // Escape and Enter too, so only a tap outside or the cancel button leave without a change.

@@ -1,4 +1,4 @@
-#include "core/input/keybindingsmodel.h"
+#include "features/settings/controls/keybindingsmodel.h"
 
 #include "core/input/logicalkeys.h"
 #include "core/state/statecontainer.h"

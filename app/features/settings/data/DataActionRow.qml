@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
 
 // A row of the data tab's card: an icon, the text and a chevron; select or a click runs it.
 Button {

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
+import Kelm.Settings
 
 // The data tab of the settings screen: the number of favourites, export and restore of the
 // configuration, clearing the favourites and clearing the content cache. Restore and cache

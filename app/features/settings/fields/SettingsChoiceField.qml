@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
 
 // A drop-down of the settings tabs that a remote drives: select opens the list of choices,
 // up and down move in it, select chooses, back closes it. `choices` is a list of

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
 
 // A modal question of the settings screen: "cancel" or an orange confirm button. Only the
 // confirm button goes on; cancel, back or a click outside answer no.

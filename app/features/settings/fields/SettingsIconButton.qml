@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
 
 // A square icon button of the settings tabs that a remote can focus and press.
 Button {

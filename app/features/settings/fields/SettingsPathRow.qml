@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
 
 // A folder shown read-only, with its buttons beside it (given as children).
 RowLayout {

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
+import Kelm.Settings
 
 // The save button of the General and accounts tabs: disabled, with a spinner, while a save or
 // a cache clearing runs.

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
+import Kelm.Settings
 
 // Tab 0 of the settings screen: language, the rescue M3U and extra guide addresses, the local
 // media folder, auto-launch, accent colour, sidebar auto-hide, the delay before the automatic

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Settings
 
 // Tab 1 of the settings screen: the guide's opacity, when the player hides its controls, the
 // catch-up format and the media engine's interpolation, hardware decoding and buffer. Every

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Settings
 
 // Takes a new four-digit PIN. "OK" with four digits stores it and closes; with fewer it does
 // nothing. A tap outside, or back, closes it without a change.

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
+import Kelm.Settings
 
 // The security tab of the settings screen (index 5): the parental lock's switch, the PIN
 // change and the groups it locks. Self-contained: the settings screen places it as the tab's

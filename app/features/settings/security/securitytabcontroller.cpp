@@ -1,4 +1,4 @@
-#include "shell/parental/securitytabcontroller.h"
+#include "features/settings/security/securitytabcontroller.h"
 
 #include "catalogue/views/grouplists.h"
 #include "core/parental/parentalnotifier.h"

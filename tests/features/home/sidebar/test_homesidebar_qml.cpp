@@ -6,12 +6,13 @@
 #include "catalogue/views/favorites.h"
 #include "catalogue/views/selectedcategory.h"
 #include "core/navigation/navigator.h"
-#include "core/settings/settingskeys.h"
 #include "core/parental/parentalnotifier.h"
 #include "core/parental/parentalpin.h"
+#include "core/settings/settingskeys.h"
 
-#include "parental/parentaltestsupport.h"
-#include "qmlharness.h"
+#include "core/parental/parentaltestsupport.h"
+#include "sidebartools.h"
+#include "support/qmlharness.h"
 #include "support/waitfor.h"
 
 #include <QDir>
@@ -28,10 +29,9 @@ namespace {
 
 struct RouteLog final : Navigator {
     QStringList calls;
-    void openPlayer(ContentList, int) override {}
-    void push(Route r) override { calls << u"push "_s + r.screen; }
-    void replace(Route r) override { calls << u"replace "_s + r.screen; }
-    void replaceAll(Route r) override { calls << u"replaceAll "_s + r.screen; }
+    void push(Route r) override { calls << u"push "_s + routeName(r.id); }
+    void replace(Route r) override { calls << u"replace "_s + routeName(r.id); }
+    void replaceAll(Route r) override { calls << u"replaceAll "_s + routeName(r.id); }
     void pop() override {}
     void showMessage(QString, MessageKind) override {}
 };
@@ -47,7 +47,8 @@ ContentItemPtr item(const QString &id, const QString &group, const QString &type
 const QByteArray kScene = R"qml(
 import QtQuick
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
+import Kelm.Home
 FocusScope {
     width: 960; height: 640
     focus: true
@@ -64,6 +65,7 @@ FocusScope {
 
 class SidebarWindowTest : public SettingsStoreTest {
 protected:
+    InstalledSidebarTools tools;
     void SetUp() override
     {
         SettingsStoreTest::SetUp();
@@ -179,7 +181,7 @@ TEST_F(SidebarWindowTest, TheKeyboardAloneReachesEveryEntryRowAndTool)
     h.key(Qt::Key_Return);
     waitFor([&] { return !routes->calls.isEmpty(); });
     installNavigator(nullptr);
-    EXPECT_EQ(routes->calls, QStringList{u"replaceAll ChooseAccountScreen"_s});
+    EXPECT_EQ(routes->calls, QStringList{u"replaceAll ChooseAccount"_s});
 
     // The body to the right is reachable too, and back again.
     h.find(u"entry_top_All"_s)->forceActiveFocus();

@@ -4,13 +4,14 @@
 #include "catalogue/views/favorites.h"
 #include "catalogue/views/selectedcategory.h"
 #include "core/navigation/navigator.h"
+#include "core/parental/parentalnotifier.h"
 #include "core/settings/settingskeys.h"
 #include "core/text/languagenotifier.h"
 #include "core/text/translate.h"
-#include "core/parental/parentalnotifier.h"
-#include "shell/sidebar/homesidebarcontroller.h"
+#include "features/home/sidebar/homesidebarcontroller.h"
 
-#include "parental/parentaltestsupport.h"
+#include "core/parental/parentaltestsupport.h"
+#include "sidebartools.h"
 #include "support/waitfor.h"
 
 #include <QSignalSpy>
@@ -26,7 +27,6 @@ namespace {
 
 struct RecordingNavigator final : Navigator {
     std::vector<std::pair<QString, Route>> calls;
-    void openPlayer(ContentList, int) override { calls.push_back({u"player"_s, {}}); }
     void push(Route r) override { calls.push_back({u"push"_s, r}); }
     void replace(Route r) override { calls.push_back({u"replace"_s, r}); }
     void replaceAll(Route r) override { calls.push_back({u"replaceAll"_s, r}); }
@@ -69,6 +69,7 @@ protected:
                 return &e;
         return nullptr;
     }
+    InstalledSidebarTools tools;
     std::unique_ptr<HomeSidebarController> sidebar;
 };
 
@@ -237,7 +238,7 @@ TEST_F(SidebarTest, CountsLanguageAndLockMarksFollowTheirProviders)
     EXPECT_FALSE(entry(SidebarEntry::Kind::Row, u"Sport"_s)->locked);
 }
 
-TEST_F(SidebarTest, ToolsOpenTheirScreensAndLogoutLeavesNothingBeneath)
+TEST_F(SidebarTest, ToolsListTheInstalledTableAndLogoutLeavesNothingBeneath)
 {
     auto navigator = std::make_shared<RecordingNavigator>();
     installNavigator(navigator);
@@ -245,18 +246,23 @@ TEST_F(SidebarTest, ToolsOpenTheirScreensAndLogoutLeavesNothingBeneath)
     QStringList ids;
     for (const QVariant &tool : s.tools())
         ids << tool.toMap().value(u"id"_s).toString();
-    EXPECT_EQ(ids, (QStringList{u"speed_test"_s, u"settings"_s, u"logout"_s})) << "only tools whose screens exist";
+    EXPECT_EQ(ids, (QStringList{u"speed_test"_s, u"settings"_s, u"logout"_s})) << "the table's tools, in its order";
+    const QVariantMap logout = s.tools().constLast().toMap();
+    EXPECT_EQ(logout.value(u"label"_s).toString(), translate(u"fr"_s, u"logout"_s));
+    EXPECT_TRUE(logout.value(u"danger"_s).toBool());
+    EXPECT_FALSE(s.tools().constFirst().toMap().value(u"danger"_s).toBool());
 
     s.toggleSidebar(); // a tool entry wakes a narrow sidebar too
     for (const QString &id : ids)
         s.openToolEntry(id);
+    s.openToolEntry(u"recordings"_s); // not in the table: nothing opens
     installNavigator(nullptr);
     EXPECT_FALSE(s.collapsed());
     ASSERT_EQ(navigator->calls.size(), 3u);
     EXPECT_EQ(navigator->calls[0].first, u"push"_s);
-    EXPECT_EQ(navigator->calls[0].second, (Route{u"Kelm.Shell"_s, u"SpeedTestScreen"_s, {}}));
+    EXPECT_EQ(navigator->calls[0].second, Routes::speedTest());
     EXPECT_EQ(navigator->calls[1].first, u"push"_s);
-    EXPECT_EQ(navigator->calls[1].second, (Route{u"Kelm.Shell"_s, u"SettingsScreen"_s, {{u"initialTab"_s, 0}}}));
+    EXPECT_EQ(navigator->calls[1].second, Routes::settings(SettingsTab::General));
     EXPECT_EQ(navigator->calls[2].first, u"replaceAll"_s);
-    EXPECT_EQ(navigator->calls[2].second, (Route{u"Kelm.Core"_s, u"ChooseAccountScreen"_s, {}}));
+    EXPECT_EQ(navigator->calls[2].second, Routes::chooseAccount());
 }

@@ -1,6 +1,6 @@
 // The sidebar's entry list as a pure function of the catalogue's lists and the lock.
 #include "catalogue/views/categorytexts.h"
-#include "shell/sidebar/sidebarentries.h"
+#include "features/home/sidebar/sidebarentries.h"
 
 #include <gtest/gtest.h>
 

@@ -29,6 +29,7 @@ const char *kHarness = R"qml(
 import QtQuick
 import QtQuick.Controls
 import Kelm.Core
+import Kelm.Settings
 ApplicationWindow {
     width: 1280; height: 720; visible: true
     color: "black"

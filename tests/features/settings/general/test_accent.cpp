@@ -3,11 +3,11 @@
 #include "core/settings/settingskeys.h"
 #include "core/state/statecontainer.h"
 #include "core/theme/accentcolor.h"
-#include "shell/theme/accentargb.h"
-#include "shell/theme/accentpickercontroller.h"
-#include "shell/theme/accentpresets.h"
+#include "features/settings/general/accent/accentargb.h"
+#include "features/settings/general/accent/accentpickercontroller.h"
+#include "features/settings/general/accent/accentpresets.h"
 
-#include "qmlharness.h"
+#include "support/qmlharness.h"
 #include "support/waitfor.h"
 
 #include <QTemporaryDir>
@@ -162,7 +162,7 @@ TEST_F(AccentStore, TappingTheRedChipStoresItAndMarksItAtOnce)
     QmlHarness h;
     ASSERT_TRUE(h.load(R"qml(
         import QtQuick
-        import Kelm.Shell
+        import Kelm.Settings
         Item { width: 700; height: 500; AccentColorPicker { objectName: "picker"; width: 600 } }
     )qml")) << h.error().toStdString();
 
@@ -196,7 +196,7 @@ TEST_F(AccentStore, ChipsWrapOntoFurtherLinesTwelvePixelsApart)
     QmlHarness h;
     ASSERT_TRUE(h.load(R"qml(
         import QtQuick
-        import Kelm.Shell
+        import Kelm.Settings
         Item { width: 700; height: 500; AccentColorPicker { objectName: "picker"; width: 300 } }
     )qml")) << h.error().toStdString();
     QQuickItem *blue = h.find("chip_blue");

@@ -1,6 +1,7 @@
 import QtQuick
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
+import Kelm.Settings
 
 // The accent colour section of the general settings: the eight presets and a preview of the
 // current accent on sample elements.

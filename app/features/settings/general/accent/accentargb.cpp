@@ -1,4 +1,4 @@
-#include "shell/theme/accentargb.h"
+#include "features/settings/general/accent/accentargb.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "shell/theme/accentpickercontroller.h"
+#include "features/settings/general/accent/accentpickercontroller.h"
 
 #include "core/state/statecontainer.h"
 #include "core/theme/accentcolor.h"
-#include "shell/logging.h"
-#include "shell/theme/accentpresets.h"
+#include "features/settings/general/accent/accentpresets.h"
+#include "features/settings/logging.h"
 
 #include <QVariantMap>
 
@@ -54,7 +54,7 @@ void AccentPickerController::choose(const QString &key)
     const auto it = std::find_if(presets.cbegin(), presets.cend(),
                                  [&](const AccentPreset &p) { return p.key == key; });
     if (it == presets.cend() || !m_container) {
-        qCWarning(lcShell) << "⚠️ Couleur d'accent inconnue:" << key;
+        qCWarning(lcSettings) << "⚠️ Couleur d'accent inconnue:" << key;
         return;
     }
     setAccentColor(*m_container, QColor::fromRgba(it->color));

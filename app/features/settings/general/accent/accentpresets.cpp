@@ -1,7 +1,7 @@
-#include "shell/theme/accentpresets.h"
+#include "features/settings/general/accent/accentpresets.h"
 
 #include "core/theme/accentcolor.h"
-#include "shell/theme/accentargb.h"
+#include "features/settings/general/accent/accentargb.h"
 
 namespace kelm {
 

@@ -4,10 +4,10 @@
 #include "catalogue/models/contentitemmodel.h"
 #include "core/images/imagecache.h"
 #include "core/state/statecontainer.h"
-#include "shell/components/imageloader.h"
+#include "ui/images/imageloader.h"
 
-#include "qmlharness.h"
 #include "support/loopbackhttpserver.h"
+#include "support/qmlharness.h"
 #include "support/waitfor.h"
 
 #include <QBuffer>
@@ -107,7 +107,8 @@ TEST(ComponentsPicture, RendersTheComponentsTogether)
 
     const QString qml = QStringLiteral(R"qml(
 import QtQuick
-import Kelm.Shell
+import Kelm.Ui
+import Kelm.Settings
 Rectangle {
     width: 1180; height: 760
     color: "black"

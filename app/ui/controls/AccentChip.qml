@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kelm.Core
-import Kelm.Shell
+import Kelm.Ui
 
 // One accent preset as a 52 x 52 circle with its emoji; the current one has a white ring,
 // a glow of its colour and a check mark.

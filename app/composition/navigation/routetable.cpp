@@ -1,0 +1,63 @@
+#include "composition/navigation/routetable.h"
+
+#include "composition/logging.h"
+#include "playback/player/playercontroller.h"
+
+namespace kelm {
+
+namespace {
+
+RouteScreen playerScreen(const PlayerArguments &arguments)
+{
+    ContentList items = arguments.items;
+    std::erase(items, nullptr);
+    return {QStringLiteral("Kelm.Playback"), QStringLiteral("PlayerScreen"),
+            {{QStringLiteral("playlist"), QVariant::fromValue(std::move(items))},
+             {QStringLiteral("startIndex"), arguments.index}}};
+}
+
+} // namespace
+
+QUrl RouteScreen::url() const
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/") + QString(module).replace(QLatin1Char('.'), QLatin1Char('/'))
+                + QLatin1Char('/') + type + QStringLiteral(".qml"));
+}
+
+Result<RouteScreen> screenOf(const Route &route)
+{
+    switch (route.id) {
+    case RouteId::Intro:
+        return RouteScreen{QStringLiteral("Kelm.Intro"), QStringLiteral("IntroScreen"), {}};
+    case RouteId::ChooseAccount:
+        return RouteScreen{QStringLiteral("Kelm.Accounts"), QStringLiteral("ChooseAccountScreen"), {}};
+    case RouteId::Home:
+        // The update feature's banner shows above the home screen's header.
+        return RouteScreen{QStringLiteral("Kelm.Home"), QStringLiteral("HomeScreen"),
+                           {{QStringLiteral("banner"), QUrl(QStringLiteral("qrc:/qt/qml/Kelm/App/HomeBanner.qml"))}}};
+    case RouteId::Player: {
+        const auto *arguments = std::get_if<PlayerArguments>(&route.arguments);
+        RouteScreen screen = playerScreen(arguments ? *arguments : PlayerArguments{});
+        const int count = int(screen.properties.value(QStringLiteral("playlist")).value<ContentList>().size());
+        const int index = arguments ? arguments->index : -1;
+        if (count == 0 || index < 0 || index >= count) {
+            qCWarning(lcApp).noquote() << QStringLiteral("⚠️ Lecteur: rien à lire (%1 éléments, index %2)")
+                                              .arg(count)
+                                              .arg(index);
+            return makeError(QStringLiteral("nothing to play"));
+        }
+        return screen;
+    }
+    case RouteId::Settings: {
+        const auto *arguments = std::get_if<SettingsArguments>(&route.arguments);
+        const SettingsTab tab = arguments ? arguments->tab : SettingsTab::General;
+        return RouteScreen{QStringLiteral("Kelm.Settings"), QStringLiteral("SettingsScreen"),
+                           {{QStringLiteral("initialTab"), int(tab)}}};
+    }
+    case RouteId::SpeedTest:
+        return RouteScreen{QStringLiteral("Kelm.SpeedTest"), QStringLiteral("SpeedTestScreen"), {}};
+    }
+    return makeError(QStringLiteral("unknown screen %1").arg(int(route.id)));
+}
+
+} // namespace kelm

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/navigation/route.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+namespace kelm {
+
+// One entry of the home sidebar's tools list.
+struct SidebarTool {
+    QString id;       // "speed_test"
+    QString labelKey; // its UI text
+    QString icon;     // a Material icon name
+    Route route;
+    // Opened in place of every screen, so that back cannot return (the change of account),
+    // and shown apart in red.
+    bool leavesHome = false;
+};
+
+// A settings tab whose page another feature provides.
+struct SettingsTabPage {
+    SettingsTab tab = SettingsTab::General;
+    QUrl page; // the page's QML file
+};
+
+// What one feature shows of the others, filled by the composition (the only place that knows
+// every feature) at start-up. Empty until then.
+struct FeatureTables {
+    QList<SidebarTool> sidebarTools;
+    QList<SettingsTabPage> settingsTabPages;
+};
+
+const FeatureTables &featureTables();
+void installFeatureTables(FeatureTables tables);
+
+} // namespace kelm

@@ -1,0 +1,52 @@
+#include "core/navigation/route.h"
+
+namespace kelm {
+
+namespace Routes {
+
+Route intro()
+{
+    return {RouteId::Intro, {}};
+}
+
+Route chooseAccount()
+{
+    return {RouteId::ChooseAccount, {}};
+}
+
+Route home()
+{
+    return {RouteId::Home, {}};
+}
+
+Route player(ContentList items, int index)
+{
+    return {RouteId::Player, PlayerArguments{std::move(items), index}};
+}
+
+Route settings(SettingsTab tab)
+{
+    return {RouteId::Settings, SettingsArguments{tab}};
+}
+
+Route speedTest()
+{
+    return {RouteId::SpeedTest, {}};
+}
+
+} // namespace Routes
+
+QString routeName(RouteId id)
+{
+    switch (id) {
+    case RouteId::Intro: return QStringLiteral("Intro");
+    case RouteId::ChooseAccount: return QStringLiteral("ChooseAccount");
+    case RouteId::Home: return QStringLiteral("Home");
+    case RouteId::Player: return QStringLiteral("Player");
+    case RouteId::Settings: return QStringLiteral("Settings");
+    case RouteId::SpeedTest: return QStringLiteral("SpeedTest");
+    }
+    return QStringLiteral("Route%1").arg(int(id));
+}
+
+} // namespace kelm

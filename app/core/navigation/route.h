@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/records/contentitem.h"
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <variant>
+
+namespace kelm {
+
+// The screens a route can name. The composition alone knows which QML type shows each.
+enum class RouteId { Intro, ChooseAccount, Home, Player, Settings, SpeedTest };
+
+// The settings screen's tabs, in the tab bar's order.
+namespace SettingsTabs {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(SettingsTab)
+enum class Tab { General, Player, Controls, Accounts, Data, Security, Update };
+Q_ENUM_NS(Tab)
+} // namespace SettingsTabs
+using SettingsTab = SettingsTabs::Tab;
+inline constexpr int SettingsTabCount = int(SettingsTab::Update) + 1;
+
+// What the player screen plays: `items` from `index`.
+struct PlayerArguments {
+    ContentList items;
+    int index = 0;
+    bool operator==(const PlayerArguments &) const = default;
+};
+
+struct SettingsArguments {
+    SettingsTab tab = SettingsTab::General;
+    bool operator==(const SettingsArguments &) const = default;
+};
+
+// A screen to show and what it is shown with. Built by the functions of Routes only.
+struct Route {
+    RouteId id = RouteId::Home;
+    std::variant<std::monostate, PlayerArguments, SettingsArguments> arguments;
+    int fadeInMs = 0; // > 0: the new screen fades in over this long instead of the usual transition
+
+    bool operator==(const Route &) const = default;
+
+    // The same route, its screen fading in over `ms`.
+    Route fadingIn(int ms) const
+    {
+        Route faded = *this;
+        faded.fadeInMs = ms;
+        return faded;
+    }
+};
+
+// Every screen, listed once.
+namespace Routes {
+Route intro();
+Route chooseAccount();
+Route home();
+Route player(ContentList items, int index);
+Route settings(SettingsTab tab = SettingsTab::General);
+Route speedTest();
+} // namespace Routes
+
+// "Home", "Settings", ... for logs and tests.
+QString routeName(RouteId id);
+
+} // namespace kelm
+
+Q_DECLARE_METATYPE(kelm::Route)

@@ -1,0 +1,3 @@
+#include "features/accounts/logging.h"
+
+Q_LOGGING_CATEGORY(lcAccounts, "kelm.accounts")

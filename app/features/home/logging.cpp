@@ -1,0 +1,3 @@
+#include "features/home/logging.h"
+
+Q_LOGGING_CATEGORY(lcHome, "kelm.home")

@@ -1,0 +1,3 @@
+#include "features/settings/logging.h"
+
+Q_LOGGING_CATEGORY(lcSettings, "kelm.settings")

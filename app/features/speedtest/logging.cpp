@@ -1,0 +1,3 @@
+#include "features/speedtest/logging.h"
+
+Q_LOGGING_CATEGORY(lcSpeedTest, "kelm.speedtest")

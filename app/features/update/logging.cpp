@@ -1,0 +1,3 @@
+#include "features/update/logging.h"
+
+Q_LOGGING_CATEGORY(lcUpdate, "kelm.update")
