@@ -159,6 +159,14 @@ HttpOptions httpProfileOptions(HttpProfile profile)
     return options;
 }
 
+QByteArray httpProfileUserAgent(HttpProfile profile)
+{
+    for (const auto &[name, value] : httpProfileOptions(profile).headers)
+        if (name.compare("User-Agent", Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
 QNetworkAccessManager *sharedHttpClient(HttpProfile profile)
 {
     Q_ASSERT_X(QCoreApplication::instance()

@@ -50,6 +50,10 @@ QNetworkAccessManager *createHttpClient(HttpProfile profile, QObject *parent = n
 QNetworkAccessManager *createHttpClient(HttpProfile profile, QObject *parent,
                                         const QList<QSslCertificate> &extraAuthorities);
 
+// The User-Agent header a profile's requests carry; empty for a profile that sends the
+// platform's own. The media engine sends that of Streams.
+QByteArray httpProfileUserAgent(HttpProfile profile);
+
 // One GET through the profile's shared client with the profile's options.
 QCoro::Task<Result<HttpResponse>> httpGet(HttpProfile profile, QUrl url);
 // The same with options the caller derived from httpProfileOptions(profile).
