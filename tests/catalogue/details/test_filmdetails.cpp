@@ -1,8 +1,7 @@
 #include "catalogue/details/filmdetails.h"
 #include "catalogue/details/tmdbtitles.h"
-#include "catalogue/metadata/tmdbclient.h"
 
-#include "support/faketmdbserver.h"
+#include "details/fakemetadataclient.h"
 #include "support/waitfor.h"
 
 #include <QSignalSpy>
@@ -32,16 +31,7 @@ struct FilmDetailsTest : ::testing::Test {
     FakeTmdbServer server;
     std::unique_ptr<TmdbClient> tmdb;
 
-    void SetUp() override
-    {
-        TmdbSettings settings;
-        settings.apiBase = server.apiBase();
-        settings.imageBase = u"https://images.test"_s;
-        settings.apiKey = QString::fromLatin1(FakeTmdbServer::ApiKey);
-        settings.timeout = 5s;
-        settings.failurePause = 0ms;
-        tmdb = std::make_unique<TmdbClient>(settings, nullptr);
-    }
+    void SetUp() override { tmdb = fakeMetadataClient(server); }
 };
 
 } // namespace

@@ -6,8 +6,8 @@
 #include "core/resume/resumenotifier.h"
 
 #include "core/accounts/fakenavigator.h"
+#include "details/fakemetadataclient.h"
 #include "support/fakextreamserver.h"
-#include "support/faketmdbserver.h"
 #include "support/waitfor.h"
 #include "views/viewstestsupport.h"
 
@@ -336,21 +336,15 @@ TEST_F(SeriesDetailTest, MetadataIsLookedUpOncePerSeriesAndRun)
     FakeTmdbServer tmdbServer;
     tmdbServer.addResults(u"Advanced maximized intranet"_s,
                           "[" + FakeTmdbServer::series(u"Advanced maximized intranet"_s, u"2020-07-02"_s, u"/ami.jpg"_s) + "]");
-    TmdbSettings settings;
-    settings.apiBase = tmdbServer.apiBase();
-    settings.imageBase = u"https://images.test"_s;
-    settings.apiKey = QString::fromLatin1(FakeTmdbServer::ApiKey);
-    settings.timeout = 5s;
-    settings.failurePause = 0ms;
-    TmdbClient tmdb(settings, nullptr);
+    std::unique_ptr<TmdbClient> tmdb = fakeMetadataClient(tmdbServer);
 
-    std::unique_ptr<SeriesDetail> first = loaded(u"30000"_s, &tmdb);
+    std::unique_ptr<SeriesDetail> first = loaded(u"30000"_s, tmdb.get());
     ASSERT_TRUE(waitFor([&] { return first->plot() == u"Une série."; }));
     EXPECT_EQ(first->cover(), u"https://images.test/t/p/w500/ami.jpg");
     EXPECT_EQ(tmdbServer.searchCount(), 1);
     first.reset();
 
-    std::unique_ptr<SeriesDetail> again = loaded(u"30000"_s, &tmdb);
+    std::unique_ptr<SeriesDetail> again = loaded(u"30000"_s, tmdb.get());
     ASSERT_TRUE(waitFor([&] { return again->plot() == u"Une série."; }));
     again->refreshTmdbInfo();
     ASSERT_TRUE(waitFor([&] { return !nav->messages.isEmpty(); }));
