@@ -105,6 +105,22 @@ QList<RecordedRequest> FakeXtreamServer::apiRequests(const QString &action) cons
     return out;
 }
 
+QByteArray FakeXtreamServer::longSeriesInfo(int seasons, int episodes)
+{
+    QByteArray json = R"({"seasons":[],"info":{"name":"Longue série","cover":"","plot":"Trente saisons.","genre":"Drame"},"episodes":{)";
+    for (int s = 1; s <= seasons; ++s) {
+        json += (s > 1 ? ",\"" : "\"") + QByteArray::number(s) + "\":[";
+        for (int e = 1; e <= episodes; ++e) {
+            const QByteArray id = QByteArray::number(s * 1000 + e);
+            json += (e > 1 ? "," : "") + QByteArray(R"({"id":")") + id + R"(","episode_num":)" + QByteArray::number(e)
+                    + R"(,"title":"Épisode )" + QByteArray::number(e) + R"(","container_extension":"mkv","season":)"
+                    + QByteArray::number(s) + R"(,"info":{"plot":"Résumé de l'épisode )" + id + R"(.","duration_secs":2700}})";
+        }
+        json += ']';
+    }
+    return json + "}}";
+}
+
 QByteArray FakeXtreamServer::recorded(const QString &fileName)
 {
     QFile file(QStringLiteral(KELM_SOURCE_DIR "/tests/data/xtream/") + fileName);
@@ -170,6 +186,15 @@ ScriptedResponse FakeXtreamServer::defaultApi(const QString &action, const Recor
             return ScriptedResponse::json(recorded(QStringLiteral("iptvnator_minimal_get_series_info_30000.json")));
         if (id == u"1")
             return ScriptedResponse::json(recorded(QStringLiteral("ektotv_show.json")));
+        if (id == QLatin1String(OddSeriesId))
+            return ScriptedResponse::json(recorded(QStringLiteral("odd_get_series_info.json")));
+        if (id == QLatin1String(HtmlSeriesId))
+            return htmlPage(200, "Maintenance en cours");
+        if (id == QLatin1String(CutSeriesId))
+            return ScriptedResponse::json(recorded(QStringLiteral("iptvnator_minimal_get_series_info_30000.json")))
+                .closeAfter(300);
+        if (id == QLatin1String(LongSeriesId))
+            return ScriptedResponse::json(longSeriesInfo());
         return ScriptedResponse::json(R"({"seasons":[],"info":[],"episodes":[]})");
     }
     if (action == u"get_vod_info") {

@@ -27,7 +27,17 @@ public:
         Texts,   // the same as JSON texts, as many panels send them
     };
 
+    // get_series_info of odd panels, by series_id (besides the recorded 30000 and 1):
+    static constexpr char OddSeriesId[] = "31000";  // odd_get_series_info.json
+    static constexpr char HtmlSeriesId[] = "31001"; // a maintenance page, status 200
+    static constexpr char CutSeriesId[] = "31002";  // the recorded reply, cut after 300 bytes
+    static constexpr char LongSeriesId[] = "31003"; // 30 seasons of 50 episodes
+
     FakeXtreamServer(QString user = QStringLiteral("demo"), QString pass = QStringLiteral("s3cret"));
+
+    // The series information of LongSeriesId: seasons 1..`seasons`, episodes 1..`episodes`,
+    // episode ids "<season * 1000 + episode>".
+    static QByteArray longSeriesInfo(int seasons = 30, int episodes = 50);
 
     // "http://127.0.0.1:<port>": the server URL in normal form.
     QString host() const { return m_http.url(QString()).chopped(1); }

@@ -37,6 +37,18 @@ QString join(std::initializer_list<QStringView> parts)
     return out;
 }
 
+bool isPlainExtension(const QString &extension)
+{
+    if (extension.isEmpty())
+        return false;
+    for (QChar c : extension) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')))
+            return false;
+    }
+    return true;
+}
+
 QString streamPath(const XtreamAccount &account, QStringView kind)
 {
     return join({account.host, u"/", kind, u"/", encodeXtreamComponent(account.user), u"/",
@@ -109,7 +121,7 @@ QString xtreamEpisodeUrl(const XtreamAccount &account, const QString &episodeId,
                          const QString &containerExtension)
 {
     return join({streamPath(account, u"series"), encodeXtreamComponent(episodeId), u".",
-                 withExtension(containerExtension)});
+                 isPlainExtension(containerExtension) ? containerExtension : QStringLiteral("mp4")});
 }
 
 QString xtreamXmltvUrl(const XtreamAccount &account)

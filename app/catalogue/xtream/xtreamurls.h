@@ -26,7 +26,9 @@ QString xtreamLiveUrl(const XtreamAccount &account, const QString &streamId);
 // <host>/movie/<user>/<pass>/<stream id>.<ext>; an empty extension gives "mp4".
 QString xtreamMovieUrl(const XtreamAccount &account, const QString &streamId,
                        const QString &containerExtension);
-// <host>/series/<user>/<pass>/<episode id>.<ext>; an empty extension gives "mp4".
+// <host>/series/<user>/<pass>/<episode id>.<ext>. The extension comes from the server's series
+// information: one that is not plain ASCII letters and digits (empty, "m k", "mp4?x=1") gives
+// "mp4", so no reply can add a path segment or a query to the episode's address.
 QString xtreamEpisodeUrl(const XtreamAccount &account, const QString &episodeId,
                          const QString &containerExtension);
 // <host>/xmltv.php?username=<user>&password=<pass>

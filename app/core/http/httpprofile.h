@@ -19,6 +19,7 @@ namespace kelm {
 enum class HttpProfile {
     Catalogue, // Xtream category and stream lists
     PlayerApi, // Xtream series information and archive tables (retried, one connection each)
+    SeriesPage, // the series page's own series information request (one try, the stream user agent)
     Playlist,  // M3U playlist downloads
     Guide,     // XMLTV guide downloads
     Streams,   // media the player, the recorder and the downloads open
