@@ -102,18 +102,28 @@ void withFigures(benchmark::internal::Benchmark *b)
         ->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); });
 }
 
-void BM_GuideOpen(benchmark::State &state)
+// What opening the guide on `row` does before its first frame: the grid over the guide, the
+// viewport where the screen opens it (now a third from the left), the focus on the row's
+// programme on air, and the rows on screen laid out. Returns the viewport.
+GuideViewport openAt(GuideGrid &grid, int row)
 {
     const Data &d = data();
-    state.counters["programmes"] = double(d.programmes);
+    grid.setChannels(d.channels);
+    grid.setGuide(d.guide);
+    GuideViewport v = kScreen;
+    v.x = grid.window().initialScrollPx(kNow, v.width);
+    v.y = double(row) * GuideGeometry::RowHeight;
+    v = focusGuideAt(grid, row, kNow, v);
+    benchmark::DoNotOptimize(drawScreen(grid, v));
+    return v;
+}
+
+void BM_GuideOpen(benchmark::State &state)
+{
+    state.counters["programmes"] = double(data().programmes);
     for (auto _ : state) {
         GuideGrid grid(GuideWindow::around(kNow));
-        grid.setChannels(d.channels);
-        grid.setGuide(d.guide);
-        GuideViewport v = kScreen;
-        v.x = grid.window().initialScrollPx(kNow, v.width);
-        v = focusGuideAt(grid, kChannels / 2, kNow, v);
-        benchmark::DoNotOptimize(drawScreen(grid, v));
+        benchmark::DoNotOptimize(openAt(grid, kChannels / 2));
     }
 }
 BENCHMARK(BM_GuideOpen)->Apply(withFigures);
@@ -150,20 +160,12 @@ BENCHMARK(BM_Screenful)->Apply(withFigures);
 
 void BM_ScrollDown(benchmark::State &state)
 {
-    const Data &d = data();
     GuideGrid grid(GuideWindow::around(kNow));
-    grid.setChannels(d.channels);
-    grid.setGuide(d.guide);
-    GuideViewport v = kScreen;
-    v.x = grid.window().initialScrollPx(kNow, v.width);
-    v = focusGuideAt(grid, 0, kNow, v);
-    drawScreen(grid, v);
+    GuideViewport v = openAt(grid, 0);
     for (auto _ : state) {
         if (grid.focus().row == kChannels - 1) {
             state.PauseTiming();
-            grid.setGuide(d.guide);
-            v = focusGuideAt(grid, 0, kNow, GuideViewport{v.x, 0, v.width, v.height});
-            drawScreen(grid, v);
+            v = openAt(grid, 0); // a new guide: every row laid out anew
             state.ResumeTiming();
         }
         v = moveGuideFocus(grid, GuideMove::Down, v);
@@ -174,14 +176,9 @@ BENCHMARK(BM_ScrollDown)->Apply(withFigures);
 
 void BM_ScrollRight(benchmark::State &state)
 {
-    const Data &d = data();
     GuideGrid grid(GuideWindow::around(kNow));
-    grid.setChannels(d.channels);
-    grid.setGuide(d.guide);
-    GuideViewport v = kScreen;
-    v.y = 4000 * GuideGeometry::RowHeight;
+    GuideViewport v = openAt(grid, 4000);
     const double end = grid.window().widthPx() - v.width;
-    drawScreen(grid, v);
     for (auto _ : state) {
         v.x = v.x + 16 >= end ? 0 : v.x + 16; // a frame of a smooth scroll
         benchmark::DoNotOptimize(drawScreen(grid, v));
@@ -191,14 +188,8 @@ BENCHMARK(BM_ScrollRight)->Apply(withFigures);
 
 void BM_Select(benchmark::State &state)
 {
-    const Data &d = data();
     GuideGrid grid(GuideWindow::around(kNow));
-    grid.setChannels(d.channels);
-    grid.setGuide(d.guide);
-    GuideViewport v = kScreen;
-    v.x = grid.window().initialScrollPx(kNow, v.width);
-    v = focusGuideAt(grid, 100, kNow, GuideViewport{v.x, 100 * GuideGeometry::RowHeight, v.width, v.height});
-    drawScreen(grid, v);
+    openAt(grid, 100);
     int redrawn = 0;
     QObject::connect(&grid, &GuideGrid::rowChanged, [&](int) { ++redrawn; });
     int row = 100;
