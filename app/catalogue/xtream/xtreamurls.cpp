@@ -2,6 +2,8 @@
 
 #include "core/records/contentitem.h"
 
+#include <algorithm>
+
 namespace kelm {
 
 namespace {
@@ -86,6 +88,12 @@ QString encodeXtreamComponent(const QString &value)
     return out;
 }
 
+QString xtreamAccountInfoUrl(const XtreamAccount &account)
+{
+    return join({account.host, u"/player_api.php?username=", encodeXtreamComponent(account.user),
+                 u"&password=", encodeXtreamComponent(account.pass)});
+}
+
 QString xtreamApiUrl(const XtreamAccount &account, const QString &action)
 {
     return join({account.host, u"/player_api.php?username=", encodeXtreamComponent(account.user),
@@ -130,6 +138,14 @@ QString xtreamXmltvUrl(const XtreamAccount &account)
                  u"&password=", encodeXtreamComponent(account.pass)});
 }
 
+QString timeshiftExtension(const QString &format)
+{
+    const bool plain = !format.isEmpty() && std::all_of(format.begin(), format.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    });
+    return plain ? format : QStringLiteral("ts");
+}
+
 QString xtreamTimeshiftUrl(const XtreamAccount &account, const QDateTime &start,
                            const QDateTime &end, const QString &streamId,
                            const QString &extension)
@@ -137,7 +153,7 @@ QString xtreamTimeshiftUrl(const XtreamAccount &account, const QDateTime &start,
     const qint64 minutes = (end.toMSecsSinceEpoch() - start.toMSecsSinceEpoch()) / 60000;
     return join({streamPath(account, u"timeshift"), QString::number(minutes), u"/",
                  start.toString(QStringLiteral("yyyy-MM-dd:HH-mm")), u"/",
-                 encodeXtreamComponent(streamId), u".", encodeXtreamComponent(extension)});
+                 encodeXtreamComponent(streamId), u".", timeshiftExtension(extension)});
 }
 
 QString xtreamServerStreamId(const ContentItem &item)
