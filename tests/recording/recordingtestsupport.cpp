@@ -1,0 +1,171 @@
+#include "recordingtestsupport.h"
+
+#include "core/boxnames.h"
+#include "core/records/recordadapters.h"
+#include "playback/engine/engineoptions.h"
+#include "support/loopbackhttpserver.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QProcess>
+
+#include <atomic>
+
+namespace kelm::test {
+
+namespace {
+
+// No sound card is needed: every engine player of these tests writes its sound nowhere.
+class EngineEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { setExtraEngineOptions({{QStringLiteral("ao"), QStringLiteral("null")}}); }
+};
+
+[[maybe_unused]] ::testing::Environment *const engineEnvironment =
+    ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+
+void openBoxes(BoxStore &store, const QString &folder)
+{
+    store.initialise(folder);
+    EXPECT_TRUE(registerRecordAdapters(store).ok());
+    for (const QString &name : {BoxNames::settings, BoxNames::schedules})
+        EXPECT_TRUE(store.open(name).ok()) << name.toStdString();
+}
+
+struct Capture {
+    QMutex mutex;
+    QStringList lines;
+    QtMessageHandler previous = nullptr;
+};
+Capture *g_capture = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (g_capture) {
+        QMutexLocker lock(&g_capture->mutex);
+        g_capture->lines << QString::fromLatin1(context.category ? context.category : "") + u' ' + message;
+    }
+    Q_UNUSED(type);
+}
+
+} // namespace
+
+RecordingData::RecordingData()
+{
+    EXPECT_TRUE(folder.isValid());
+    store = std::make_unique<BoxStore>();
+    openBoxes(*store, folder.dataFolder());
+    container = std::make_unique<StateContainer>();
+    container->setBoxStore(store.get());
+}
+
+RecordingData::~RecordingData()
+{
+    container.reset();
+    store.reset();
+}
+
+void RecordingData::restart()
+{
+    container.reset();
+    store.reset();
+    store = std::make_unique<BoxStore>();
+    openBoxes(*store, folder.dataFolder());
+    container = std::make_unique<StateContainer>();
+    container->setBoxStore(store.get());
+}
+
+FfmpegProcess::StopTimes quickStopTimes()
+{
+    return {std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
+}
+
+namespace {
+
+QString writeScript(const QTemporaryDir &folder, const QString &name, const QByteArray &body)
+{
+    const QString path = folder.filePath(name);
+    QFile script(path);
+    if (script.open(QIODevice::WriteOnly)) {
+        script.write("#!/bin/sh\n" + body);
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    return path;
+}
+
+} // namespace
+
+QString deafProgram(const QTemporaryDir &folder)
+{
+    return writeScript(folder, QStringLiteral("deaf-ffmpeg"), "trap '' TERM INT\nwhile :; do sleep 1; done\n");
+}
+
+QString shortLivedProgram(const QTemporaryDir &folder, double seconds, int exitCode)
+{
+    return writeScript(folder, QStringLiteral("short-ffmpeg-%1-%2").arg(seconds).arg(exitCode),
+                       QStringLiteral("sleep %1\nexit %2\n").arg(seconds).arg(exitCode).toUtf8());
+}
+
+QString serveDyingLive(LoopbackHttpServer &server, const QString &path, double seconds)
+{
+    const auto live = TestMedia::liveResponse(seconds);
+    EXPECT_TRUE(live.ok()) << (live ? std::string() : live.errorMessage().toStdString());
+    const ScriptedResponse response = live.valueOr(ScriptedResponse::withStatus(500));
+    auto served = std::make_shared<std::atomic<int>>(0);
+    server.on(path, [response, served](const RecordedRequest &) {
+        return served->fetch_add(1) == 0 ? response : ScriptedResponse::withStatus(404);
+    });
+    return server.url(path);
+}
+
+::testing::AssertionResult playsToItsEnd(const QString &path)
+{
+    QProcess decode;
+    decode.start(TestMedia::ffmpegProgram(), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                              QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    if (!decode.waitForFinished(60000))
+        return ::testing::AssertionFailure() << "ffmpeg did not finish decoding " << path.toStdString();
+    const QByteArray errors = decode.readAllStandardError().trimmed();
+    if (decode.exitCode() != 0 || !errors.isEmpty())
+        return ::testing::AssertionFailure() << path.toStdString() << " does not decode: exit " << decode.exitCode()
+                                             << ", " << errors.left(400).toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+LogLines::LogLines()
+{
+    g_capture = new Capture;
+    g_capture->previous = qInstallMessageHandler(&captureMessage);
+    QLoggingCategory::setFilterRules(QStringLiteral("kelm.*.debug=true"));
+}
+
+LogLines::~LogLines()
+{
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(g_capture->previous);
+    delete std::exchange(g_capture, nullptr);
+}
+
+QStringList LogLines::lines() const
+{
+    QMutexLocker lock(&g_capture->mutex);
+    return g_capture->lines;
+}
+
+bool LogLines::contains(const QString &text) const
+{
+    return !matching(text).isEmpty();
+}
+
+QStringList LogLines::matching(const QString &text) const
+{
+    QStringList found;
+    for (const QString &line : lines())
+        if (line.contains(text))
+            found << line;
+    return found;
+}
+
+} // namespace kelm::test

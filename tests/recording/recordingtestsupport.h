@@ -1,0 +1,70 @@
+#pragma once
+
+// Shared pieces of the recording tests: a data folder with its boxes open, ffmpeg stop times
+// short enough for tests, stand-in programs that misbehave on purpose, a check that a media
+// file plays to its end, and a capture of every log line.
+
+#include "core/box/boxstore.h"
+#include "core/settings/settings.h"
+#include "core/state/statecontainer.h"
+#include "recording/ffmpeg/ffmpegprocess.h"
+#include "support/tempdatafolder.h"
+#include "support/testmedia.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kelm::test {
+
+class LoopbackHttpServer;
+
+// A private home whose data folder holds an open settingsBox and schedulesBox, and a state
+// container over them. A second store on the same folder is "the next run".
+struct RecordingData {
+    TempDataFolder folder;
+    std::unique_ptr<BoxStore> store;
+    std::unique_ptr<StateContainer> container;
+
+    RecordingData();
+    ~RecordingData();
+    Settings settings() const { return Settings(store.get()); }
+    // Closes the boxes (their writes landed) and opens them again in a new store, as the next
+    // start of the application does.
+    void restart();
+    QString documents() const { return folder.documentsFolder(); }
+};
+
+// Stop times for tests: a stand-in that ignores "q" costs a fraction of a second, not fifteen.
+FfmpegProcess::StopTimes quickStopTimes();
+
+// A program that ignores its arguments, "q" and the terminate request, and runs until killed.
+QString deafProgram(const QTemporaryDir &folder);
+
+// A program that runs for `seconds` and then ends by itself with `exitCode`, like an ffmpeg
+// whose stream ended.
+QString shortLivedProgram(const QTemporaryDir &folder, double seconds, int exitCode = 0);
+
+// A live channel that plays for `seconds` and then goes away: the connection closes and
+// every later request (a reconnect) gets 404. Returns its URL.
+QString serveDyingLive(LoopbackHttpServer &server, const QString &path, double seconds);
+
+// Whether ffmpeg decodes the whole file without a single error (a killed MP4 has no index
+// and fails at once; a file cut inside a frame reports it).
+::testing::AssertionResult playsToItsEnd(const QString &path);
+
+// Every log line while it lives (debug included), with its category.
+class LogLines {
+public:
+    LogLines();
+    ~LogLines();
+    QStringList lines() const;
+    bool contains(const QString &text) const;
+    // The lines holding `text`; empty when none does.
+    QStringList matching(const QString &text) const;
+};
+
+} // namespace kelm::test
