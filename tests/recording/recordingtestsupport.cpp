@@ -99,7 +99,10 @@ QString writeScript(const QTemporaryDir &folder, const QString &name, const QByt
 
 QString deafProgram(const QTemporaryDir &folder)
 {
-    return writeScript(folder, QStringLiteral("deaf-ffmpeg"), "trap '' TERM INT\nwhile :; do sleep 1; done\n");
+    // It creates its last argument (the output file, empty) to say that it runs.
+    return writeScript(folder, QStringLiteral("deaf-ffmpeg"),
+                       "for a; do last=$a; done\n[ -n \"$last\" ] && : > \"$last\"\n"
+                       "trap '' TERM INT\nwhile :; do sleep 1; done\n");
 }
 
 QString shortLivedProgram(const QTemporaryDir &folder, double seconds, int exitCode)

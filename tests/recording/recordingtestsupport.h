@@ -41,7 +41,8 @@ struct RecordingData {
 // Stop times for tests: a stand-in that ignores "q" costs a fraction of a second, not fifteen.
 FfmpegProcess::StopTimes quickStopTimes();
 
-// A program that ignores its arguments, "q" and the terminate request, and runs until killed.
+// A program that ignores "q" and the terminate request and runs until killed; it creates its
+// last argument (ffmpeg's output file) empty when it starts.
 QString deafProgram(const QTemporaryDir &folder);
 
 // A program that runs for `seconds` and then ends by itself with `exitCode`, like an ffmpeg

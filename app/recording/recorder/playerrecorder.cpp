@@ -75,10 +75,20 @@ QCoro::Task<QString> PlayerRecorder::onRecordButton(QString url, QString name)
     co_return toast;
 }
 
+void PlayerRecorder::pressRecordButton(const QString &url, const QString &name)
+{
+    QPointer<PlayerRecorder> self(this);
+    onRecordButton(url, name).then([self](const QString &text) {
+        if (self && !text.isEmpty())
+            Q_EMIT self->toast(text);
+    });
+}
+
 QCoro::Task<QString> PlayerRecorder::startRecording(QString url, QString name)
 {
     QPointer<PlayerRecorder> self(this);
     m_busy = true;
+    m_cancelStart = false;
     const Result<QString> format = m_settings.read(SettingsKeys::recordingFormat.strictly());
     if (!format) {
         m_busy = false;
@@ -91,10 +101,20 @@ QCoro::Task<QString> PlayerRecorder::startRecording(QString url, QString name)
     }
     const QString path = mediaFilePath(*folder, QStringLiteral("REC_"), name, m_clock.now(), recordingExtension(*format));
 
-    QCoro::Task<bool> engineStart = startEngineRecording(m_surface, path);
+    QPointer<StreamView> surface = m_surface;
+    QCoro::Task<bool> engineStart = startEngineRecording(surface, path);
     const bool byEngine = co_await std::move(engineStart);
     if (!self)
         co_return QString();
+    if (m_cancelStart) {
+        // The item changed or the player closed while the engine started.
+        m_busy = false;
+        if (byEngine) {
+            QCoro::Task<bool> clearing = stopEngineRecording(surface);
+            co_await std::move(clearing);
+        }
+        co_return QString();
+    }
     if (byEngine) {
         m_busy = false;
         setRecording(true, Way::engine);
@@ -111,6 +131,10 @@ QCoro::Task<QString> PlayerRecorder::startRecording(QString url, QString name)
     if (!self)
         co_return QString();
     m_busy = false;
+    if (m_cancelStart) {
+        // A stop came meanwhile: the recorder ended that start already.
+        co_return QString();
+    }
     if (!started) {
         qCWarning(lcRecording).noquote() << "❌ Enregistrement impossible : " + started.errorMessage();
         co_return failureToast(started.errorMessage());
@@ -121,7 +145,10 @@ QCoro::Task<QString> PlayerRecorder::startRecording(QString url, QString name)
 
 QCoro::Task<void> PlayerRecorder::stopPlayerRecording()
 {
-    if (!m_recording)
+    // A start under way ends as soon as it can, and turns nothing on.
+    if (m_busy)
+        m_cancelStart = true;
+    else if (!m_recording)
         co_return;
     // What the stop needs, held here: the player may go while it waits.
     const Way way = m_way;
@@ -133,7 +160,7 @@ QCoro::Task<void> PlayerRecorder::stopPlayerRecording()
         QCoro::Task<bool> clearing = stopEngineRecording(surface);
         co_await std::move(clearing);
     }
-    // Only this player's own ffmpeg recording: a scheduled one goes on.
+    // Only this player's own ffmpeg recording, running or starting: a scheduled one goes on.
     if (recorder) {
         QCoro::Task<void> stopping = recorder->stopRecordingIfRunning(owner);
         co_await std::move(stopping);

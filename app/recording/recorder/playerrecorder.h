@@ -39,13 +39,16 @@ public:
     // cache-busting parameter, and its name): starts a recording, or stops the running one.
     // Resolves with the toast to show; empty while a press is still being handled.
     QCoro::Task<QString> onRecordButton(QString url, QString name);
+    // The same for QML: the toast comes through toast().
+    Q_INVOKABLE void pressRecordButton(const QString &url, const QString &name);
     // The stop sequence of an item switch and of the player closing: ends this player's
-    // recording, engine or ffmpeg, and clears `recording`. Never starts one.
+    // recording, engine or ffmpeg (also one still starting), and clears `recording`. Never
+    // starts one.
     QCoro::Task<void> stopPlayerRecording();
 
 Q_SIGNALS:
     void recordingChanged();
-    // A toast the player shows by itself: the recording ended without a stop.
+    // A toast to show: the answer to pressRecordButton, or the recording ended without a stop.
     void toast(const QString &text);
 
 private:
@@ -63,7 +66,8 @@ private:
     const LanguageNotifier *m_language = nullptr;
     RecordingOwner m_owner;
     bool m_recording = false;
-    bool m_busy = false;
+    bool m_busy = false;        // a press is being handled
+    bool m_cancelStart = false; // a stop came while it was
     Way m_way = Way::none;
 };
 

@@ -114,28 +114,32 @@ int ScheduleModel::completedCount() const
     return int(std::count_if(m_rows.begin(), m_rows.end(), [](const ScheduledRecordingPtr &r) { return r->isCompleted; }));
 }
 
-void ScheduleModel::deleteSchedule(const QString &id)
+QString ScheduleModel::deleteSchedule(const QString &id)
 {
-    if (!m_notifier)
-        return;
-    if (ScheduledRecordingPtr record = m_notifier->findById(id))
-        m_notifier->deleteScheduledRecording(record); // not awaited
-}
-
-void ScheduleModel::purgeFinished()
-{
-    if (m_notifier)
-        m_notifier->purgeFinishedSchedules(); // not awaited
+    if (m_notifier) {
+        if (ScheduledRecordingPtr record = m_notifier->findById(id))
+            m_notifier->deleteScheduledRecording(record); // not awaited
+    }
+    return QStringLiteral("Programmation supprimée");
 }
 
 QString ScheduleModel::purgeQuestion() const
 {
-    return kelm::purgeQuestion(completedCount());
+    const int count = completedCount();
+    return count == 0 ? QString() : kelm::purgeQuestion(count);
 }
 
-QString ScheduleModel::purgeDoneMessage() const
+QString ScheduleModel::noFinishedMessage()
 {
-    return kelm::purgeDoneMessage(completedCount());
+    return QStringLiteral("Aucun enregistrement terminé à supprimer.");
+}
+
+QString ScheduleModel::purgeFinished()
+{
+    const QString message = purgeDoneMessage(completedCount());
+    if (m_notifier)
+        m_notifier->purgeFinishedSchedules(); // not awaited
+    return message;
 }
 
 } // namespace kelm

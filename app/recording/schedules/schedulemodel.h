@@ -44,13 +44,16 @@ public:
     int count() const { return int(m_rows.size()); }
     int completedCount() const;
 
-    // The card's delete button: stops the record's recording when it runs, then removes it.
-    Q_INVOKABLE void deleteSchedule(const QString &id);
-    // The clean dialog's "Supprimer": removes every completed record.
-    Q_INVOKABLE void purgeFinished();
-    // The texts of the clean action for the current completed count.
+    // The card's delete button: stops the record's recording when it runs, then removes it
+    // (not awaited). Gives the message to show: "Programmation supprimée".
+    Q_INVOKABLE QString deleteSchedule(const QString &id);
+    // The clean button: the dialog's question for the completed records, or "" when there is
+    // none (the message bar then says noFinishedMessage()).
     Q_INVOKABLE QString purgeQuestion() const;
-    Q_INVOKABLE QString purgeDoneMessage() const;
+    Q_INVOKABLE static QString noFinishedMessage();
+    // The dialog's "Supprimer": removes every completed record (not awaited) and gives the
+    // message to show, counted before the purge: "3 enregistrements supprimés.".
+    Q_INVOKABLE QString purgeFinished();
 
 Q_SIGNALS:
     void countsChanged();

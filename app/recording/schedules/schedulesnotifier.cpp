@@ -2,6 +2,8 @@
 
 #include "core/box/boxstore.h"
 #include "core/boxnames.h"
+#include "core/text/languagenotifier.h"
+#include "core/text/translate.h"
 #include "recording/logging.h"
 #include "recording/recorder/recordingnotifier.h"
 
@@ -296,6 +298,19 @@ QCoro::Task<Result<ScheduledRecordingPtr>> addScheduledRecording(StateContainer 
         (*schedules)->addScheduledRecording(std::move(channelName), std::move(channelUrl), start, end);
     Result<ScheduledRecordingPtr> added = co_await std::move(adding);
     co_return added;
+}
+
+QCoro::Task<QString> scheduleRecordingFromPanel(StateContainer &container, QString channelName, QString channelUrl,
+                                                QDateTime start, QDateTime end)
+{
+    QCoro::Task<Result<ScheduledRecordingPtr>> adding =
+        addScheduledRecording(container, std::move(channelName), std::move(channelUrl), start, end);
+    const Result<ScheduledRecordingPtr> added = co_await std::move(adding);
+    if (!added)
+        co_return QStringLiteral("Error: ") + added.errorMessage();
+    Result<LanguageNotifier *> language = container.read(languageProvider);
+    co_return language ? (*language)->translate(QStringLiteral("record_scheduled"))
+                       : translate(QStringLiteral("fr"), QStringLiteral("record_scheduled"));
 }
 
 } // namespace kelm

@@ -89,4 +89,10 @@ extern const Provider<SchedulesNotifier> schedulesProvider;
 QCoro::Task<Result<ScheduledRecordingPtr>> addScheduledRecording(StateContainer &container, QString channelName,
                                                                  QString channelUrl, QDateTime start, QDateTime end);
 
+// The programme panel's schedule action for the playing channel (its catalogue URL, without
+// the player's cache-busting parameter): gives the toast to show, "record_scheduled" in the
+// UI language once the record is stored, "Error: " and the reason when it could not be.
+QCoro::Task<QString> scheduleRecordingFromPanel(StateContainer &container, QString channelName, QString channelUrl,
+                                                QDateTime start, QDateTime end);
+
 } // namespace kelm

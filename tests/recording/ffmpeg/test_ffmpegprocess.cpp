@@ -86,11 +86,14 @@ TEST(FfmpegProcess, QuitOnStandardInputEndsARealFfmpegWithoutTheLastResorts)
 {
     LogLines log;
     FfmpegProcess process;
+    bool encoding = false;
+    QObject::connect(&process, &FfmpegProcess::lineRead, &process,
+                     [&](QProcess::ProcessChannel, const QString &line) { encoding |= line.startsWith("Output #0"); });
     // Reads its own endless test picture until told to quit.
     ASSERT_TRUE(runTask(process.start(TestMedia::ffmpegProgram(),
                                       {"-re", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-f", "null", "-"}))
                     .ok());
-    spinFor(300ms);
+    ASSERT_TRUE(waitFor([&] { return encoding; }, 10s));
     runTask(process.stop(), 15s);
     EXPECT_TRUE(process.hasEnded());
     EXPECT_FALSE(process.crashed());

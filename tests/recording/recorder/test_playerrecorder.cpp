@@ -104,8 +104,10 @@ TEST(PlayerRecorder, AScheduledRecordingMakesTheButtonRefuseAndSurvivesThePlayer
     {
         StreamView idle;
         PlayerRecorder player(p.recorder, p.data.settings(), &idle);
-        EXPECT_EQ(runTask(player.onRecordButton(p.url, "M6")),
-                  "Erreur : Exception: Un enregistrement est déjà en cours.");
+        QSignalSpy toasts(&player, &PlayerRecorder::toast);
+        player.pressRecordButton(p.url, "M6"); // as the button in QML does
+        ASSERT_TRUE(waitFor([&] { return !toasts.isEmpty(); }, 10s));
+        EXPECT_EQ(toasts.first().first().toString(), "Erreur : Exception: Un enregistrement est déjà en cours.");
         EXPECT_FALSE(player.isRecording());
         runTask(player.stopPlayerRecording());
     } // the player closes
@@ -161,4 +163,26 @@ TEST(PlayerRecorder, TheRecordingEndingByItselfTurnsTheButtonOffWithItsReason)
     ASSERT_TRUE(waitFor([&] { return !player.isRecording(); }, 10s));
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts.first().first().toString(), "Error: FFmpeg code: 1");
+}
+
+TEST(PlayerRecorder, AnItemSwitchWhileTheRecordingStartsLeavesNothingRecording)
+{
+    RecordingData data;
+    QTemporaryDir tools;
+    RecorderOptions options;
+    options.ffmpeg = deafProgram(tools);
+    options.stopTimes = quickStopTimes();
+    options.settleTime = 1500ms;
+    RecordingNotifier recorder(data.settings(), systemClock(), options);
+    StreamView idle;
+    PlayerRecorder player(recorder, data.settings(), &idle);
+    auto pressed = player.onRecordButton("http://127.0.0.1:9/live.ts", "Old channel");
+    // The stand-in runs (its file exists), and its start is still being watched.
+    const QDir folder(data.documents() + "/IPTV_Recordings");
+    ASSERT_TRUE(waitFor([&] { return !folder.entryList(QDir::Files).isEmpty(); }));
+    EXPECT_FALSE(recorder.isRecording());
+    runTask(player.stopPlayerRecording(), 10s);
+    EXPECT_EQ(runTask(std::move(pressed), 10s), "") << "no toast for a start the player gave up";
+    EXPECT_FALSE(player.isRecording());
+    EXPECT_FALSE(recorder.isRecording());
 }

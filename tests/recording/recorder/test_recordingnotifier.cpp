@@ -244,7 +244,10 @@ TEST(RecordingNotifier, AStopWhileTheStartIsUnderWayEndsItToo)
     RecordingNotifier recorder(data.settings(), systemClock(), options);
     const RecordingOwner owner = RecordingOwner::newPlayer();
     auto starting = recorder.startRecording("http://127.0.0.1:9/live.ts", "Closing", owner);
-    spinFor(100ms);
+    // The stand-in runs (its file exists) and its start is still being watched.
+    const QDir folder(data.documents() + "/IPTV_Recordings");
+    ASSERT_TRUE(waitFor([&] { return !folder.entryList(QDir::Files).isEmpty(); }));
+    EXPECT_FALSE(recorder.isRecording());
     // The player closes while its recording starts.
     runTask(recorder.stopRecordingIfRunning(owner), 10s);
     const Result<QString> started = runTask(std::move(starting), 10s);

@@ -87,10 +87,12 @@ TEST(ScheduleModel, ListsTheLatestStartFirstAndActsThroughTheHolder)
     EXPECT_EQ(model.completedCount(), 1);
     EXPECT_EQ(model.purgeQuestion(), "Supprimer 1 enregistrement terminé ?");
 
-    model.purgeFinished();
+    EXPECT_EQ(model.purgeFinished(), "1 enregistrement supprimé.");
     ASSERT_TRUE(waitFor([&] { return model.count() == 2; }));
     EXPECT_EQ(model.completedCount(), 0);
-    model.deleteSchedule("Eight");
+    EXPECT_EQ(model.purgeQuestion(), "") << "nothing to purge: the bar says so instead";
+    EXPECT_EQ(ScheduleModel::noFinishedMessage(), "Aucun enregistrement terminé à supprimer.");
+    EXPECT_EQ(model.deleteSchedule("Eight"), "Programmation supprimée");
     ASSERT_TRUE(waitFor([&] { return model.count() == 1; }));
     EXPECT_EQ(at(0, ScheduleModel::ChannelNameRole), "Nine");
     EXPECT_EQ(box->length().value(), 1);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -263,4 +264,25 @@ TEST(Schedules, PurgeRemovesCompletedRecordsAndOldOnesStayHiddenInTheBox)
     for (const auto &r : storedRecords(data))
         stored << r->channelName;
     EXPECT_EQ(stored, QStringList({"Missed", "Old", "Later"}));
+}
+
+TEST(Schedules, ThePanelsToastComesOnlyOnceTheRecordIsStored)
+{
+    RecordingData data;
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(3600);
+    EXPECT_EQ(runTask(scheduleRecordingFromPanel(*data.container, "TF1", "http://h/live/u/p/1.ts", start,
+                                                 start.addSecs(1800))),
+              "Enregistrement programmé !");
+    SchedulesNotifier &schedules = data.container->get(schedulesProvider);
+    ASSERT_EQ(schedules.value().size(), 1u);
+    EXPECT_EQ(schedules.value().front()->channelUrl, "http://h/live/u/p/1.ts");
+    EXPECT_FALSE(schedules.value().front()->isActive);
+    EXPECT_EQ(QUuid::fromString(schedules.value().front()->id).version(), QUuid::Random);
+
+    // schedulesBox cannot be written: no toast of success.
+    ASSERT_TRUE(data.store->box(BoxNames::schedules).value()->close().ok());
+    const QString toast = runTask(scheduleRecordingFromPanel(*data.container, "M6", "http://h/live/u/p/2.ts", start,
+                                                             start.addSecs(1800)));
+    EXPECT_TRUE(toast.startsWith("Error: ")) << toast.toStdString();
+    EXPECT_EQ(schedules.value().size(), 1u);
 }
