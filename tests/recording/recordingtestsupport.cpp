@@ -2,12 +2,9 @@
 
 #include "core/boxnames.h"
 #include "core/records/recordadapters.h"
-#include "playback/engine/engineoptions.h"
 #include "support/loopbackhttpserver.h"
 
 #include <QFile>
-#include <QLoggingCategory>
-#include <QMutex>
 #include <QProcess>
 
 #include <atomic>
@@ -16,37 +13,12 @@ namespace kelm::test {
 
 namespace {
 
-// No sound card is needed: every engine player of these tests writes its sound nowhere.
-class EngineEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { setExtraEngineOptions({{QStringLiteral("ao"), QStringLiteral("null")}}); }
-};
-
-[[maybe_unused]] ::testing::Environment *const engineEnvironment =
-    ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
-
 void openBoxes(BoxStore &store, const QString &folder)
 {
     store.initialise(folder);
     EXPECT_TRUE(registerRecordAdapters(store).ok());
     for (const QString &name : {BoxNames::settings, BoxNames::schedules})
         EXPECT_TRUE(store.open(name).ok()) << name.toStdString();
-}
-
-struct Capture {
-    QMutex mutex;
-    QStringList lines;
-    QtMessageHandler previous = nullptr;
-};
-Capture *g_capture = nullptr;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (g_capture) {
-        QMutexLocker lock(&g_capture->mutex);
-        g_capture->lines << QString::fromLatin1(context.category ? context.category : "") + u' ' + message;
-    }
-    Q_UNUSED(type);
 }
 
 } // namespace
@@ -79,6 +51,15 @@ void RecordingData::restart()
 FfmpegProcess::StopTimes quickStopTimes()
 {
     return {std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
+}
+
+RecorderOptions standInRecorder(const QString &program, std::chrono::milliseconds settle)
+{
+    RecorderOptions options;
+    options.ffmpeg = program;
+    options.stopTimes = quickStopTimes();
+    options.settleTime = settle;
+    return options;
 }
 
 namespace {
@@ -135,40 +116,6 @@ QString serveDyingLive(LoopbackHttpServer &server, const QString &path, double s
         return ::testing::AssertionFailure() << path.toStdString() << " does not decode: exit " << decode.exitCode()
                                              << ", " << errors.left(400).toStdString();
     return ::testing::AssertionSuccess();
-}
-
-LogLines::LogLines()
-{
-    g_capture = new Capture;
-    g_capture->previous = qInstallMessageHandler(&captureMessage);
-    QLoggingCategory::setFilterRules(QStringLiteral("kelm.*.debug=true"));
-}
-
-LogLines::~LogLines()
-{
-    QLoggingCategory::setFilterRules(QString());
-    qInstallMessageHandler(g_capture->previous);
-    delete std::exchange(g_capture, nullptr);
-}
-
-QStringList LogLines::lines() const
-{
-    QMutexLocker lock(&g_capture->mutex);
-    return g_capture->lines;
-}
-
-bool LogLines::contains(const QString &text) const
-{
-    return !matching(text).isEmpty();
-}
-
-QStringList LogLines::matching(const QString &text) const
-{
-    QStringList found;
-    for (const QString &line : lines())
-        if (line.contains(text))
-            found << line;
-    return found;
 }
 
 } // namespace kelm::test

@@ -1,13 +1,14 @@
 #pragma once
 
 // Shared pieces of the recording tests: a data folder with its boxes open, ffmpeg stop times
-// short enough for tests, stand-in programs that misbehave on purpose, a check that a media
-// file plays to its end, and a capture of every log line.
+// short enough for tests, stand-in programs that misbehave on purpose, and a check that a
+// media file plays to its end. (Log lines: LogCapture of the playback tests.)
 
 #include "core/box/boxstore.h"
 #include "core/settings/settings.h"
 #include "core/state/statecontainer.h"
 #include "recording/ffmpeg/ffmpegprocess.h"
+#include "recording/recorder/streamrecorder.h"
 #include "support/tempdatafolder.h"
 #include "support/testmedia.h"
 
@@ -45,6 +46,11 @@ FfmpegProcess::StopTimes quickStopTimes();
 // last argument (ffmpeg's output file) empty when it starts.
 QString deafProgram(const QTemporaryDir &folder);
 
+// A recorder that runs `program` instead of ffmpeg, with quick stops, and counts a start as
+// recording after `settle`.
+RecorderOptions standInRecorder(const QString &program,
+                                std::chrono::milliseconds settle = std::chrono::milliseconds(100));
+
 // A program that runs for `seconds` and then ends by itself with `exitCode`, like an ffmpeg
 // whose stream ended.
 QString shortLivedProgram(const QTemporaryDir &folder, double seconds, int exitCode = 0);
@@ -56,16 +62,5 @@ QString serveDyingLive(LoopbackHttpServer &server, const QString &path, double s
 // Whether ffmpeg decodes the whole file without a single error (a killed MP4 has no index
 // and fails at once; a file cut inside a frame reports it).
 ::testing::AssertionResult playsToItsEnd(const QString &path);
-
-// Every log line while it lives (debug included), with its category.
-class LogLines {
-public:
-    LogLines();
-    ~LogLines();
-    QStringList lines() const;
-    bool contains(const QString &text) const;
-    // The lines holding `text`; empty when none does.
-    QStringList matching(const QString &text) const;
-};
 
 } // namespace kelm::test

@@ -5,6 +5,7 @@
 #include "recording/downloads/downloadjobmodel.h"
 #include "recording/downloads/downloadsnotifier.h"
 
+#include "playback/playbacktestsupport.h"
 #include "recordingtestsupport.h"
 #include "support/loopbackhttpserver.h"
 #include "support/testclock.h"
@@ -132,7 +133,7 @@ TEST(DownloadQueue, JobsRunOneAtATimeWithProgressAndEndAsPlayableFiles)
 TEST(DownloadQueue, AFailedJobSaysWhyWithoutSecretsAndTheQueueGoesOn)
 {
     Queue q;
-    LogLines log;
+    LogCapture log;
     q.open();
     const QString gone = q.downloads->enqueueDownload(film("v1", "Gone", q.server.url("/movie/bob/s3cret/404.mp4"))).valueOr("");
     const QString next = q.downloads->enqueueDownload(film("v2", "Next", serveFilm(q.server, "/movie/bob/s3cret/2.mp4", 2, 0.3))).valueOr("");

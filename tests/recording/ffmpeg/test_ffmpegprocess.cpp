@@ -1,5 +1,6 @@
 #include "recording/ffmpeg/ffmpegprocess.h"
 
+#include "playback/playbacktestsupport.h"
 #include "recordingtestsupport.h"
 #include "support/waitfor.h"
 
@@ -67,7 +68,7 @@ TEST(FfmpegProcess, ItsEndReasonIsItsLastErrorLineWithTheSecretsMasked)
 TEST(FfmpegProcess, AChildDeafToQuitAndTerminateIsKilledLast)
 {
     QTemporaryDir folder;
-    LogLines log;
+    LogCapture log;
     FfmpegProcess process;
     process.setStopTimes(quickStopTimes());
     ASSERT_TRUE(runTask(process.start(deafProgram(folder), {})).ok());
@@ -84,7 +85,7 @@ TEST(FfmpegProcess, AChildDeafToQuitAndTerminateIsKilledLast)
 
 TEST(FfmpegProcess, QuitOnStandardInputEndsARealFfmpegWithoutTheLastResorts)
 {
-    LogLines log;
+    LogCapture log;
     FfmpegProcess process;
     bool encoding = false;
     QObject::connect(&process, &FfmpegProcess::lineRead, &process,
@@ -105,7 +106,7 @@ TEST(FfmpegProcess, QuitOnStandardInputEndsARealFfmpegWithoutTheLastResorts)
 TEST(FfmpegProcess, TheBlockingStopOfTheWayOutAlsoTriesQuitFirst)
 {
     QTemporaryDir folder;
-    LogLines log;
+    LogCapture log;
     auto process = std::make_unique<FfmpegProcess>();
     ASSERT_TRUE(runTask(process->start(TestMedia::ffmpegProgram(),
                                        {"-re", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-f", "null", "-"}))

@@ -2,6 +2,7 @@
 #include "recording/recorder/playerrecorder.h"
 #include "recording/recorder/recordingnotifier.h"
 
+#include "playback/playbacktestsupport.h"
 #include "recordingtestsupport.h"
 #include "support/loopbackhttpserver.h"
 #include "support/waitfor.h"
@@ -152,9 +153,7 @@ TEST(PlayerRecorder, TheRecordingEndingByItselfTurnsTheButtonOffWithItsReason)
 {
     RecordingData data;
     QTemporaryDir tools;
-    RecorderOptions options;
-    options.ffmpeg = shortLivedProgram(tools, 0.5, 1);
-    options.settleTime = 100ms;
+    const RecorderOptions options = standInRecorder(shortLivedProgram(tools, 0.5, 1), 100ms);
     RecordingNotifier recorder(data.settings(), systemClock(), options);
     StreamView idle;
     PlayerRecorder player(recorder, data.settings(), &idle);
@@ -169,10 +168,7 @@ TEST(PlayerRecorder, AnItemSwitchWhileTheRecordingStartsLeavesNothingRecording)
 {
     RecordingData data;
     QTemporaryDir tools;
-    RecorderOptions options;
-    options.ffmpeg = deafProgram(tools);
-    options.stopTimes = quickStopTimes();
-    options.settleTime = 1500ms;
+    const RecorderOptions options = standInRecorder(deafProgram(tools), 1500ms);
     RecordingNotifier recorder(data.settings(), systemClock(), options);
     StreamView idle;
     PlayerRecorder player(recorder, data.settings(), &idle);

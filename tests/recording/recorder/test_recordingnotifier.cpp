@@ -1,6 +1,7 @@
 #include "core/settings/settingskeys.h"
 #include "recording/recorder/recordingnotifier.h"
 
+#include "playback/playbacktestsupport.h"
 #include "recordingtestsupport.h"
 #include "support/loopbackhttpserver.h"
 #include "support/testclock.h"
@@ -41,7 +42,7 @@ TEST(RecordingNotifier, RecordsALiveChannelIntoAFileThatPlaysToItsEndAndLastsThe
     RecordingData data;
     LiveChannel channel;
     TestClock clock(kStart);
-    LogLines log;
+    LogCapture log;
     RecordingNotifier recorder(data.settings(), clock);
     const RecordingOwner owner = RecordingOwner::newPlayer();
 
@@ -137,7 +138,7 @@ TEST(RecordingNotifier, AnFfmpegThatEndsAtOnceIsAnErrorAndNoRecording)
 {
     RecordingData data;
     LoopbackHttpServer server; // nothing routed: every address answers 404
-    LogLines log;
+    LogCapture log;
     RecordingNotifier recorder(data.settings());
     const RecordingOwner owner = RecordingOwner::newPlayer();
 
@@ -163,9 +164,7 @@ TEST(RecordingNotifier, AnFfmpegThatEndsLaterClearsTheRecordingAndSaysWhy)
     // a stand-in ends by itself after its start instead.
     RecordingData data;
     QTemporaryDir tools;
-    RecorderOptions options;
-    options.ffmpeg = shortLivedProgram(tools, 0.5, 1);
-    options.settleTime = 100ms;
+    const RecorderOptions options = standInRecorder(shortLivedProgram(tools, 0.5, 1), 100ms);
     RecordingNotifier recorder(data.settings(), systemClock(), options);
     QSignalSpy ended(&recorder, &RecordingNotifier::recordingEnded);
     const RecordingOwner owner = RecordingOwner::newPlayer();
@@ -219,11 +218,8 @@ TEST(RecordingNotifier, AStopThatFfmpegDoesNotHearEndsWithTheKillAndNoRecording)
 {
     RecordingData data;
     QTemporaryDir tools;
-    LogLines log;
-    RecorderOptions options;
-    options.ffmpeg = deafProgram(tools);
-    options.stopTimes = quickStopTimes();
-    options.settleTime = 200ms;
+    LogCapture log;
+    const RecorderOptions options = standInRecorder(deafProgram(tools), 200ms);
     RecordingNotifier recorder(data.settings(), systemClock(), options);
     const RecordingOwner owner = RecordingOwner::newPlayer();
     ASSERT_TRUE(runTask(recorder.startRecording("http://127.0.0.1:9/live.ts", "Deaf", owner)).ok());
@@ -237,10 +233,7 @@ TEST(RecordingNotifier, AStopWhileTheStartIsUnderWayEndsItToo)
 {
     RecordingData data;
     QTemporaryDir tools;
-    RecorderOptions options;
-    options.ffmpeg = deafProgram(tools);
-    options.stopTimes = quickStopTimes();
-    options.settleTime = 2000ms;
+    const RecorderOptions options = standInRecorder(deafProgram(tools), 2000ms);
     RecordingNotifier recorder(data.settings(), systemClock(), options);
     const RecordingOwner owner = RecordingOwner::newPlayer();
     auto starting = recorder.startRecording("http://127.0.0.1:9/live.ts", "Closing", owner);

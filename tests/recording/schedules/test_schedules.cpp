@@ -2,6 +2,7 @@
 #include "recording/recorder/recordingnotifier.h"
 #include "recording/schedules/schedulesnotifier.h"
 
+#include "playback/playbacktestsupport.h"
 #include "recordingtestsupport.h"
 #include "support/loopbackhttpserver.h"
 #include "support/testclock.h"
@@ -55,11 +56,13 @@ struct AppRun {
 // Options that make a quiet stand-in record: it starts, runs until killed, writes nothing.
 RecorderOptions standIn(const QTemporaryDir &tools)
 {
-    RecorderOptions options;
-    options.ffmpeg = deafProgram(tools);
-    options.stopTimes = quickStopTimes();
-    options.settleTime = 100ms;
-    return options;
+    return standInRecorder(deafProgram(tools));
+}
+
+qsizetype linesWith(const LogCapture &log, const QString &text)
+{
+    const QStringList lines = log.lines();
+    return std::count_if(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(text); });
 }
 
 // A record as an earlier run left it in schedulesBox.
@@ -96,7 +99,7 @@ TEST(Schedules, ARecordStoredInAnEarlierRunBeginsAndEndsOnItsOwn)
     TestClock clock(kNow);
     LoopbackHttpServer server;
     const QString url = TestMedia::serveLive(server, "/live/bob/s3cret/5.ts", 30).valueOr(QString());
-    LogLines log;
+    LogCapture log;
     {
         AppRun first(data, clock);
         first.add("Canal+", url, kNow.addSecs(60), kNow.addSecs(120));
@@ -123,7 +126,7 @@ TEST(Schedules, ARecordStoredInAnEarlierRunBeginsAndEndsOnItsOwn)
     EXPECT_TRUE(playsToItsEnd(file));
     EXPECT_TRUE(log.contains("⏰ Début Enregistrement Programmé: Canal+"));
     EXPECT_TRUE(log.contains("⏰ Fin Enregistrement Programmé: Canal+"));
-    EXPECT_EQ(log.matching("⏰ Début").size(), 1) << "begun once";
+    EXPECT_EQ(linesWith(log, "⏰ Début"), 1) << "begun once";
 
     next.schedules.reset();
     data.restart();
@@ -210,12 +213,11 @@ TEST(Schedules, ARecordingThatStopsByItselfIsBegunAgainWhileItsWindowLasts)
     RecordingData data;
     TestClock clock(kNow);
     QTemporaryDir tools;
-    RecorderOptions options = standIn(tools);
-    options.ffmpeg = shortLivedProgram(tools, 0.4);
+    const RecorderOptions options = standInRecorder(shortLivedProgram(tools, 0.4));
     AppRun run(data, clock, options);
-    LogLines log;
+    LogCapture log;
     const auto record = run.add("Flaky", "http://127.0.0.1:9/flaky.ts", kNow.addSecs(-1), kNow.addSecs(60));
-    ASSERT_TRUE(waitFor([&] { return log.matching("⏰ Début Enregistrement Programmé: Flaky").size() >= 2; }, 10s));
+    ASSERT_TRUE(waitFor([&] { return linesWith(log, "⏰ Début Enregistrement Programmé: Flaky") >= 2; }, 10s));
     EXPECT_TRUE(log.contains("⚠️ Enregistrement programmé interrompu (Flaky)"));
     EXPECT_FALSE(record->isCompleted);
 }
