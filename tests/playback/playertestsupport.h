@@ -13,6 +13,7 @@
 #include "core/state/statecontainer.h"
 #include "playback/player/playercontroller.h"
 #include "playback/player/playerwindow.h"
+#include "playback/player/playerwindowmodes.h"
 #include "support/fakenavigator.h"
 #include "support/tempdatafolder.h"
 

@@ -11,6 +11,7 @@
 #include "features/update/updatechecknotifier.h"
 #include "features/update/updateinfo.h"
 #include "playback/engine/mediaengine.h"
+#include "recording/recordinglifecycle.h"
 
 namespace kelm {
 
@@ -19,8 +20,9 @@ namespace {
 // What the composition installed; taking it down puts the core's stand-ins back.
 struct Composition {
     std::shared_ptr<AppNavigator> navigator = std::make_shared<AppNavigator>(nullptr);
+    StateContainer &container;
 
-    explicit Composition(StateContainer &container)
+    explicit Composition(StateContainer &c) : container(c)
     {
         // Every start opens with the intro, which then gives way to the account choice.
         navigator->start(Routes::intro());
@@ -32,9 +34,11 @@ struct Composition {
         // A restored backup holds the update check's last manifest in the form it reads.
         installFeatureRestoreChecks({{SettingsKeys::lastUpdateInfo.name, &checkStoredUpdateManifest}});
         installFeatureTables(appFeatureTables());
+        startRecordingHolders(container);
     }
     ~Composition()
     {
+        finishRecordingWork(container);
         installFeatureTables({});
         installFeatureRestoreChecks({});
         installHomeFirstFrameHook(nullptr);

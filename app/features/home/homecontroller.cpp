@@ -226,7 +226,7 @@ void HomeController::openContentItem(const ContentItemPtr &item, int index, Cont
         toggleItemSelection(item->id);
         return;
     }
-    if (isFilmLike(*item)) {
+    if (isFilmLike(item->kind())) {
         itemDetails().showItemDetails(item, index, std::move(list));
         return;
     }
