@@ -6,7 +6,7 @@
 
 #include "core/records/contentitem.h"
 #include "playback/engine/engineoptions.h"
-#include "playback/player/playercontroller.h"
+#include "features/player/playercontroller.h"
 #include "playback/surface/streamview.h"
 #include "support/loopbackhttpserver.h"
 #include "support/testmedia.h"
@@ -31,6 +31,7 @@
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(Kelm_PlaybackPlugin)
+Q_IMPORT_QML_PLUGIN(Kelm_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Kelm_CorePlugin)
 
 using namespace kelm;
@@ -86,7 +87,7 @@ void BM_PlayerChannelSwitch(benchmark::State &state)
     QQuickWindow window;
     window.resize(1280, 720);
     window.setColor(Qt::black);
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Kelm/Playback/PlayerScreen.qml")));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Kelm/Player/PlayerScreen.qml")));
     std::unique_ptr<QQuickItem> screen(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
         {{QStringLiteral("playlist"), QVariant::fromValue(channels().items)}, {QStringLiteral("startIndex"), 0}})));
     if (!screen) {

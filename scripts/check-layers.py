@@ -47,13 +47,9 @@ FIXED_TARGETS = {
     "kelm_recording": "recording", "kelm_app": "composition",
 }
 
-# Named allowances, each with its reason; remove an entry once its reason is gone.
-ALLOWANCES = [
-    # The player's screen still lives in the playback library while its split into per-surface
-    # sessions lands; it may use the UI kit's controls until it moves to app/features/player.
-    {"name": "player screen in playback", "files": re.compile(r"^app/playback/qml/[^/]+\.qml$"),
-     "uses": {"ui"}},
-]
+# Named allowances, each with its reason, as {"name", "files": regex of paths, "uses": {layers}};
+# remove an entry once its reason is gone. None today.
+ALLOWANCES = []
 
 
 def unit_of(rel):
@@ -213,9 +209,11 @@ SELF_TEST_TREE = [
     ("app/catalogue/CMakeLists.txt", "kelm_add_area(catalogue Kelm.Catalogue LIBS kelm_core)\n"
      "target_link_libraries(kelm_catalogue PRIVATE kelm_playback)\n", 1),
     ("app/catalogue/views/favorites.h", '#include "playback/engine/mediaengine.h"\n', 1),
-    ("app/playback/qml/PlayerScreen.qml", "import Kelm.Core\nimport Kelm.Ui\nimport Kelm.Playback\n", 0),
-    ("app/playback/qml/PlayerControls.qml", "import Kelm.Home\n", 1),
-    ("app/playback/player/playercontroller.cpp", '#include "ui/icons/icons.h"\n', 1),
+    ("app/features/player/CMakeLists.txt", "kelm_add_feature(player Kelm.Player LIBS kelm_core kelm_ui kelm_playback)\n", 0),
+    ("app/features/player/PlayerScreen.qml", "import Kelm.Core\nimport Kelm.Ui\nimport Kelm.Playback\nimport Kelm.Player\n", 0),
+    ("app/features/player/PlayerControls.qml", "import Kelm.Home\n", 1),
+    ("app/playback/surface/StreamSubtitle.qml", "import Kelm.Core\nimport Kelm.Ui\nimport Kelm.Playback\n", 1),
+    ("app/playback/session/playbacksession.cpp", '#include "ui/icons/icons.h"\n', 1),
     ("app/recording/recorder.cpp", '#include "playback/engine/engineplayer.h"\n#include "catalogue/m3u/m3uparser.h"\n', 0),
     ("app/recording/CMakeLists.txt", "kelm_add_area(recording Kelm.Recording LIBS kelm_core ${kelm_features})\n", 1),
     ("app/composition/CMakeLists.txt", "kelm_add_area(app Kelm.App LIBS kelm_core ${kelm_features})\n", 0),

@@ -1,6 +1,6 @@
 #include "composition/navigation/appnavigator.h"
 #include "core/navigation/navigation.h"
-#include "playback/player/playercontroller.h"
+#include "features/player/playercontroller.h"
 
 #include "support/waitfor.h"
 
@@ -105,7 +105,7 @@ TEST(AppNavigator, ThePlayerRoutePushesThePlayerScreenWithTheListAndIndex)
                       makeContentItem(QStringLiteral("2"), QStringLiteral("M6"), std::nullopt, QStringLiteral("http://x/2"))};
     nav.push(Routes::player(items, 1));
     ASSERT_EQ(nav.depth(), 2);
-    EXPECT_EQ(nav.currentScreen(), "Kelm.Playback/PlayerScreen");
+    EXPECT_EQ(nav.currentScreen(), "Kelm.Player/PlayerScreen");
     ASSERT_EQ(pushed.size(), 1);
     const ContentList given = pushed[0].value(QStringLiteral("playlist")).value<ContentList>();
     ASSERT_EQ(given.size(), 2u);

@@ -1,7 +1,7 @@
 #include "composition/navigation/routetable.h"
 
 #include "composition/logging.h"
-#include "playback/player/playercontroller.h"
+#include "features/player/playercontroller.h"
 
 namespace kelm {
 
@@ -11,7 +11,7 @@ RouteScreen playerScreen(const PlayerArguments &arguments)
 {
     ContentList items = arguments.items;
     std::erase(items, nullptr);
-    return {QStringLiteral("Kelm.Playback"), QStringLiteral("PlayerScreen"),
+    return {QStringLiteral("Kelm.Player"), QStringLiteral("PlayerScreen"),
             {{QStringLiteral("playlist"), QVariant::fromValue(std::move(items))},
              {QStringLiteral("startIndex"), arguments.index}}};
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Kelm.Core
 import Kelm.Playback
+import Kelm.Player
 
 // The control overlay: the top bar with the item's name and the programme on air, the end
 // notice, the seek bar and the row of buttons, on a gradient that is clear in the middle.

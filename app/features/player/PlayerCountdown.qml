@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Kelm.Core
 import Kelm.Playback
+import Kelm.Player
 
 // The next-episode countdown over the picture: "Prochain épisode dans 5 s", cancel and launch.
 Rectangle {

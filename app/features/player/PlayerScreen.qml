@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Kelm.Core
 import Kelm.Playback
+import Kelm.Player
 
 // The full-window player: the video surface and its overlays. What plays lives in the
 // controller's session, the window's modes in its windowModes, and everything else the screen

@@ -1,4 +1,4 @@
-#include "playback/player/playercontroller.h"
+#include "features/player/playercontroller.h"
 
 #include "catalogue/guide/currentprogramme.h"
 #include "core/input/keymapping.h"
@@ -7,11 +7,11 @@
 #include "core/settings/settingskeys.h"
 #include "core/state/statecontainer.h"
 #include "core/text/languagenotifier.h"
+#include "features/player/logging.h"
+#include "features/player/playerwindow.h"
+#include "features/player/playerwindowmodes.h"
 #include "playback/appstate.h"
-#include "playback/logging.h"
 #include "playback/player/playerrules.h"
-#include "playback/player/playerwindow.h"
-#include "playback/player/playerwindowmodes.h"
 #include "playback/surface/streamview.h"
 
 #include <QGuiApplication>
@@ -502,7 +502,7 @@ void PlayerController::dispatchPlayerAction(AppAction action)
     case AppAction::info: toggleControls(); break;
     case AppAction::menu:
         // The guide picker comes with the guide screen; until then the action has nothing to open.
-        qCDebug(lcPlayback) << "📺 Guide: pas encore disponible dans le lecteur";
+        qCDebug(lcPlayer) << "📺 Guide: pas encore disponible dans le lecteur";
         break;
     }
 }

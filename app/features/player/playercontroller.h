@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/input/appaction.h"
-#include "playback/player/playerwindowmodes.h"
+#include "features/player/playerwindowmodes.h"
 #include "playback/session/playbacksession.h"
 
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "playback/player/playerwindow.h"
+#include "features/player/playerwindow.h"
 
 #include <QCursor>
 #include <QEvent>

@@ -1,9 +1,9 @@
-#include "playback/player/playerwindowmodes.h"
+#include "features/player/playerwindowmodes.h"
 
 #include "core/settings/settingskeys.h"
+#include "features/player/logging.h"
+#include "features/player/playerwindow.h"
 #include "playback/appstate.h"
-#include "playback/logging.h"
-#include "playback/player/playerwindow.h"
 
 #include <QTimer>
 
@@ -140,7 +140,7 @@ QCoro::Task<> PlayerWindowModes::toggleFullscreenTask()
             m_fullScreen = !wasFull;
     }
     if (failed) {
-        qCWarning(lcPlayback).noquote() << "toggleFullscreen error: " + failure;
+        qCWarning(lcPlayer).noquote() << "toggleFullscreen error: " + failure;
         if (m_window) {
             m_window->setFullScreen(false);
             {
@@ -195,7 +195,7 @@ QCoro::Task<> PlayerWindowModes::toggleMiniPlayerTask()
         m_window->setAlwaysOnTop(true);
         if (!x || !y || !w || !h) {
             const QString error = !x ? x.errorMessage() : !y ? y.errorMessage() : !w ? w.errorMessage() : h.errorMessage();
-            qCWarning(lcPlayback).noquote() << "toggleMiniPlayer error: " + error;
+            qCWarning(lcPlayer).noquote() << "toggleMiniPlayer error: " + error;
             m_miniMode = false;
             m_fullScreen = false;
             m_miniBusy = false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/player/playerwindow.h"
+#include "features/player/playerwindow.h"
 
 #include <QObject>
 #include <QPoint>

@@ -1,8 +1,10 @@
 // The player with a real engine: its surface plays media made by ffmpeg from the loopback
 // server (which answers only the application's User-Agent unless a test says otherwise).
 
-#include "playbacktestsupport.h"
-#include "playertestsupport.h"
+#include "playback/playbacktestsupport.h"
+#include "fakeplayerwindow.h"
+#include "features/player/playercontroller.h"
+#include "playback/playertestsupport.h"
 
 #include "core/resume/resumenotifier.h"
 #include "support/testmedia.h"

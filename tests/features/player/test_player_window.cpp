@@ -3,7 +3,9 @@
 // the end, and the mini player shrinks the window. The window runs in a child process (this
 // test program again, on its own display); its pictures go to <build>/screenshots/player-*.png.
 
-#include "playertestsupport.h"
+#include "fakeplayerwindow.h"
+#include "features/player/playercontroller.h"
+#include "playback/playertestsupport.h"
 
 #include "playback/surface/streamview.h"
 #include "support/loopbackhttpserver.h"
@@ -20,12 +22,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(Kelm_PlaybackPlugin)
-Q_IMPORT_QML_PLUGIN(Kelm_CorePlugin)
 
 using namespace kelm;
 using namespace kelm::test;
@@ -76,7 +74,7 @@ public:
         window.setFlags(Qt::Window | Qt::FramelessWindowHint);
         window.resize(1280, 720);
         window.setColor(Qt::black);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Kelm/Playback/PlayerScreen.qml")));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Kelm/Player/PlayerScreen.qml")));
         ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
         std::unique_ptr<QQuickItem> screen(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
             {{QStringLiteral("playlist"), QVariant::fromValue(episodes)}, {QStringLiteral("startIndex"), 0}})));

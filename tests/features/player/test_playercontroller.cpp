@@ -1,7 +1,9 @@
 // The player screen's behaviour without a window or an engine: the surface is a StreamView
 // that is never started, whose reports the tests send themselves.
 
-#include "playertestsupport.h"
+#include "fakeplayerwindow.h"
+#include "features/player/playercontroller.h"
+#include "playback/playertestsupport.h"
 
 #include "catalogue/contentlist/contentlistnotifier.h"
 #include "core/input/keymapping.h"

@@ -1,6 +1,8 @@
 // Full screen and the mini player, against a window manager that applies every request at once.
 
-#include "playertestsupport.h"
+#include "fakeplayerwindow.h"
+#include "features/player/playercontroller.h"
+#include "playback/playertestsupport.h"
 
 #include "playback/surface/streamview.h"
 #include "support/waitfor.h"

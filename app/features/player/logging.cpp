@@ -1,0 +1,3 @@
+#include "features/player/logging.h"
+
+Q_LOGGING_CATEGORY(lcPlayer, "kelm.player")
