@@ -68,7 +68,7 @@ Result<FfmpegSource> ffmpegSourceFor(const QString &url)
     source.http = protocol == QLatin1String("http") || protocol == QLatin1String("https");
     if (source.http) {
         // Only what the URL itself asked for: ffmpeg keeps its own User-Agent otherwise.
-        if (request.userAgent != EngineUserAgent)
+        if (request.userAgent != engineUserAgent())
             source.requestOptions << QStringLiteral("-user_agent") << request.userAgent;
         if (!request.referrer.isEmpty())
             source.requestOptions << QStringLiteral("-referer") << request.referrer;
