@@ -209,7 +209,7 @@ Result<EpgProgramme> programmeFromCacheMap(const nlohmann::ordered_json &json)
     if (!c || !t || !s || !e)
         return makeError(QStringLiteral("programme: c, s, e ou t invalide"));
     EpgProgramme p{QString::fromStdString(c->get<std::string>()), *s, *e,
-                   QString::fromStdString(t->get<std::string>()), std::nullopt};
+                   QString::fromStdString(t->get<std::string>()), std::nullopt, std::nullopt};
     const auto d = json.find("d");
     if (d != json.end() && !d->is_null()) {
         if (!d->is_string())

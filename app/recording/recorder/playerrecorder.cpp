@@ -66,9 +66,10 @@ QCoro::Task<QString> PlayerRecorder::onRecordButton(QString url, QString name)
     if (m_busy)
         co_return QString();
     if (m_recording) {
+        QPointer<PlayerRecorder> self(this);
         QCoro::Task<void> stopping = stopPlayerRecording();
         co_await std::move(stopping);
-        co_return text(QStringLiteral("record_stopped"));
+        co_return self ? text(QStringLiteral("record_stopped")) : QString();
     }
     QCoro::Task<QString> starting = startRecording(std::move(url), std::move(name));
     QString toast = co_await std::move(starting);
