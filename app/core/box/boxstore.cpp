@@ -8,6 +8,7 @@
 #include "core/box/boxprivate.h"
 #include "core/box/boxwriter.h"
 #include "core/box/filelock.h"
+#include "core/concurrency/workerthreads.h"
 #include "core/logging.h"
 
 #include <QDir>
@@ -221,7 +222,10 @@ Result<void> BoxStore::Private::ensureFolder() const
     return {};
 }
 
-BoxStore::BoxStore() : d(std::make_unique<Private>()) {}
+BoxStore::BoxStore() : d(std::make_unique<Private>())
+{
+    d->workers.setMaxThreadCount(workerThreadCount());
+}
 
 BoxStore::~BoxStore()
 {
@@ -330,7 +334,7 @@ Result<Box *> BoxStore::Private::finishOpen(BoxStore *store, PendingOpen &pendin
     p.registry = &registry;
     p.writer = &writer;
     p.workers = &workers;
-    p.index = std::move(loaded.index);
+    p.indexData = std::make_shared<std::vector<BoxEntry>>(std::move(loaded.index));
     p.autoIncrement = loaded.autoIncrement;
     p.file = std::make_shared<BoxFileState>(std::move(pending.paths), std::move(pending.file), std::move(pending.lock),
                                             loaded.validLength, std::move(loaded.frames),
@@ -339,7 +343,7 @@ Result<Box *> BoxStore::Private::finishOpen(BoxStore *store, PendingOpen &pendin
     p.context = std::make_unique<QObject>();
     Box *raw = box.get();
     p.completions->setReceiver(p.context.get(), [raw] { raw->d->drain(); });
-    for (const auto &e : p.index)
+    for (const auto &e : p.index())
         BoxAttachment::attach(e.value, raw, e.key);
     p.open = true;
     boxes.emplace(pending.lower, std::move(box));
