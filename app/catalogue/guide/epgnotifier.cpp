@@ -3,6 +3,7 @@
 #include "catalogue/guide/epgcache.h"
 #include "catalogue/logging.h"
 #include "core/clock.h"
+#include "core/concurrency/workerthreads.h"
 #include "core/http/httpclient.h"
 #include "core/http/httpprofile.h"
 #include "core/settings/settingskeys.h"
@@ -82,7 +83,7 @@ QFuture<XmltvParseOutcome> finishInWorker(QThreadPool *pool, std::shared_ptr<Str
 // the published pointer. A stop request (the notifier going away) ends the read early.
 QFuture<Result<GuidePtr>> readCacheInWorker(QString path, std::stop_token stop)
 {
-    return QtConcurrent::run([path = std::move(path), stop = std::move(stop)]() -> Result<GuidePtr> {
+    return QtConcurrent::run(longWorkPool(), [path = std::move(path), stop = std::move(stop)]() -> Result<GuidePtr> {
         try {
             Result<GuideMap> read = readEpgCacheFile(path, stop);
             if (!read)
@@ -98,7 +99,8 @@ QFuture<Result<GuidePtr>> readCacheInWorker(QString path, std::stop_token stop)
 
 QFuture<Result<void>> writeCacheInWorker(QString path, GuidePtr guide, std::stop_token stop)
 {
-    return QtConcurrent::run([path = std::move(path), guide = std::move(guide), stop = std::move(stop)]() -> Result<void> {
+    return QtConcurrent::run(longWorkPool(), [path = std::move(path), guide = std::move(guide),
+                                              stop = std::move(stop)]() -> Result<void> {
         try {
             return writeEpgCacheFile(path, guide->map(), stop);
         } catch (...) {
@@ -111,7 +113,7 @@ QFuture<Result<void>> writeCacheInWorker(QString path, GuidePtr guide, std::stop
 void releaseInWorker(GuidePtr guide)
 {
     if (guide)
-        (void)QtConcurrent::run([guide = std::move(guide)]() mutable { guide.reset(); });
+        (void)QtConcurrent::run(longWorkPool(), [guide = std::move(guide)]() mutable { guide.reset(); });
 }
 
 } // namespace

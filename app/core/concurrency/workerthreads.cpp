@@ -17,6 +17,18 @@ int workerThreadCount()
     return std::max(1, QThread::idealThreadCount());
 }
 
+namespace {
+struct LongWorkPool : QThreadPool {
+    LongWorkPool() { setMaxThreadCount(workerThreadCount()); }
+};
+Q_GLOBAL_STATIC(LongWorkPool, theLongWorkPool)
+} // namespace
+
+QThreadPool *longWorkPool()
+{
+    return theLongWorkPool();
+}
+
 } // namespace kelm
 
 namespace {

@@ -20,6 +20,7 @@ using namespace std::chrono_literals;
 TEST(WorkerThreads, TheGlobalPoolHasTheConfiguredNumberOfThreads)
 {
     EXPECT_EQ(QThreadPool::globalInstance()->maxThreadCount(), workerThreadCount());
+    EXPECT_EQ(longWorkPool()->maxThreadCount(), workerThreadCount());
     bool set = false;
     const int wanted = qEnvironmentVariableIntValue("KELM_WORKER_THREADS", &set);
     if (set)
