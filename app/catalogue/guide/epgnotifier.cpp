@@ -9,6 +9,7 @@
 #include "core/settings/settingskeys.h"
 #include "core/http/httpstream.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -121,6 +122,10 @@ void releaseInWorker(GuidePtr guide)
 EpgNotifier::EpgNotifier(QString dataFolder, Settings settings, const Clock &clock, QObject *parent)
     : StateHolderBase(parent), m_dataFolder(std::move(dataFolder)), m_settings(settings), m_clock(clock)
 {
+    // Quitting never waits for a guide: a cache read or write ends as soon as the event loop
+    // does, not once the windows behind it are torn down.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_stop.request_stop(); });
 }
 
 EpgNotifier::~EpgNotifier()
