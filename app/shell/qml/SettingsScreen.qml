@@ -24,6 +24,7 @@ FocusScope {
 
     SettingsScreenController {
         id: controller
+        objectName: "settingsController"
         initialTab: screen.initialTab
     }
 

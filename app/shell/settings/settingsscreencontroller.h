@@ -1,11 +1,12 @@
 #pragma once
 
-#include "core/backup/restorechecks.h"
+#include "core/backup/configbackup.h"
 #include "shell/settings/profileeditormodel.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -56,6 +57,9 @@ class SettingsScreenController : public QObject {
     Q_PROPERTY(int interpolationIndex READ interpolationIndex NOTIFY settingsChanged)
     Q_PROPERTY(int bufferModeIndex READ bufferModeIndex NOTIFY settingsChanged)
     Q_PROPERTY(int favoritesCount READ favoritesCount NOTIFY favoritesChanged)
+    // While a restore asks about the backup's folders: what it asks, one line per folder
+    // (current → the backup's); empty otherwise.
+    Q_PROPERTY(QString restoreFoldersText READ restoreFoldersText NOTIFY restoreFoldersChanged)
 
 public:
     explicit SettingsScreenController(QObject *parent = nullptr);
@@ -97,6 +101,7 @@ public:
     int interpolationIndex() const;
     int bufferModeIndex() const;
     int favoritesCount() const;
+    QString restoreFoldersText() const { return m_restoreFoldersText; }
 
     // The accounts and their ticks, read once after the screen's first frame.
     Q_INVOKABLE void loadProfileEditors();
@@ -129,13 +134,13 @@ public:
     Q_INVOKABLE void clearCache();
     QCoro::Task<> onExportConfigPressed();
     QCoro::Task<> onRestoreConfirmed();
+    // The answer to restoreFoldersRequested: true takes the backup's folders, false keeps this
+    // device's (the restore goes on either way). Only the first answer counts.
+    Q_INVOKABLE void answerRestoreFolders(bool takeThem);
     QCoro::Task<> clearCacheConfirmed();
 
     // A screen action: back closes the screen.
     Q_INVOKABLE bool handleAction(int action);
-
-    // The checks a restored backup passes for keys this area knows the form of.
-    static RestoreChecks shellRestoreChecks();
 
 Q_SIGNALS:
     void currentTabChanged();
@@ -144,6 +149,9 @@ Q_SIGNALS:
     void profilesLoadedChanged();
     void settingsChanged();
     void favoritesChanged();
+    void restoreFoldersChanged();
+    // A restore asks whether to take the folders of restoreFoldersText.
+    void restoreFoldersRequested();
 
 private:
     void setBusy(bool busy);
@@ -152,6 +160,7 @@ private:
     FileDialogs &dialogs();
     std::shared_ptr<FileDialogs> sharedDialogs();
     QCoro::Task<> pickInto(int which);
+    QCoro::Task<std::optional<bool>> askRestoreFolders(std::vector<RestoredFolder> folders);
 
     QPointer<StateContainer> m_container;
     std::shared_ptr<FileDialogs> m_dialogs;
@@ -163,6 +172,8 @@ private:
     QString m_epgUrl;
     QString m_recordingPath;
     QString m_localMediaPath;
+    QString m_restoreFoldersText;
+    std::shared_ptr<QPromise<std::optional<bool>>> m_folderAnswer;
 };
 
 } // namespace kelm

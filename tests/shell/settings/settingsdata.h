@@ -3,6 +3,7 @@
 // The data the settings screen works on in tests: a temporary data folder with the app's six
 // boxes open, a state container over them and an installed navigator that records routes.
 
+#include "core/accounts/filedialogs.h"
 #include "core/box/boxstore.h"
 #include "core/boxnames.h"
 #include "core/records/recordadapters.h"
@@ -15,6 +16,16 @@
 #include <memory>
 
 namespace kelm::test {
+
+// Answers the open dialogs with a set path, or cancels when none is set.
+class OpenDialog final : public FileDialogs {
+public:
+    std::optional<QString> answer;
+    // A copy: QCoro's Task moves from an lvalue named in co_return (its forwarding
+    // return_value), which would empty the answer for the next call.
+    QCoro::Task<std::optional<QString>> pickFile(QStringList) override { co_return std::optional<QString>(answer); }
+    QCoro::Task<std::optional<QString>> pickFolder() override { co_return std::optional<QString>(answer); }
+};
 
 struct SettingsData : ::testing::Test {
     TempDataFolder data;
