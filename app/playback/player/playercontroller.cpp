@@ -2,6 +2,7 @@
 
 #include "catalogue/contentlist/contentlistnotifier.h"
 #include "catalogue/guide/currentprogramme.h"
+#include "catalogue/views/unlockedcatalogue.h"
 #include "core/input/keymapping.h"
 #include "core/input/logicalkeys.h"
 #include "core/navigation/navigator.h"
@@ -877,8 +878,9 @@ void PlayerController::switchToBackupSource(const QString &reason)
     }
     if (!found) {
         if (StateContainer *c = StateContainer::current()) {
-            if (Result<ContentListNotifier *> catalogue = c->read(contentListProvider)) {
-                for (const ContentItemPtr &candidate : (*catalogue)->value().list()) {
+            // What the parental lock keeps out is no one's backup.
+            if (Result<ComputedHolder<CatalogueIndex> *> catalogue = c->read(unlockedCatalogueProvider)) {
+                for (const ContentItemPtr &candidate : (*catalogue)->value().items()) {
                     if (candidate && isCandidate(*candidate)) {
                         found = candidate;
                         break;
