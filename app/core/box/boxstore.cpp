@@ -27,6 +27,12 @@
 #include <new>
 #include <map>
 
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace kelm {
 
 namespace {
@@ -140,6 +146,15 @@ struct ReadBox {
     std::optional<Result<QString>> keptTail;
 };
 
+bool syncToDisk(QFile &file)
+{
+#ifdef Q_OS_WIN
+    return ::_commit(file.handle()) == 0;
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
+}
+
 // Keeps the bytes a repair is about to cut off in a new owner-only file beside the box,
 // "<box file>.damaged-<UTC time>": intact frames after a damaged one are lost to the box, not
 // to whoever wants to look at them.
@@ -157,7 +172,8 @@ Result<QString> keepDamagedTail(const QString &boxPath, const QByteArray &data, 
             return makeError(out.errorString());
         }
         const qint64 length = data.size() - from;
-        if (out.write(data.constData() + from, length) != length || !out.flush()) {
+        // On disk before the box file is cut: a power cut must not lose both copies.
+        if (out.write(data.constData() + from, length) != length || !out.flush() || !syncToDisk(out)) {
             const QString error = out.errorString();
             out.close();
             QFile::remove(path);
