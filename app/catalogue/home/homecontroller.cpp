@@ -12,6 +12,7 @@
 #include "catalogue/views/hiddengroups.h"
 #include "catalogue/views/homerows.h"
 #include "catalogue/views/selectedcategory.h"
+#include "catalogue/views/unlockedcatalogue.h"
 #include "catalogue/views/visibleitems.h"
 #include "core/accounts/filedialogs.h"
 #include "core/accounts/quickfiledialogs.h"
@@ -404,10 +405,12 @@ QCoro::Task<> HomeController::exportFilteredM3uTask()
     StateContainer &c = *m_container;
     ContentList items;
     Result<ContentListNotifier *> content = c.read(contentListProvider);
-    if (content && (*content)->value().hasData()) {
+    // What the parental lock keeps out does not leave the app in a playlist either.
+    Result<ComputedHolder<CatalogueIndex> *> unlocked = c.read(unlockedCatalogueProvider);
+    if (content && (*content)->value().hasData() && unlocked) {
         const QStringList hiddenGroups = c.get(hiddenGroupsProvider).value();
         const QStringList hiddenIds = c.get(hiddenChannelsProvider).value();
-        items = itemsForM3uExport((*content)->value().list(), QSet<QString>(hiddenGroups.begin(), hiddenGroups.end()),
+        items = itemsForM3uExport((*unlocked)->value().items(), QSet<QString>(hiddenGroups.begin(), hiddenGroups.end()),
                                   QSet<QString>(hiddenIds.begin(), hiddenIds.end()));
     }
     if (items.empty()) {
