@@ -109,7 +109,7 @@ void BM_PlayerChannelSwitch(benchmark::State &state)
         shown = false;
         QElapsedTimer clock;
         clock.start();
-        if (player->hasNext())
+        if (player->session().hasNext())
             player->playNextItem();
         else
             player->playPreviousItem();

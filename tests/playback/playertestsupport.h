@@ -14,6 +14,7 @@
 #include "core/state/statecontainer.h"
 #include "playback/player/playercontroller.h"
 #include "playback/player/playerwindow.h"
+#include "playback/player/playerwindowmodes.h"
 #include "support/tempdatafolder.h"
 
 #include <QRect>

@@ -92,10 +92,10 @@ TEST_F(PlayerPlaybackTest, SeeksAddUpAndAForwardSeekBeforeTheDurationIsKnownGoes
     PlayerController &p = play({playerItem("f", "Film", url, {{"type", "movie"}})}, 0);
     // Made at once, before the engine has said how long the film is.
     p.queueSeek(30);
-    ASSERT_EQ(p.duration(), 0);
+    ASSERT_EQ(p.session().duration(), 0);
     p.performQueuedSeek();
     ASSERT_TRUE(playsPast(29, 20s)) << "not back to 0";
-    EXPECT_NEAR(p.duration(), 90, 1);
+    EXPECT_NEAR(p.session().duration(), 90, 1);
 
     p.queueSeek(30);
     p.queueSeek(-10);
@@ -143,9 +143,9 @@ TEST_F(PlayerPlaybackTest, ADroppedLiveChannelIsReopenedBeforeTheBackupTakesOver
                                 playerItem("b", "Info (backup)", server.url("/live/u/p/2.ts"), {{"type", "live"}})},
                                0, 6);
     ASSERT_TRUE(playsPast(1.2));
-    ASSERT_TRUE(waitFor([&] { return p.index() == 1; }, 40s)) << "requests: " << main.count();
+    ASSERT_TRUE(waitFor([&] { return p.session().index() == 1; }, 40s)) << "requests: " << main.count();
     EXPECT_EQ(main.count(), 4) << "the first open and three tries, then the backup";
-    EXPECT_TRUE(p.url().endsWith("/live/u/p/2.ts")) << p.url().toStdString();
+    EXPECT_TRUE(p.session().url().endsWith("/live/u/p/2.ts")) << p.session().url().toStdString();
     const double before = view->currentPosition();
     ASSERT_TRUE(waitFor([&] { return view->currentPosition() > before + 1.0 || view->currentPosition() > 1.5; }, 20s));
     EXPECT_TRUE(everyRequestCarries(server, "User-Agent", StreamUserAgent));
@@ -160,7 +160,7 @@ TEST_F(PlayerPlaybackTest, TryAgainReallyOpensTheStreamAgain)
     PlayerController &p = play({playerItem("a", "Info", server.url("/live/u/p/1.ts"), {{"type", "live"}}),
                                 playerItem("b", "Info HD", server.url("/live/u/p/2.ts"), {{"type", "live"}})},
                                0);
-    ASSERT_TRUE(waitFor([&] { return p.index() == 1 && backup.count() >= 1; }, 20s));
+    ASSERT_TRUE(waitFor([&] { return p.session().index() == 1 && backup.count() >= 1; }, 20s));
     ASSERT_TRUE(waitFor([&] { return p.toastText() == "Pas de backup disponible. Réessayer..."; }, 20s));
     const int before = backup.count();
     ASSERT_TRUE(waitFor([&] { return backup.count() > before; }, 10s)) << "the same address is requested again";
@@ -176,7 +176,7 @@ TEST_F(PlayerPlaybackTest, HeadersOfTheAddressGoWithEveryRequestAndStayOutOfTheL
     const QString address = server.url("/live/secretuser/secretpass/7.ts") + "|User-Agent=Agent%20Smith/1.0&Referer=http://portal.example/";
     PlayerController &p = play({playerItem("h", "Header TV", address, {{"type", "live"}})}, 0);
     ASSERT_TRUE(playsPast(1.2));
-    EXPECT_TRUE(p.url().contains("?reload=")) << "the parameter goes into the address, before the headers";
+    EXPECT_TRUE(p.session().url().contains("?reload=")) << "the parameter goes into the address, before the headers";
     const QList<RecordedRequest> requests = server.requests();
     ASSERT_FALSE(requests.isEmpty());
     for (const RecordedRequest &r : requests) {
@@ -205,6 +205,6 @@ TEST_F(PlayerPlaybackTest, LocalFilesWithEncodedNamesPlayUnderTheirOwnAddress)
     PlayerController &p = play(list, 0);
     ASSERT_TRUE(playsPast(0.8));
     p.playNextItem();
-    EXPECT_EQ(p.url(), encoded) << "no parameter on a local file, even at a switch";
+    EXPECT_EQ(p.session().url(), encoded) << "no parameter on a local file, even at a switch";
     EXPECT_EQ(view->url(), encoded);
 }

@@ -92,7 +92,7 @@ public:
         auto *player = screen->property("controller").value<PlayerController *>();
         auto *view = screen->findChild<StreamView *>(QStringLiteral("playerSurface"));
         ASSERT_TRUE(player && view);
-        ASSERT_TRUE(waitFor([&] { return view->renderedFrames() > 10 && !player->buffering(); }, 30s));
+        ASSERT_TRUE(waitFor([&] { return view->renderedFrames() > 10 && !player->session().buffering(); }, 30s));
         const QString folder = qEnvironmentVariable(ChildVariable);
         QDir().mkpath(folder);
         const auto shoot = [&](const QString &name) {
@@ -122,15 +122,15 @@ public:
         ASSERT_TRUE(waitFor([&] { return player->countdownActive(); }, 20s));
         spinFor(300ms);
         shoot(QStringLiteral("countdown"));
-        ASSERT_TRUE(waitFor([&] { return player->index() == 1; }, 10s));
+        ASSERT_TRUE(waitFor([&] { return player->session().index() == 1; }, 10s));
 
         // The mini player and back.
-        player->toggleMiniPlayer();
-        ASSERT_TRUE(waitFor([&] { return player->miniMode() && window.width() < 500; }, 5s)) << window.width();
+        player->windowModes().toggleMiniPlayer();
+        ASSERT_TRUE(waitFor([&] { return player->windowModes().miniMode() && window.width() < 500; }, 5s)) << window.width();
         spinFor(500ms);
         shoot(QStringLiteral("mini"));
-        player->toggleMiniPlayer();
-        ASSERT_TRUE(waitFor([&] { return !player->miniMode() && window.width() >= 960; }, 5s));
+        player->windowModes().toggleMiniPlayer();
+        ASSERT_TRUE(waitFor([&] { return !player->windowModes().miniMode() && window.width() >= 960; }, 5s));
 
         key("Escape");
         ASSERT_TRUE(waitFor([&] { return player->isClosed(); }, 5s));
@@ -151,7 +151,7 @@ public:
         screen->setSize(QSizeF(window.width(), window.height()));
         player = screen->property("controller").value<PlayerController *>();
         view = screen->findChild<StreamView *>(QStringLiteral("playerSurface"));
-        ASSERT_TRUE(waitFor([&] { return view->renderedFrames() > 10 && !player->buffering(); }, 30s));
+        ASSERT_TRUE(waitFor([&] { return view->renderedFrames() > 10 && !player->session().buffering(); }, 30s));
         EXPECT_FALSE(player->vodLayout());
         EXPECT_EQ(player->nowPlayingText(), QStringLiteral("Aucun programme"));
         shoot(QStringLiteral("live"));
@@ -163,7 +163,7 @@ public:
         ASSERT_TRUE(waitFor([&] { return player->toastText().startsWith(QStringLiteral("Backup trouvé")); }, 5s))
             << player->toastText().toStdString();
         shoot(QStringLiteral("sos"));
-        ASSERT_TRUE(waitFor([&] { return player->index() == 2; }, 5s));
+        ASSERT_TRUE(waitFor([&] { return player->session().index() == 2; }, 5s));
         const quint64 frames = view->renderedFrames();
         ASSERT_TRUE(waitFor([&] { return view->renderedFrames() > frames + 10; }, 20s)) << "the backup plays";
         screen.reset();

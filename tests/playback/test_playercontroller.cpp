@@ -74,20 +74,20 @@ ContentList channels()
 TEST_F(PlayerControllerTest, OpensWithTheRightUrlAndMovesThroughTheList)
 {
     PlayerController &p = open(episodes(3), 0);
-    EXPECT_EQ(p.url(), "http://h/series/u/p/1.mkv") << "an episode opens without the parameter";
-    EXPECT_EQ(view->url(), p.url()) << "the surface got it";
+    EXPECT_EQ(p.session().url(), "http://h/series/u/p/1.mkv") << "an episode opens without the parameter";
+    EXPECT_EQ(view->url(), p.session().url()) << "the surface got it";
     EXPECT_TRUE(p.vodLayout());
 
     p.playPreviousItem();
-    EXPECT_EQ(p.index(), 0) << "nothing before the first";
+    EXPECT_EQ(p.session().index(), 0) << "nothing before the first";
     p.playNextItem();
-    EXPECT_EQ(p.index(), 1);
-    EXPECT_TRUE(QRegularExpression("^http://h/series/u/p/2\\.mkv\\?reload=\\d{13}$").match(p.url()).hasMatch())
-        << p.url().toStdString();
-    p.playItemAt(2);
+    EXPECT_EQ(p.session().index(), 1);
+    EXPECT_TRUE(QRegularExpression("^http://h/series/u/p/2\\.mkv\\?reload=\\d{13}$").match(p.session().url()).hasMatch())
+        << p.session().url().toStdString();
+    p.session().playItemAt(2);
     p.playNextItem();
-    EXPECT_EQ(p.index(), 2) << "nothing after the last";
-    EXPECT_FALSE(p.hasNext());
+    EXPECT_EQ(p.session().index(), 2) << "nothing after the last";
+    EXPECT_FALSE(p.session().hasNext());
 }
 
 TEST_F(PlayerControllerTest, PerStreamHeadersOfThePlaylistEntryReachTheSurfaceBeforeItsAddress)
@@ -118,9 +118,9 @@ TEST_F(PlayerControllerTest, KeysRunTheirBoundActions)
     EXPECT_EQ(p.pendingSeekSeconds(), 0);
     EXPECT_FALSE(p.toastVisible());
     EXPECT_TRUE(p.onPlayerKey(Qt::Key_Up, Qt::NoModifier, false));
-    EXPECT_EQ(p.index(), 1);
+    EXPECT_EQ(p.session().index(), 1);
     EXPECT_FALSE(p.onPlayerKey(Qt::Key_Up, Qt::NoModifier, true)) << "repeats of a held key do not count";
-    EXPECT_EQ(p.index(), 1);
+    EXPECT_EQ(p.session().index(), 1);
 
     // On an episode they seek.
     p.onPlayerKey(Qt::Key_Left, Qt::NoModifier, false);
@@ -133,7 +133,7 @@ TEST_F(PlayerControllerTest, KeysRunTheirBoundActions)
     container->get(keyMappingProvider).publish(mapping);
     EXPECT_FALSE(p.onPlayerKey(Qt::Key_Up, Qt::NoModifier, false));
     EXPECT_TRUE(p.onPlayerKey(Qt::Key_W, Qt::NoModifier, false));
-    EXPECT_EQ(p.index(), 2);
+    EXPECT_EQ(p.session().index(), 2);
     EXPECT_FALSE(p.onPlayerKey(Qt::Key_Q, Qt::NoModifier, false)) << "unbound";
 
     EXPECT_TRUE(p.onPlayerKey(Qt::Key_Escape, Qt::NoModifier, false));
@@ -188,28 +188,28 @@ TEST_F(PlayerControllerTest, RelativeSeeksAddUpAndRunOnce)
 TEST_F(PlayerControllerTest, WheelAndDragChangeTheVolumeWithinItsRange)
 {
     PlayerController &p = open(channels(), 0);
-    EXPECT_EQ(p.volume(), 50);
+    EXPECT_EQ(p.session().volume(), 50);
     p.stepVolume(120);
-    EXPECT_EQ(p.volume(), 45);
+    EXPECT_EQ(p.session().volume(), 45);
     EXPECT_EQ(p.toastText(), "Volume : 45%");
     EXPECT_EQ(view->volume(), 45) << "handed to the surface";
     p.stepVolume(-120);
     p.stepVolume(0);
-    EXPECT_EQ(p.volume(), 45) << "a zero delta counts as down";
+    EXPECT_EQ(p.session().volume(), 45) << "a zero delta counts as down";
 
     p.dragVolume(2, -80);
-    EXPECT_EQ(p.volume(), 100) << "dragging up raises it, clamped";
+    EXPECT_EQ(p.session().volume(), 100) << "dragging up raises it, clamped";
     p.dragVolume(30, -10);
-    EXPECT_EQ(p.volume(), 100) << "a mostly sideways drag is no volume change";
+    EXPECT_EQ(p.session().volume(), 100) << "a mostly sideways drag is no volume change";
     p.dragVolume(0, 140);
-    EXPECT_EQ(p.volume(), 0);
+    EXPECT_EQ(p.session().volume(), 0);
 
     p.flingToItem(-900);
-    EXPECT_EQ(p.index(), 1) << "a leftward fling plays the next item";
+    EXPECT_EQ(p.session().index(), 1) << "a leftward fling plays the next item";
     p.flingToItem(400);
-    EXPECT_EQ(p.index(), 1) << "too slow";
+    EXPECT_EQ(p.session().index(), 1) << "too slow";
     p.flingToItem(700);
-    EXPECT_EQ(p.index(), 0);
+    EXPECT_EQ(p.session().index(), 0);
 }
 
 TEST_F(PlayerControllerTest, TheControlsHideAfterTheStoredDelayOrNever)
@@ -243,7 +243,7 @@ TEST_F(PlayerControllerTest, ASingleTapTogglesTheControlsLaterAndADoubleTapOnlyC
     p.onPlayerTap();
     spinFor(100ms);
     p.onPlayerDoubleTap();
-    ASSERT_TRUE(waitFor([&] { return p.fullScreen() && !p.transitionCover(); }, 2s));
+    ASSERT_TRUE(waitFor([&] { return p.windowModes().fullScreen() && !p.windowModes().transitionCover(); }, 2s));
     spinFor(900ms);
     EXPECT_FALSE(p.controlsVisible()) << "the first tap of the double tap toggled nothing";
 }
@@ -285,10 +285,10 @@ TEST_F(PlayerControllerTest, FilmsAndReplaysSavePositionsEveryThirtySecondsLiveC
     report(30.7, 3000);
     EXPECT_EQ(resume().value().value("film").seconds, 30);
 
-    p.playItemAt(1);
+    p.session().playItemAt(1);
     report(60.1, 3000);
     EXPECT_FALSE(resume().value().contains("live"));
-    p.playItemAt(2);
+    p.session().playItemAt(2);
     report(60.1, 3000);
     EXPECT_EQ(resume().value().value("replay").seconds, 60);
 
@@ -308,7 +308,7 @@ TEST_F(PlayerControllerTest, TheEndOfAnEpisodeCountsDownToTheNextOne)
     report(599.2, 600);
     ASSERT_TRUE(p.countdownActive());
     EXPECT_EQ(resume().value().value("ep3").seconds, -1) << "finished at once";
-    ASSERT_TRUE(waitFor([&] { return p.index() == 3; }, 8s));
+    ASSERT_TRUE(waitFor([&] { return p.session().index() == 3; }, 8s));
     EXPECT_EQ(shown, (std::vector<int>{5, 4, 3, 2, 1}));
     EXPECT_FALSE(p.countdownActive());
 
@@ -317,19 +317,19 @@ TEST_F(PlayerControllerTest, TheEndOfAnEpisodeCountsDownToTheNextOne)
     p.cancelCountdown();
     EXPECT_FALSE(p.countdownActive());
     spinFor(1500ms);
-    EXPECT_EQ(p.index(), 3) << "cancelled: the player stays at the end";
+    EXPECT_EQ(p.session().index(), 3) << "cancelled: the player stays at the end";
 
-    p.playItemAt(1);
+    p.session().playItemAt(1);
     report(599.5, 600);
     ASSERT_TRUE(p.countdownActive());
-    p.playItemAt(0);
+    p.session().playItemAt(0);
     EXPECT_FALSE(p.countdownActive()) << "a switch ends the countdown";
     spinFor(5500ms);
-    EXPECT_EQ(p.index(), 0) << "and it never skips the chosen item";
+    EXPECT_EQ(p.session().index(), 0) << "and it never skips the chosen item";
 
     report(599.5, 600);
     p.launchNextNow();
-    EXPECT_EQ(p.index(), 1);
+    EXPECT_EQ(p.session().index(), 1);
 }
 
 TEST_F(PlayerControllerTest, TheLastEpisodeEndsWithTheNoticeAndAFilmWithTheControls)
@@ -375,27 +375,27 @@ TEST_F(PlayerControllerTest, ClosingOnALiveChannelRemembersItAndOnAFilmDoesNot)
 TEST_F(PlayerControllerTest, AFailingChannelSwitchesToItsNamesakeInTheList)
 {
     PlayerController &p = open(channels(), 0);
-    const QString first = p.url();
+    const QString first = p.session().url();
     Q_EMIT view->error("tcp: Connection refused");
     spinFor(100ms);
     Q_EMIT view->error("tcp: Connection refused");
     EXPECT_EQ(p.toastText(), "Backup trouvé : News 24 HD (backup)") << "the start message is replaced at once";
-    ASSERT_TRUE(waitFor([&] { return !p.backupBusy(); }, 2s));
-    EXPECT_EQ(p.url(), "http://h/live/u/p/3.ts") << "a backup plays without the parameter";
-    EXPECT_EQ(p.index(), 2);
-    EXPECT_EQ(p.triedUrls(), QSet<QString>{first}) << "two reports, one switch";
+    ASSERT_TRUE(waitFor([&] { return !p.session().backupBusy(); }, 2s));
+    EXPECT_EQ(p.session().url(), "http://h/live/u/p/3.ts") << "a backup plays without the parameter";
+    EXPECT_EQ(p.session().index(), 2);
+    EXPECT_EQ(p.session().triedUrls(), QSet<QString>{first}) << "two reports, one switch";
 
     // The first channel can be chosen back once: its plain URL was never tried.
     Q_EMIT view->timeout();
     EXPECT_EQ(p.toastText(), "Backup trouvé : FR: News 24 FHD");
-    ASSERT_TRUE(waitFor([&] { return !p.backupBusy(); }, 2s));
-    EXPECT_EQ(p.index(), 0);
+    ASSERT_TRUE(waitFor([&] { return !p.session().backupBusy(); }, 2s));
+    EXPECT_EQ(p.session().index(), 0);
 
     // Nothing left: the cycle ends with "try again" and starts over.
     Q_EMIT view->error("x");
     EXPECT_EQ(p.toastText(), "Pas de backup disponible. Réessayer...");
-    EXPECT_TRUE(p.triedUrls().isEmpty());
-    ASSERT_TRUE(waitFor([&] { return !p.backupBusy(); }, 3s));
+    EXPECT_TRUE(p.session().triedUrls().isEmpty());
+    ASSERT_TRUE(waitFor([&] { return !p.session().backupBusy(); }, 3s));
 }
 
 TEST_F(PlayerControllerTest, ANamesakeFoundOnlyInTheCatalogueLeavesTheListPositionAlone)
@@ -406,11 +406,11 @@ TEST_F(PlayerControllerTest, ANamesakeFoundOnlyInTheCatalogueLeavesTheListPositi
     PlayerController &p = open(channels(), 1);
     p.onSosButton();
     EXPECT_EQ(p.toastText(), "Backup trouvé : Sport HD");
-    ASSERT_TRUE(waitFor([&] { return !p.backupBusy(); }, 2s));
-    EXPECT_EQ(p.itemName(), "Sport HD");
-    EXPECT_EQ(p.index(), 1);
+    ASSERT_TRUE(waitFor([&] { return !p.session().backupBusy(); }, 2s));
+    EXPECT_EQ(p.session().itemName(), "Sport HD");
+    EXPECT_EQ(p.session().index(), 1);
     p.playNextItem();
-    EXPECT_EQ(p.itemName(), "News 24 HD (backup)") << "next moves from the list position";
+    EXPECT_EQ(p.session().itemName(), "News 24 HD (backup)") << "next moves from the list position";
 }
 
 // The parental lock holds here too: a namesake in a locked group is no backup.
@@ -434,9 +434,9 @@ TEST_F(PlayerControllerTest, NoNamesakeAnywhere)
     PlayerController &p = open({playerItem("only", "Lonely TV", "http://h/live/1.ts", {{"type", "live"}})}, 0);
     Q_EMIT view->timeout();
     EXPECT_EQ(p.toastText(), "Pas de backup disponible");
-    EXPECT_EQ(p.triedUrls().size(), 1);
-    EXPECT_TRUE(p.backupBusy());
+    EXPECT_EQ(p.session().triedUrls().size(), 1);
+    EXPECT_TRUE(p.session().backupBusy());
     spinFor(1500ms);
-    EXPECT_TRUE(p.backupBusy());
-    ASSERT_TRUE(waitFor([&] { return !p.backupBusy(); }, 2s));
+    EXPECT_TRUE(p.session().backupBusy());
+    ASSERT_TRUE(waitFor([&] { return !p.session().backupBusy(); }, 2s));
 }

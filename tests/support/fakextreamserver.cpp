@@ -1,6 +1,9 @@
 #include "support/fakextreamserver.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -43,12 +46,13 @@ QStringList pathSegments(const QByteArray &target)
     return segments;
 }
 
-QByteArray accountInfo(const QString &user, const QString &pass)
+QByteArray accountInfo(const QString &user, const QString &pass, const QString &zone)
 {
     QByteArray json = FakeXtreamServer::recorded(QStringLiteral("iptvnator_expired_account.json"));
     json.replace("\"username\":\"expired\"", "\"username\":\"" + user.toUtf8() + '"');
     json.replace("\"password\":\"expired\"", "\"password\":\"" + pass.toUtf8() + '"');
     json.replace("\"exp_date\":\"1577836800\"", "\"exp_date\":\"4102444800\"");
+    json.replace("\"timezone\":\"UTC\"", "\"timezone\":\"" + zone.toUtf8() + '"');
     return json;
 }
 
@@ -105,6 +109,22 @@ QList<RecordedRequest> FakeXtreamServer::apiRequests(const QString &action) cons
     return out;
 }
 
+QByteArray FakeXtreamServer::longSeriesInfo(int seasons, int episodes)
+{
+    QByteArray json = R"({"seasons":[],"info":{"name":"Longue série","cover":"","plot":"Trente saisons.","genre":"Drame"},"episodes":{)";
+    for (int s = 1; s <= seasons; ++s) {
+        json += (s > 1 ? ",\"" : "\"") + QByteArray::number(s) + "\":[";
+        for (int e = 1; e <= episodes; ++e) {
+            const QByteArray id = QByteArray::number(s * 1000 + e);
+            json += (e > 1 ? "," : "") + QByteArray(R"({"id":")") + id + R"(","episode_num":)" + QByteArray::number(e)
+                    + R"(,"title":"Épisode )" + QByteArray::number(e) + R"(","container_extension":"mkv","season":)"
+                    + QByteArray::number(s) + R"(,"info":{"plot":"Résumé de l'épisode )" + id + R"(.","duration_secs":2700}})";
+        }
+        json += ']';
+    }
+    return json + "}}";
+}
+
 QByteArray FakeXtreamServer::recorded(const QString &fileName)
 {
     QFile file(QStringLiteral(KELM_SOURCE_DIR "/tests/data/xtream/") + fileName);
@@ -143,7 +163,7 @@ ScriptedResponse FakeXtreamServer::defaultApi(const QString &action, const Recor
 {
     const QHash<QString, QString> query = phpQuery(request.target);
     if (action.isEmpty())
-        return ScriptedResponse::json(accountInfo(m_user, m_pass));
+        return ScriptedResponse::json(accountInfo(m_user, m_pass, m_timeZone));
     if (action == u"get_live_categories")
         return ScriptedResponse::json(styled(recorded(QStringLiteral("iptvnator_minimal_get_live_categories.json"))));
     if (action == u"get_vod_categories")
@@ -154,6 +174,8 @@ ScriptedResponse FakeXtreamServer::defaultApi(const QString &action, const Recor
             R"([{"category_id":"301","category_name":"Drame","parent_id":0},{"category_id":"302","category_name":"Policier","parent_id":0}])"));
     if (action == u"get_live_streams") {
         QByteArray json = styled(recorded(QStringLiteral("iptvnator_minimal_get_live_streams.json")));
+        if (!m_liveArchive.isEmpty())
+            json = withLiveArchive(json);
         if (m_nullEpgIds) {
             static const QRegularExpression epg(QStringLiteral("\"epg_channel_id\":\"[^\"]*\""));
             json = QString::fromUtf8(json).replace(epg, QStringLiteral("\"epg_channel_id\":null")).toUtf8();
@@ -170,6 +192,15 @@ ScriptedResponse FakeXtreamServer::defaultApi(const QString &action, const Recor
             return ScriptedResponse::json(recorded(QStringLiteral("iptvnator_minimal_get_series_info_30000.json")));
         if (id == u"1")
             return ScriptedResponse::json(recorded(QStringLiteral("ektotv_show.json")));
+        if (id == QLatin1String(OddSeriesId))
+            return ScriptedResponse::json(recorded(QStringLiteral("odd_get_series_info.json")));
+        if (id == QLatin1String(HtmlSeriesId))
+            return htmlPage(200, "Maintenance en cours");
+        if (id == QLatin1String(CutSeriesId))
+            return ScriptedResponse::json(recorded(QStringLiteral("iptvnator_minimal_get_series_info_30000.json")))
+                .closeAfter(300);
+        if (id == QLatin1String(LongSeriesId))
+            return ScriptedResponse::json(longSeriesInfo());
         return ScriptedResponse::json(R"({"seasons":[],"info":[],"episodes":[]})");
     }
     if (action == u"get_vod_info") {
@@ -179,8 +210,12 @@ ScriptedResponse FakeXtreamServer::defaultApi(const QString &action, const Recor
     }
     if (action == u"get_short_epg")
         return ScriptedResponse::json(recorded(QStringLiteral("iptvnator_epg_get_short_epg.json")));
-    if (action == u"get_simple_data_table")
+    if (action == u"get_simple_data_table") {
+        const auto scripted = m_archives.constFind(query.value(QStringLiteral("stream_id")));
+        if (scripted != m_archives.cend())
+            return ScriptedResponse::json(*scripted);
         return ScriptedResponse::json(recorded(QStringLiteral("iptvnator_epg_get_simple_data_table.json")));
+    }
     return ScriptedResponse::json("[]");
 }
 
@@ -208,6 +243,67 @@ ScriptedResponse FakeXtreamServer::xmltv(const RecordedRequest &request) const
         "<programme start=\"20261217020000 +0000\" stop=\"20261217023000 +0000\" channel=\"channel-10000.mock\">"
         "<title>Global Headlines</title><desc>Current programme.</desc></programme>\n</tv>\n",
         200, "application/xml");
+}
+
+void FakeXtreamServer::setArchive(const QString &streamId, const QList<ArchiveProgramme> &programmes)
+{
+    QJsonArray listings;
+    int n = 0;
+    for (const ArchiveProgramme &p : programmes) {
+        listings.append(QJsonObject{
+            {QStringLiteral("id"), QStringLiteral("%1-%2").arg(streamId).arg(n++)},
+            {QStringLiteral("epg_id"), QStringLiteral("channel-%1.mock").arg(streamId)},
+            {QStringLiteral("title"), QString::fromLatin1(p.title.toUtf8().toBase64())},
+            {QStringLiteral("lang"), QStringLiteral("en")},
+            {QStringLiteral("start"), p.start},
+            {QStringLiteral("end"), p.end},
+            {QStringLiteral("description"), QString::fromLatin1(p.description.toUtf8().toBase64())},
+            {QStringLiteral("channel_id"), QStringLiteral("channel-%1.mock").arg(streamId)},
+        });
+    }
+    m_archives.insert(streamId, QJsonDocument(QJsonObject{{QStringLiteral("epg_listings"), listings}})
+                                    .toJson(QJsonDocument::Compact));
+}
+
+void FakeXtreamServer::setLiveArchive(const QString &streamId, const QJsonValue &tvArchive, const QJsonValue &days)
+{
+    m_liveArchive.insert(streamId, {tvArchive, days});
+}
+
+QByteArray FakeXtreamServer::withLiveArchive(const QByteArray &json) const
+{
+    QJsonArray streams = QJsonDocument::fromJson(json).array();
+    for (qsizetype i = 0; i < streams.size(); ++i) {
+        QJsonObject stream = streams[i].toObject();
+        const QJsonValue id = stream.value(QStringLiteral("stream_id"));
+        const QString key = id.isString() ? id.toString() : QString::number(id.toInteger());
+        const auto change = m_liveArchive.constFind(key);
+        if (change == m_liveArchive.cend())
+            continue;
+        stream.remove(QStringLiteral("tv_archive"));
+        stream.remove(QStringLiteral("tv_archive_duration"));
+        if (!change->first.isUndefined())
+            stream.insert(QStringLiteral("tv_archive"), change->first);
+        if (!change->second.isUndefined())
+            stream.insert(QStringLiteral("tv_archive_duration"), change->second);
+        streams[i] = stream;
+    }
+    return QJsonDocument(streams).toJson(QJsonDocument::Compact);
+}
+
+QList<FakeXtreamServer::TimeshiftRequest> FakeXtreamServer::timeshiftRequests() const
+{
+    QList<TimeshiftRequest> out;
+    for (const RecordedRequest &r : m_http.requests()) {
+        const QStringList segments = pathSegments(r.target);
+        if (segments.size() != 7 || segments[1] != u"timeshift")
+            continue;
+        const QString file = segments[6];
+        const qsizetype dot = file.lastIndexOf(u'.');
+        out.append({segments[2], segments[3], segments[4], segments[5], dot < 0 ? file : file.left(dot),
+                    dot < 0 ? QString() : file.mid(dot + 1)});
+    }
+    return out;
 }
 
 QByteArray FakeXtreamServer::styled(QByteArray json) const

@@ -3,8 +3,6 @@
 #include "catalogue/logging.h"
 #include "catalogue/metadata/apptmdbclient.h"
 #include "catalogue/metadata/tmdbclient.h"
-#include "catalogue/sources/localfoldersource.h"
-#include "catalogue/sources/m3usource.h"
 #include "catalogue/xtream/xtreamaccount.h"
 #include "core/box/boxstore.h"
 #include "core/boxnames.h"
@@ -130,11 +128,7 @@ QCoro::Task<Result<void>> ContentListNotifier::loadM3uFromUrl(QString address)
     publish(ContentListState::loading());
 
     ContentList items;
-    if (address.startsWith(QLatin1String("http"))) {
-        M3uLoadOptions options;
-        options.http = m_sources.playlistHttp;
-        options.maxBytes = m_sources.playlistHttp.maxBodyBytes;
-        const std::unique_ptr<M3uSource> source = M3uSource::fromUrl(address, address, options);
+    if (const std::unique_ptr<CatalogueSource> source = makeRescuePlaylistSource(address, m_sources)) {
         QCoro::Task<Result<ContentList>> fetch = source->loadItems();
         Result<ContentList> fetched = co_await std::move(fetch);
         if (!self)
@@ -185,10 +179,9 @@ QCoro::Task<Result<void>> ContentListNotifier::loadSelectedProfiles(std::vector<
         co_return supersededLoadError();
 
     const QString localPath = Settings::of(m_container).value(SettingsKeys::localMediaPath);
-    if (!localPath.isEmpty()) {
+    if (const std::unique_ptr<CatalogueSource> local = makeLocalMediaSource(localPath, m_sources)) {
         qCInfo(lcCatalogue).noquote() << "📂 Scan Local Global : " + localPath;
-        const LocalFolderSource local(localPath, m_sources.tmdb);
-        QCoro::Task<Result<ContentList>> scan = local.loadItems();
+        QCoro::Task<Result<ContentList>> scan = local->loadItems();
         Result<ContentList> scanned = co_await std::move(scan);
         if (!self)
             co_return abandoned();

@@ -4,6 +4,7 @@
 #include "core/records/epgprogramme.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <optional>
 
@@ -13,8 +14,9 @@ class Clock;
 class StateContainer;
 
 // One member of the now-playing lookup: the programme on air for one item. Computed when
-// created and again whenever epgProvider publishes or is refreshed, not as time passes: a
-// programme that ends stays the value until the guide changes.
+// created, whenever epgProvider publishes or is refreshed, and when the programme on air can
+// change: one timer runs to the next start or end in the item's list (no polling), so the
+// player's bar and zapping move to the next programme by themselves.
 class CurrentProgramme : public QObject {
     Q_OBJECT
 
@@ -23,17 +25,23 @@ public:
 
     const std::optional<EpgProgramme> &value() const { return m_value; }
     const ContentItem &item() const { return m_item; }
+    // When the next recompute is due (milliseconds since the epoch, by the clock); none when
+    // nothing in the item's list starts or ends later.
+    std::optional<qint64> nextRecomputeAtMs() const { return m_nextRecomputeAtMs; }
 
 Q_SIGNALS:
     void changed();
 
 private:
     void recompute();
+    void scheduleNextChange(std::optional<qint64> changeAtMs);
 
     StateContainer &m_container;
     ContentItem m_item;
     const Clock &m_clock;
     std::optional<EpgProgramme> m_value;
+    std::optional<qint64> m_nextRecomputeAtMs;
+    QTimer m_boundary;
 };
 
 } // namespace kelm

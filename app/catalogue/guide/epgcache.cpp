@@ -1,5 +1,7 @@
 #include "catalogue/guide/epgcache.h"
 
+#include "catalogue/common/itemtextarena.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -10,8 +12,10 @@
 #define KELM_GUIDE_SSE2 1
 #endif
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -205,7 +209,7 @@ Result<EpgProgramme> programmeFromCacheMap(const nlohmann::ordered_json &json)
     if (!c || !t || !s || !e)
         return makeError(QStringLiteral("programme: c, s, e ou t invalide"));
     EpgProgramme p{QString::fromStdString(c->get<std::string>()), *s, *e,
-                   QString::fromStdString(t->get<std::string>()), std::nullopt};
+                   QString::fromStdString(t->get<std::string>()), std::nullopt, std::nullopt};
     const auto d = json.find("d");
     if (d != json.end() && !d->is_null()) {
         if (!d->is_string())
@@ -215,7 +219,7 @@ Result<EpgProgramme> programmeFromCacheMap(const nlohmann::ordered_json &json)
     return p;
 }
 
-Result<void> writeEpgCacheFile(const QString &path, const GuideMap &guide)
+Result<void> writeEpgCacheFile(const QString &path, const GuideMap &guide, std::stop_token stop)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -250,9 +254,14 @@ Result<void> writeEpgCacheFile(const QString &path, const GuideMap &guide)
         out.ch(']');
         if (!out.ok())
             break;
+        // The file being replaced stays as it was: QSaveFile drops what was written.
+        if (stop.stop_requested())
+            return makeError(QStringLiteral("%1: écriture annulée").arg(path));
     }
     out.ch('}');
     out.flush();
+    if (stop.stop_requested())
+        return makeError(QStringLiteral("%1: écriture annulée").arg(path));
     if (!out.ok() || !file.commit())
         return makeError(QStringLiteral("%1: %2").arg(path, file.errorString()));
     return {};
@@ -262,7 +271,8 @@ namespace {
 
 inline bool isJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
-// p is at an opening quote; returns the position after the closing one, or nullptr.
+// p is at an opening quote; returns the position after the closing one, or nullptr when the
+// text ends first.
 const char *jsonStringEnd(const char *p, const char *end)
 {
     const char *q = p + 1;
@@ -281,8 +291,9 @@ const char *jsonStringEnd(const char *p, const char *end)
 }
 
 // The end of the JSON value starting at p, found by matching brackets outside strings; the
-// value itself is checked later by the real parser. nullptr when the text ends first.
-const char *jsonValueEnd(const char *p, const char *end)
+// value itself is checked later by the real parser. nullptr when the text ends first (a
+// number running into the end counts as cut unless the text is whole).
+const char *jsonValueEnd(const char *p, const char *end, bool whole)
 {
     if (p >= end)
         return nullptr;
@@ -292,7 +303,7 @@ const char *jsonValueEnd(const char *p, const char *end)
         const char *q = p;
         while (q < end && *q != ',' && *q != '}' && *q != ']' && !isJsonSpace(*q))
             ++q;
-        return q;
+        return q == end && !whole ? nullptr : q;
     }
     int depth = 0;
     for (const char *q = p; q < end; ++q) {
@@ -312,155 +323,338 @@ const char *jsonValueEnd(const char *p, const char *end)
     return nullptr;
 }
 
-} // namespace
-
-Result<GuideMap> readEpgCacheFile(const QString &path)
+// Keys the fast path may copy as they are: no escape, no control character, plain ASCII.
+bool isPlainKey(const char *p, const char *end)
 {
-    using namespace simdjson;
-    // Read through QFile: file names with non-ASCII characters (a Windows user folder) open
-    // on every platform, which the library's own fopen-based loader does not guarantee.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return makeError(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    padded_string json(size_t(file.size()));
-    if (file.read(json.data(), qint64(json.size())) != qint64(json.size()))
-        return makeError(QStringLiteral("%1: lecture incomplète").arg(path));
-    file.close();
+    for (; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '\\' || c < 0x20 || c >= 0x80)
+            return false;
+    }
+    return true;
+}
 
-    // The top-level object is walked here and each member's value is parsed on its own, so
-    // the parser's working memory is one channel's size, not the whole file's. The DOM parser
-    // picks the fastest kernel for this processor at run time.
-    const char *p = json.data();
-    const char *const end = p + json.size();
-    const auto malformed = [&](const char *at) -> Result<GuideMap> {
-        return makeError(QStringLiteral("%1: JSON invalide à l'octet %2").arg(path).arg(at - json.data()));
-    };
+// The unread part of a file, refilled a piece at a time. The bytes after the window are always
+// readable for SIMDJSON_PADDING more, as the JSON parser requires of what it is given.
+class FileWindow {
+public:
+    FileWindow(QFile &file, qsizetype pieceBytes)
+        : m_file(file), m_capacity(std::max<qsizetype>(pieceBytes, 64)),
+          m_buffer(new char[size_t(m_capacity) + simdjson::SIMDJSON_PADDING])
+    {
+    }
+
+    const char *begin() const { return m_buffer.get(); }
+    const char *end() const { return m_buffer.get() + m_used; }
+    bool atEnd() const { return m_atEnd; }
+    // Offset in the file of a position in the window.
+    qint64 offsetOf(const char *p) const { return m_dropped + (p - m_buffer.get()); }
+    const QString &error() const { return m_error; }
+
+    // Drops what lies before `keep`, then reads the next piece; `keep` then points to the same
+    // byte in the new window. A window that `keep` fills whole grows. False at the end of the
+    // file or when reading fails (error() says so).
+    bool readMore(const char *&keep)
+    {
+        if (m_atEnd)
+            return false;
+        const qsizetype kept = m_used - (keep - m_buffer.get());
+        m_dropped += m_used - kept;
+        if (kept > 0 && keep != m_buffer.get())
+            std::memmove(m_buffer.get(), keep, size_t(kept));
+        if (kept > m_capacity / 2) {
+            // One member larger than the window: room for at least as much again.
+            const qsizetype capacity = m_capacity * 2;
+            std::unique_ptr<char[]> grown(new char[size_t(capacity) + simdjson::SIMDJSON_PADDING]);
+            std::memcpy(grown.get(), m_buffer.get(), size_t(kept));
+            m_buffer = std::move(grown);
+            m_capacity = capacity;
+        }
+        m_used = kept;
+        const qint64 n = m_file.read(m_buffer.get() + m_used, m_capacity - m_used);
+        keep = m_buffer.get();
+        if (n < 0) {
+            m_error = m_file.errorString();
+            m_atEnd = true;
+            return false;
+        }
+        if (n == 0) {
+            m_atEnd = true;
+            return false;
+        }
+        m_used += n;
+        return true;
+    }
+
+private:
+    QFile &m_file;
+    qsizetype m_capacity;
+    std::unique_ptr<char[]> m_buffer;
+    qsizetype m_used = 0;
+    qint64 m_dropped = 0; // bytes of the file before the window
+    bool m_atEnd = false;
+    QString m_error;
+};
+
+// Reads epg_cache.json one top-level member at a time, straight into the guide map: the file
+// is never held whole, and the JSON parser only ever sees one channel's array.
+class EpgCacheReader {
+public:
+    EpgCacheReader(const QString &path, QFile &file, std::stop_token stop, qsizetype pieceBytes)
+        : m_path(path), m_window(file, pieceBytes), m_stop(std::move(stop))
+    {
+    }
+
+    Result<GuideMap> read();
+
+private:
+    enum class Step { Member, Closed, Cut, Malformed };
+
+    // One member, or the closing brace, from p; on success p moves past it.
+    Step member(const char *&p, bool first);
+    Result<void> addChannel(std::string_view key, const simdjson::dom::array &array);
+    Error malformed(const char *at) const
+    {
+        return makeError(QStringLiteral("%1: JSON invalide à l'octet %2").arg(m_path).arg(m_window.offsetOf(at)));
+    }
+    Error cancelled() const { return makeError(QStringLiteral("%1: lecture annulée").arg(m_path)); }
+    Error readFailure() const
+    {
+        return makeError(QStringLiteral("%1: %2")
+                             .arg(m_path, m_window.error().isEmpty() ? QStringLiteral("lecture incomplète")
+                                                                     : m_window.error()));
+    }
+
+    QString m_path;
+    FileWindow m_window;
+    std::stop_token m_stop;
+    simdjson::dom::parser m_parser;
+    GuideMap m_guide;
+    // Titles and descriptions share large blocks, as when the guide is parsed from XMLTV.
+    ItemTextArena m_texts;
+    // Channel ids of programmes usually equal their member's key: share that string.
+    std::unordered_map<std::string, QString> m_otherIds;
+    std::string m_key;
+    std::optional<Error> m_failure;
+};
+
+EpgCacheReader::Step EpgCacheReader::member(const char *&at, bool first)
+{
+    const char *p = at;
+    const char *const end = m_window.end();
+    const bool whole = m_window.atEnd();
     const auto skipSpace = [&] {
         while (p < end && isJsonSpace(*p))
             ++p;
+        return p < end;
     };
-    skipSpace();
-    if (p == end || *p != '{')
-        return makeError(QStringLiteral("%1: objet JSON attendu").arg(path));
+    const auto cut = [&](const char *where) { return whole ? (at = where, Step::Malformed) : Step::Cut; };
+
+    if (!skipSpace())
+        return cut(p);
+    if (*p == '}') {
+        at = p + 1;
+        return Step::Closed;
+    }
+    if (!first) {
+        if (*p != ',') {
+            at = p;
+            return Step::Malformed;
+        }
+        ++p;
+        if (!skipSpace())
+            return cut(p);
+    }
+    if (*p != '"') {
+        at = p;
+        return Step::Malformed;
+    }
+    const char *const keyBegin = p;
+    const char *keyEnd = jsonStringEnd(p, end);
+    if (!keyEnd)
+        return cut(p);
+    p = keyEnd;
+    if (!skipSpace())
+        return cut(p);
+    if (*p != ':') {
+        at = p;
+        return Step::Malformed;
+    }
+    ++p;
+    if (!skipSpace())
+        return cut(p);
+    const char *const valueBegin = p;
+    const char *valueEnd = jsonValueEnd(p, end, whole);
+    if (!valueEnd)
+        return cut(p);
+    if (valueEnd == valueBegin) {
+        at = p;
+        return Step::Malformed;
+    }
+
+    // The whole member is in the window: decode it.
+    if (isPlainKey(keyBegin + 1, keyEnd - 1)) {
+        m_key.assign(keyBegin + 1, size_t(keyEnd - keyBegin - 2));
+    } else {
+        std::string_view unescaped;
+        if (m_parser.parse(keyBegin, size_t(keyEnd - keyBegin), false).get_string().get(unescaped)) {
+            at = keyBegin;
+            return Step::Malformed;
+        }
+        m_key.assign(unescaped);
+    }
+    simdjson::dom::element value;
+    if (const simdjson::error_code e = m_parser.parse(valueBegin, size_t(valueEnd - valueBegin), false).get(value)) {
+        m_failure = makeError(QStringLiteral("%1: %2 (octet %3)")
+                                  .arg(m_path, jsonError(e))
+                                  .arg(m_window.offsetOf(valueBegin)));
+        return Step::Malformed;
+    }
+    at = valueEnd;
+    // Members that are not arrays are skipped.
+    if (value.is_array()) {
+        if (Result<void> added = addChannel(m_key, simdjson::dom::array(value)); !added) {
+            m_failure = added.error();
+            return Step::Malformed;
+        }
+    }
+    return Step::Member;
+}
+
+Result<void> EpgCacheReader::addChannel(std::string_view key, const simdjson::dom::array &array)
+{
+    using namespace simdjson;
+    const QString channelId = fromUtf8(key);
+    ProgrammeList list;
+    list.reserve(qsizetype(array.size()));
+    for (const dom::element element : array) {
+        dom::object obj;
+        if (element.get_object().get(obj))
+            return makeError(QStringLiteral("%1: programme: objet attendu").arg(channelId));
+        std::string_view c, t, d;
+        bool hasC = false, hasT = false, hasS = false, hasE = false, hasD = false;
+        int64_t s = 0, e = 0;
+        bool bad = false;
+        // Walk the members once; a repeated member replaces the earlier one.
+        for (const dom::key_value_pair m : obj) {
+            const std::string_view k = m.key;
+            if (k.size() != 1)
+                continue;
+            switch (k[0]) {
+            case 'c':
+                hasC = !m.value.get_string().get(c);
+                bad |= !hasC;
+                break;
+            case 't':
+                hasT = !m.value.get_string().get(t);
+                bad |= !hasT;
+                break;
+            case 's':
+                hasS = !m.value.get_int64().get(s) && inDateRange(s);
+                bad |= !hasS;
+                break;
+            case 'e':
+                hasE = !m.value.get_int64().get(e) && inDateRange(e);
+                bad |= !hasE;
+                break;
+            case 'd':
+                if (m.value.is_null()) {
+                    hasD = false;
+                } else {
+                    hasD = !m.value.get_string().get(d);
+                    bad |= !hasD;
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        if (bad || !hasC || !hasT || !hasS || !hasE)
+            return makeError(QStringLiteral("%1: programme invalide").arg(channelId));
+        EpgProgramme prog;
+        if (c == key) {
+            prog.channelId = channelId;
+        } else {
+            auto it = m_otherIds.find(std::string(c));
+            if (it == m_otherIds.end())
+                it = m_otherIds.emplace(std::string(c), fromUtf8(c)).first;
+            prog.channelId = it->second;
+        }
+        prog.start = s;
+        prog.end = e;
+        // Never more UTF-16 units than UTF-8 bytes, plus the terminators.
+        m_texts.reserve(qsizetype(t.size() + d.size()) + 2);
+        prog.title = m_texts.addUtf8(QByteArrayView(t.data(), qsizetype(t.size())));
+        if (hasD)
+            prog.description = m_texts.addUtf8(QByteArrayView(d.data(), qsizetype(d.size())));
+        list.append(std::move(prog));
+    }
+    m_guide.insertOrReplace(channelId, std::move(list));
+    return {};
+}
+
+Result<GuideMap> EpgCacheReader::read()
+{
+    const char *p = m_window.begin();
+    // The opening brace, after any white space.
+    for (;;) {
+        while (p < m_window.end() && isJsonSpace(*p))
+            ++p;
+        if (p < m_window.end())
+            break;
+        if (!m_window.readMore(p)) {
+            if (!m_window.error().isEmpty())
+                return readFailure();
+            return makeError(QStringLiteral("%1: objet JSON attendu").arg(m_path));
+        }
+    }
+    if (*p != '{')
+        return makeError(QStringLiteral("%1: objet JSON attendu").arg(m_path));
     ++p;
 
-    dom::parser parser;
-    GuideMap guide;
-    // Channel ids of programmes usually equal their member's key: share that string.
-    std::unordered_map<std::string, QString> otherIds;
-    std::string key;
     bool first = true;
     for (;;) {
-        skipSpace();
-        if (p < end && *p == '}') {
-            ++p;
+        if (m_stop.stop_requested())
+            return cancelled();
+        const Step step = member(p, first);
+        if (step == Step::Closed)
             break;
-        }
-        if (!first) {
-            if (p == end || *p != ',')
-                return malformed(p);
-            ++p;
-            skipSpace();
+        if (step == Step::Malformed)
+            return m_failure ? *std::exchange(m_failure, std::nullopt) : malformed(p);
+        if (step == Step::Cut) {
+            // Not in the window whole yet: read on, and start the member again.
+            if (!m_window.readMore(p) && !m_window.error().isEmpty())
+                return readFailure();
+            continue;
         }
         first = false;
-        if (p == end || *p != '"')
-            return malformed(p);
-        const char *keyEnd = jsonStringEnd(p, end);
-        if (!keyEnd)
-            return malformed(p);
-        if (std::memchr(p, '\\', size_t(keyEnd - p))) {
-            std::string_view unescaped;
-            if (parser.parse(p, size_t(keyEnd - p), false).get_string().get(unescaped))
-                return malformed(p);
-            key.assign(unescaped);
-        } else {
-            key.assign(p + 1, size_t(keyEnd - p - 2));
-        }
-        p = keyEnd;
-        skipSpace();
-        if (p == end || *p != ':')
-            return malformed(p);
-        ++p;
-        skipSpace();
-        const char *valueEnd = jsonValueEnd(p, end);
-        if (!valueEnd || valueEnd == p)
-            return malformed(p);
-        dom::element value;
-        if (const error_code e = parser.parse(p, size_t(valueEnd - p), false).get(value))
-            return makeError(QStringLiteral("%1: %2").arg(path, jsonError(e)));
-        p = valueEnd;
-        if (!value.is_array())
-            continue;
-        const dom::array array(value);
-        const QString channelId = QString::fromUtf8(key.data(), qsizetype(key.size()));
-        ProgrammeList list;
-        list.reserve(qsizetype(array.size()));
-        for (const dom::element element : array) {
-            dom::object obj;
-            if (element.get_object().get(obj))
-                return makeError(QStringLiteral("%1: programme: objet attendu").arg(channelId));
-            std::string_view c, t, d;
-            bool hasC = false, hasT = false, hasS = false, hasE = false, hasD = false;
-            int64_t s = 0, en = 0;
-            bool bad = false;
-            // Walk the members once; a repeated member replaces the earlier one.
-            for (const dom::key_value_pair m : obj) {
-                const std::string_view k = m.key;
-                if (k.size() != 1)
-                    continue;
-                switch (k[0]) {
-                case 'c':
-                    hasC = !m.value.get_string().get(c);
-                    bad |= !hasC;
-                    break;
-                case 't':
-                    hasT = !m.value.get_string().get(t);
-                    bad |= !hasT;
-                    break;
-                case 's':
-                    hasS = !m.value.get_int64().get(s) && inDateRange(s);
-                    bad |= !hasS;
-                    break;
-                case 'e':
-                    hasE = !m.value.get_int64().get(en) && inDateRange(en);
-                    bad |= !hasE;
-                    break;
-                case 'd':
-                    if (m.value.is_null()) {
-                        hasD = false;
-                    } else {
-                        hasD = !m.value.get_string().get(d);
-                        bad |= !hasD;
-                    }
-                    break;
-                default:
-                    break;
-                }
-            }
-            if (bad || !hasC || !hasT || !hasS || !hasE)
-                return makeError(QStringLiteral("%1: programme invalide").arg(channelId));
-            EpgProgramme prog;
-            if (c == key) {
-                prog.channelId = channelId;
-            } else {
-                auto it = otherIds.find(std::string(c));
-                if (it == otherIds.end())
-                    it = otherIds.emplace(std::string(c), fromUtf8(c)).first;
-                prog.channelId = it->second;
-            }
-            prog.start = s;
-            prog.end = en;
-            prog.title = fromUtf8(t);
-            if (hasD)
-                prog.description = fromUtf8(d);
-            list.append(std::move(prog));
-        }
-        guide.insertOrReplace(channelId, std::move(list));
     }
-    skipSpace();
-    if (p != end)
-        return malformed(p);
-    return guide;
+    // Nothing but white space may follow.
+    for (;;) {
+        while (p < m_window.end() && isJsonSpace(*p))
+            ++p;
+        if (p < m_window.end())
+            return malformed(p);
+        if (!m_window.readMore(p)) {
+            if (!m_window.error().isEmpty())
+                return readFailure();
+            break;
+        }
+    }
+    return std::move(m_guide);
+}
+
+} // namespace
+
+Result<GuideMap> readEpgCacheFile(const QString &path, std::stop_token stop, qsizetype pieceBytes)
+{
+    // Read through QFile: file names with non-ASCII characters (a Windows user folder) open
+    // on every platform.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return makeError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    EpgCacheReader reader(path, file, std::move(stop), pieceBytes);
+    return reader.read();
 }
 
 } // namespace kelm

@@ -78,22 +78,29 @@ QFuture<XmltvParseOutcome> finishInWorker(QThreadPool *pool, std::shared_ptr<Str
     });
 }
 
-QFuture<Result<GuideMap>> readCacheInWorker(QString path)
+// The guide is read, and its lookup indexes built, on the worker: the UI thread only swaps
+// the published pointer. A stop request (the notifier going away) ends the read early.
+QFuture<Result<GuidePtr>> readCacheInWorker(QString path, std::stop_token stop)
 {
-    return QtConcurrent::run([path = std::move(path)]() -> Result<GuideMap> {
+    return QtConcurrent::run([path = std::move(path), stop = std::move(stop)]() -> Result<GuidePtr> {
         try {
-            return readEpgCacheFile(path);
+            Result<GuideMap> read = readEpgCacheFile(path, stop);
+            if (!read)
+                return read.error();
+            if (read->isEmpty())
+                return GuidePtr();
+            return GuidePtr(std::make_shared<const Guide>(std::move(read.value())));
         } catch (...) {
             return makeError(exceptionText(std::current_exception()));
         }
     });
 }
 
-QFuture<Result<void>> writeCacheInWorker(QString path, GuidePtr guide)
+QFuture<Result<void>> writeCacheInWorker(QString path, GuidePtr guide, std::stop_token stop)
 {
-    return QtConcurrent::run([path = std::move(path), guide = std::move(guide)]() -> Result<void> {
+    return QtConcurrent::run([path = std::move(path), guide = std::move(guide), stop = std::move(stop)]() -> Result<void> {
         try {
-            return writeEpgCacheFile(path, guide->map());
+            return writeEpgCacheFile(path, guide->map(), stop);
         } catch (...) {
             return makeError(exceptionText(std::current_exception()));
         }
@@ -116,6 +123,8 @@ EpgNotifier::EpgNotifier(QString dataFolder, Settings settings, const Clock &clo
 
 EpgNotifier::~EpgNotifier()
 {
+    // A cache read or write still under way ends at once: quitting never waits for a guide.
+    m_stop.request_stop();
     // Dropped with its holder too (a cleared cache refreshes the guide's provider).
     releaseInWorker(std::move(m_state.guide));
 }
@@ -136,7 +145,12 @@ void EpgNotifier::publish(GuideState state)
 
 void EpgNotifier::publishData(GuideMap map)
 {
-    publish({GuideState::Kind::Data, std::make_shared<const Guide>(std::move(map)), {}});
+    publishData(std::make_shared<const Guide>(std::move(map)));
+}
+
+void EpgNotifier::publishData(GuidePtr guide)
+{
+    publish({GuideState::Kind::Data, std::move(guide), {}});
 }
 
 void EpgNotifier::setBusy(bool busy)
@@ -150,7 +164,7 @@ void EpgNotifier::setBusy(bool busy)
 QCoro::Task<> EpgNotifier::updateEpg(QStringList urls)
 {
     if (urls.isEmpty()) {
-        publishData({});
+        publishData(GuideMap());
         co_return;
     }
     QPointer<EpgNotifier> self(this);
@@ -200,7 +214,7 @@ QCoro::Task<> EpgNotifier::refreshEpgSources(QStringList urls)
             qCWarning(lcCatalogue).noquote()
                 << QStringLiteral("⚠️ Aucun guide reçu, le guide actuel est conservé");
             if (!m_state.guide)
-                publishData({});
+                publishData(GuideMap());
         } else {
             publishData(std::move(combined));
             saveEpgCache(m_state.guide); // not awaited
@@ -209,7 +223,7 @@ QCoro::Task<> EpgNotifier::refreshEpgSources(QStringList urls)
         const QString why = exceptionText(std::current_exception());
         qCWarning(lcCatalogue).noquote() << QStringLiteral("❌ Erreur EPG Global: ") + why;
         if (self && !m_state.guide)
-            publishData({});
+            publishData(GuideMap());
     }
     if (self)
         setBusy(false);
@@ -282,13 +296,15 @@ QCoro::Task<bool> EpgNotifier::loadEpgCache()
     if (!QFile::exists(path))
         co_return false;
     QPointer<EpgNotifier> self(this);
-    QFuture<Result<GuideMap>> reading = readCacheInWorker(path);
-    Result<GuideMap> read = co_await reading;
+    QFuture<Result<GuidePtr>> reading = readCacheInWorker(path, m_stop.get_token());
+    Result<GuidePtr> read = co_await reading;
+    if (!self)
+        co_return false;
     if (!read) {
         qCWarning(lcCatalogue).noquote() << QStringLiteral("⚠️ Erreur lecture cache EPG: ") + read.errorMessage();
         co_return false;
     }
-    if (!self || read->isEmpty())
+    if (!*read)
         co_return false;
     publishData(std::move(read.value()));
     co_return true;
@@ -298,7 +314,7 @@ QCoro::Task<Result<void>> EpgNotifier::saveEpgCache(GuidePtr guide)
 {
     const QString path = cachePath();
     QPointer<EpgNotifier> self(this);
-    QFuture<Result<void>> writing = writeCacheInWorker(path, guide);
+    QFuture<Result<void>> writing = writeCacheInWorker(path, guide, m_stop.get_token());
     Result<void> written = co_await writing;
     if (!written) {
         qCWarning(lcCatalogue).noquote() << QStringLiteral("⚠️ Erreur sauvegarde cache: ") + written.errorMessage();

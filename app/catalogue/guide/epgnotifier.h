@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <memory>
+#include <stop_token>
 
 namespace kelm {
 
@@ -66,6 +67,7 @@ private:
     // does not read to its end, adds nothing.
     QCoro::Task<bool> downloadXmltv(QString url, GuideMap *combined);
     void publishData(GuideMap map);
+    void publishData(GuidePtr guide);
     void publish(GuideState state);
     void setBusy(bool busy);
 
@@ -76,6 +78,8 @@ private:
     bool m_busy = false;
     std::chrono::milliseconds m_idleTimeout{std::chrono::seconds(60)};
     qint64 m_maxDecompressed = GzipInflater::DefaultOutputLimit;
+    // Asked to stop when the notifier goes: the cache's workers end early.
+    std::stop_source m_stop;
 };
 
 } // namespace kelm

@@ -1,6 +1,7 @@
 #include "catalogue/guide/guide.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace kelm {
 
@@ -35,15 +36,12 @@ Guide::Guide(GuideMap map) : m_map(std::move(map))
 
     for (size_t i = 0; i < m_normalisedKeys.size(); ++i) {
         const std::u16string_view view(m_normalisedKeys[i]);
-        if (view.empty()) {
-            if (m_firstBlankKey < 0)
-                m_firstBlankKey = qsizetype(i);
-            continue;
-        }
+        if (view.empty())
+            continue; // a blank key names no channel
         if (m_normalisedFirst.emplace(view, qsizetype(i)).second)
             m_normalisedLengths.push_back(view.size());
     }
-    std::sort(m_normalisedLengths.begin(), m_normalisedLengths.end());
+    std::sort(m_normalisedLengths.begin(), m_normalisedLengths.end(), std::greater<>());
     m_normalisedLengths.erase(std::unique(m_normalisedLengths.begin(), m_normalisedLengths.end()),
                               m_normalisedLengths.end());
 }
@@ -53,23 +51,29 @@ qsizetype Guide::firstKeyIgnoringCase(const QString &id) const
     return m_lowerKeys.value(id.toLower(), -1);
 }
 
-qsizetype Guide::firstKeyInsideName(const QString &name) const
+qsizetype Guide::keyMatchingName(const QString &name) const
 {
     const QString norm = normalisedChannelKey(name);
     const std::u16string_view text(reinterpret_cast<const char16_t *>(norm.utf16()), size_t(norm.size()));
-    // Every substring of the name whose length some key has is a candidate; the earliest key
-    // in map order among the hits wins. A blank key occurs inside every name.
-    qsizetype best = m_firstBlankKey;
+    if (text.empty())
+        return -1;
+    if (const auto exact = m_normalisedFirst.find(text); exact != m_normalisedFirst.end())
+        return exact->second;
+    // Longest keys first: "Sport 12" inside "FR: Sport 12 HD" beats "Sport 1". Among keys of
+    // one length, the earliest in map order.
     for (const size_t length : m_normalisedLengths) {
-        if (length > text.size())
-            break;
+        if (length >= text.size())
+            continue;
+        qsizetype best = -1;
         for (size_t at = 0; at + length <= text.size(); ++at) {
             const auto it = m_normalisedFirst.find(text.substr(at, length));
             if (it != m_normalisedFirst.end() && (best < 0 || it->second < best))
                 best = it->second;
         }
+        if (best >= 0)
+            return best;
     }
-    return best;
+    return -1;
 }
 
 } // namespace kelm

@@ -23,9 +23,11 @@ public:
 
     // Position of the first key, in map order, equal to id once both are lower-cased; -1 if none.
     qsizetype firstKeyIgnoringCase(const QString &id) const;
-    // Position of the first key, in map order, whose lower-cased, trimmed form equals the
-    // lower-cased, trimmed name or occurs inside it; -1 if none.
-    qsizetype firstKeyInsideName(const QString &name) const;
+    // The key that names a channel called `name` (both lower-cased and trimmed): the first key,
+    // in map order, equal to the name; else, among the keys that occur inside the name, the
+    // longest (the first in map order among equally long ones); -1 if none. A key that is
+    // empty once trimmed never matches: "Sport 12" finds "Sport 12", not "Sport 1" or "".
+    qsizetype keyMatchingName(const QString &name) const;
 
 private:
     GuideMap m_map;
@@ -33,8 +35,7 @@ private:
     // Lower-cased trimmed keys -> first position; the views point into m_normalisedKeys.
     std::vector<std::u16string> m_normalisedKeys;
     std::unordered_map<std::u16string_view, qsizetype> m_normalisedFirst;
-    std::vector<size_t> m_normalisedLengths; // distinct non-zero lengths, ascending
-    qsizetype m_firstBlankKey = -1;           // a key that is empty once trimmed
+    std::vector<size_t> m_normalisedLengths; // distinct non-zero lengths, longest first
 };
 
 using GuidePtr = std::shared_ptr<const Guide>;

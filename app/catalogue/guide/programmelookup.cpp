@@ -5,24 +5,34 @@
 
 namespace kelm {
 
-ProgrammeList programmesForEpgId(const Guide &guide, const std::optional<QString> &epgId)
+qsizetype guideKeyOfEpgId(const Guide &guide, const std::optional<QString> &epgId)
 {
     if (!epgId)
-        return {};
-    if (const ProgrammeList *exact = guide.map().find(*epgId))
-        return *exact;
-    const qsizetype at = guide.firstKeyIgnoringCase(*epgId);
+        return -1;
+    const qsizetype exact = guide.map().indexOf(*epgId);
+    return exact >= 0 ? exact : guide.firstKeyIgnoringCase(*epgId);
+}
+
+ProgrammeList programmesForEpgId(const Guide &guide, const std::optional<QString> &epgId)
+{
+    const qsizetype at = guideKeyOfEpgId(guide, epgId);
     return at < 0 ? ProgrammeList() : guide.map().at(at).programmes;
+}
+
+const ProgrammeList *nowPlayingListOf(const Guide &guide, const ContentItem &item)
+{
+    if (item.epgId)
+        if (const ProgrammeList *exact = guide.map().find(*item.epgId))
+            return exact;
+    if (item.name.isEmpty())
+        return nullptr;
+    const qsizetype at = guide.keyMatchingName(item.name);
+    return at < 0 ? nullptr : &guide.map().at(at).programmes;
 }
 
 std::optional<EpgProgramme> currentProgrammeOf(const Guide &guide, const ContentItem &item, qint64 nowMs)
 {
-    const ProgrammeList *list = item.epgId ? guide.map().find(*item.epgId) : nullptr;
-    if (!list && !item.name.isEmpty()) {
-        const qsizetype at = guide.firstKeyInsideName(item.name);
-        if (at >= 0)
-            list = &guide.map().at(at).programmes;
-    }
+    const ProgrammeList *list = nowPlayingListOf(guide, item);
     if (!list)
         return std::nullopt;
     for (const EpgProgramme &p : *list)
@@ -41,6 +51,20 @@ std::optional<EpgProgramme> currentProgrammeFor(const GuideState &state, const C
     if (state.kind != GuideState::Kind::Data || !state.guide)
         return std::nullopt;
     return currentProgrammeOf(*state.guide, item, clock);
+}
+
+std::optional<qint64> nextProgrammeChange(const ProgrammeList &programmes, qint64 nowMs)
+{
+    std::optional<qint64> next;
+    const auto consider = [&](qint64 t) {
+        if (t > nowMs && (!next || t < *next))
+            next = t;
+    };
+    for (const EpgProgramme &p : programmes) {
+        consider(p.start);
+        consider(p.end);
+    }
+    return next;
 }
 
 } // namespace kelm

@@ -383,6 +383,7 @@ struct XmltvStreamParser::Impl {
         bool openEnded = false; // no stop: ends where the channel's next programme starts
         std::string channel;
         qint64 start = 0;
+        std::optional<qint16> startOffset;
         qint64 stop = 0;
         bool titleSeen = false;
         int titleDepth = 0; // depth of the title element while its text is being collected
@@ -464,13 +465,13 @@ struct XmltvStreamParser::Impl {
     void flushRun();
     EpgProgramme &lastOf(qsizetype slot);
     QString text(const std::string &utf8);
-    std::optional<qint64> attributeTime(std::string_view value)
+    std::optional<XmltvTime> attributeTime(std::string_view value)
     {
         if (isPlainAttribute(value))
-            return parseXmltvTime(value);
+            return parseXmltvTimeWithOffset(value);
         scratch.clear();
         appendText<TextKind::Attribute>(scratch, value.data(), value.data() + value.size());
-        return parseXmltvTime(std::string_view(scratch));
+        return parseXmltvTimeWithOffset(std::string_view(scratch));
     }
 };
 
@@ -536,6 +537,7 @@ void XmltvStreamParser::Impl::emitProgramme(Frame &f)
     p.channelId = entry.channelId;
     p.start = f.start;
     p.end = f.stop;
+    p.startOffsetMinutes = f.startOffset;
     p.title = f.titleSeen ? text(f.title) : QStringLiteral("Programme");
     if (f.descSeen)
         p.description = text(f.desc);
@@ -818,13 +820,14 @@ XmltvStreamParser::Impl::Step XmltvStreamParser::Impl::startTag(const char *&p, 
             else
                 appendText<TextKind::Attribute>(f.channel, channel.data(), channel.data() + channel.size());
             if (const auto s = attributeTime(start)) {
-                f.start = *s;
+                f.start = s->ms;
+                f.startOffset = s->offsetMinutes;
                 f.startOk = true;
                 if (!hasStop) {
                     f.openEnded = f.valid = true;
                 } else {
                     if (const auto e = attributeTime(stop)) {
-                        f.stop = *e;
+                        f.stop = e->ms;
                         f.valid = true;
                     }
                 }

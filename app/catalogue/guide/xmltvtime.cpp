@@ -19,7 +19,7 @@ inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
 // "YYYYMMDDhhmm" or "YYYYMMDDhhmmss", then an optional offset.
 template <typename Char>
-std::optional<qint64> parseTime(const Char *s, qsizetype n)
+std::optional<XmltvTime> parseTime(const Char *s, qsizetype n)
 {
     if (n < 12)
         return std::nullopt;
@@ -61,6 +61,7 @@ std::optional<qint64> parseTime(const Char *s, qsizetype n)
         days = daysFromCivil(year, month, 1) + day - 1;
     }
     qint64 seconds = days * 86400 + hour * 3600 + minute * 60 + second;
+    std::optional<qint16> offset;
 
     // Offset: optional spaces, a sign and four digits (a colon between hours and minutes
     // is tolerated). Anything else after the digits is ignored.
@@ -83,19 +84,27 @@ std::optional<qint64> parseTime(const Char *s, qsizetype n)
         if (got == 4) {
             const int offsetMinutes = (digits[0] * 10 + digits[1]) * 60 + digits[2] * 10 + digits[3];
             seconds -= sign * offsetMinutes * 60;
+            offset = qint16(sign * offsetMinutes);
         }
     }
-    return seconds * 1000;
+    return XmltvTime{seconds * 1000, offset};
 }
 
 } // namespace
 
 std::optional<qint64> parseXmltvTime(QStringView text)
 {
-    return parseTime(text.utf16(), text.size());
+    const std::optional<XmltvTime> t = parseTime(text.utf16(), text.size());
+    return t ? std::optional(t->ms) : std::nullopt;
 }
 
 std::optional<qint64> parseXmltvTime(std::string_view text)
+{
+    const std::optional<XmltvTime> t = parseTime(text.data(), qsizetype(text.size()));
+    return t ? std::optional(t->ms) : std::nullopt;
+}
+
+std::optional<XmltvTime> parseXmltvTimeWithOffset(std::string_view text)
 {
     return parseTime(text.data(), qsizetype(text.size()));
 }

@@ -14,4 +14,12 @@ namespace kelm {
 std::optional<qint64> parseXmltvTime(QStringView text);
 std::optional<qint64> parseXmltvTime(std::string_view text);
 
+// The same instant with the offset the text wrote, in minutes east of UTC (none when it wrote
+// none): a panel's own guide tells its wall time this way.
+struct XmltvTime {
+    qint64 ms = 0;
+    std::optional<qint16> offsetMinutes;
+};
+std::optional<XmltvTime> parseXmltvTimeWithOffset(std::string_view text);
+
 } // namespace kelm

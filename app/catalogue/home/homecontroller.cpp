@@ -4,6 +4,7 @@
 #include "catalogue/home/homestartup.h"
 #include "catalogue/home/itemdetails.h"
 #include "catalogue/logging.h"
+#include "catalogue/m3u/filteredexport.h"
 #include "catalogue/m3u/m3uwriter.h"
 #include "catalogue/views/categorytexts.h"
 #include "catalogue/views/contentlanguage.h"
@@ -12,7 +13,6 @@
 #include "catalogue/views/hiddengroups.h"
 #include "catalogue/views/homerows.h"
 #include "catalogue/views/selectedcategory.h"
-#include "catalogue/views/unlockedcatalogue.h"
 #include "catalogue/views/visibleitems.h"
 #include "core/accounts/filedialogs.h"
 #include "core/accounts/quickfiledialogs.h"
@@ -227,7 +227,7 @@ void HomeController::openContentItem(const ContentItemPtr &item, int index, Cont
         toggleItemSelection(item->id);
         return;
     }
-    if (isFilmLike(*item)) {
+    if (isFilmLike(item->kind())) {
         itemDetails().showItemDetails(item, index, std::move(list));
         return;
     }
@@ -403,16 +403,7 @@ QCoro::Task<> HomeController::exportFilteredM3uTask()
         co_return;
     QPointer<HomeController> self(this);
     StateContainer &c = *m_container;
-    ContentList items;
-    Result<ContentListNotifier *> content = c.read(contentListProvider);
-    // What the parental lock keeps out does not leave the app in a playlist either.
-    Result<ComputedHolder<CatalogueIndex> *> unlocked = c.read(unlockedCatalogueProvider);
-    if (content && (*content)->value().hasData() && unlocked) {
-        const QStringList hiddenGroups = c.get(hiddenGroupsProvider).value();
-        const QStringList hiddenIds = c.get(hiddenChannelsProvider).value();
-        items = itemsForM3uExport((*unlocked)->value().items(), QSet<QString>(hiddenGroups.begin(), hiddenGroups.end()),
-                                  QSet<QString>(hiddenIds.begin(), hiddenIds.end()));
-    }
+    const ContentList items = filteredExportItems(c);
     if (items.empty()) {
         navigator().showMessage(m3uExportNothingMessage(), MessageKind::Info);
         co_return;

@@ -36,10 +36,4 @@ void installItemDetails(std::shared_ptr<ItemDetails> details)
     installed() = std::move(details);
 }
 
-bool isFilmLike(const ContentItem &item)
-{
-    const QString type = item.extra.text(u"type");
-    return type == u"movie" || type == u"vod" || type == u"series";
-}
-
 } // namespace kelm

@@ -6,7 +6,7 @@
 
 namespace kelm {
 
-// Where a film-like item (type "movie", "vod" or "series") opens from a catalogue screen: the
+// Where a film-like item (isFilmLike: a film or a series) opens from a catalogue screen: the
 // film details dialog, whose play action then opens the player on `list` at `index`.
 // Until a details dialog is installed, the item plays at once.
 class ItemDetails {
@@ -19,8 +19,5 @@ public:
 ItemDetails &itemDetails();
 // Replaces the installed details; null puts the playing one back.
 void installItemDetails(std::shared_ptr<ItemDetails> details);
-
-// Film-like: opens its details rather than playing at once.
-bool isFilmLike(const ContentItem &item);
 
 } // namespace kelm

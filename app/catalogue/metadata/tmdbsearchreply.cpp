@@ -1,6 +1,6 @@
 #include "catalogue/metadata/tmdbsearchreply.h"
 
-#include <QStringDecoder>
+#include "core/http/replytext.h"
 
 #include <nlohmann/json.hpp>
 
@@ -9,33 +9,6 @@ namespace kelm {
 namespace {
 
 using Json = nlohmann::json;
-
-QByteArray charsetOf(const QByteArray &contentType)
-{
-    for (QByteArray part : contentType.split(';')) {
-        part = part.trimmed();
-        if (part.toLower().startsWith("charset=")) {
-            QByteArray name = part.mid(8).trimmed();
-            if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
-                name = name.mid(1, name.size() - 2);
-            return name;
-        }
-    }
-    return {};
-}
-
-// The body as clean UTF-8: decoded in the declared charset, invalid sequences replaced,
-// so the JSON reader never sees broken bytes.
-QByteArray bodyAsUtf8(const QByteArray &body, const QByteArray &contentType)
-{
-    const QByteArray charset = charsetOf(contentType);
-    if (!charset.isEmpty()) {
-        QStringDecoder decoder(charset.constData());
-        if (decoder.isValid())
-            return QString(decoder.decode(body)).toUtf8();
-    }
-    return QString::fromUtf8(body).toUtf8();
-}
 
 // A string member, or none when it is absent, null or not a string.
 std::optional<QString> textMember(const Json &object, const char *key)
@@ -83,7 +56,7 @@ Result<std::optional<TmdbResult>> parseTmdbSearchReply(const QByteArray &body,
                                                        const QString &callerText,
                                                        const QString &imageBase)
 {
-    const QByteArray utf8 = bodyAsUtf8(body, contentType);
+    const QByteArray utf8 = replyText(body, contentType, UndeclaredText::Utf8).toUtf8();
     const Json doc = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
     if (doc.is_discarded())
         return makeError(QStringLiteral("réponse JSON illisible"));

@@ -328,8 +328,9 @@ void ContentItemModel::setProgress(const QHash<QString, qreal> &progressById)
 void ContentItemModel::updatePosterStyle()
 {
     const ContentItemPtr first = m_rows->empty() ? nullptr : m_rows->front();
-    const QString type = first ? first->type() : QString();
-    const bool poster = type == u"movie" || type == u"series";
+    // The first item decides for the whole grid.
+    const ItemKind kind = first ? first->kind() : ItemKind::Other;
+    const bool poster = kind == ItemKind::Series || (kind == ItemKind::Film && !isOlderFilmSpelling(first->extra));
     if (poster == m_posterStyle)
         return;
     m_posterStyle = poster;

@@ -50,6 +50,17 @@ SourceKind sourceKindOf(const Profile &profile);
 // The source of a Profile, chosen here and nowhere else; null for SourceKind::None.
 std::unique_ptr<CatalogueSource> makeCatalogueSource(const Profile &profile, const SourceContext &context);
 
+// The two loads of the settings that are no account, chosen here too.
+// The rescue playlist (m3u_url) replaces the whole catalogue when loaded on its own. Only an
+// address is downloaded: any other value, a file path included, is nothing to load (null).
+// Its items' ids are scoped by the address.
+SourceKind rescuePlaylistKindOf(const QString &address);
+std::unique_ptr<CatalogueSource> makeRescuePlaylistSource(const QString &address, const SourceContext &context);
+// The local media folder (local_media_path) added to every load of accounts: always scanned as
+// a folder, so a missing one gives no items rather than an error; null when it is empty. Its
+// items' ids are scoped by the folder.
+std::unique_ptr<CatalogueSource> makeLocalMediaSource(const QString &folder, const SourceContext &context);
+
 // An account's items from its own source: the one entry every per-account loader uses
 // (profile activation, the multi-view's loader). An account with nothing to load gives an
 // empty list; a failing source gives its error.

@@ -18,12 +18,7 @@ ItemFacts itemFacts(const ContentItem &item)
         else if (QStringView(key) == kIsLocal)
             facts.local = value.isBool() && value.toBool();
     }
-    if (!type || type->isNull())
-        facts.kind = ItemKind::Live;
-    else if (const QString *text = type->as<QString>())
-        facts.kind = itemKindFromText(*text);
-    else
-        facts.kind = ItemKind::Other;
+    facts.kind = itemKindOfType(type);
     return facts;
 }
 

@@ -33,6 +33,9 @@ public:
     explicit CatalogueIndex(std::shared_ptr<const ContentList> items);
 
     const ContentList &items() const;
+    // The list itself, shared (null without data): lets a view hand out items that keep the
+    // whole list alive instead of each its own.
+    const std::shared_ptr<const ContentList> &sharedItems() const { return m_items; }
     int size() const { return int(m_facts.size()); }
     bool isEmpty() const { return m_facts.empty(); }
 

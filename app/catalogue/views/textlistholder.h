@@ -2,6 +2,7 @@
 
 #include "core/state/statecontainer.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -47,5 +48,16 @@ private:
     TextListStorage m_storage;
     QString m_profileKey;
 };
+
+// The list a text-list provider holds, as a set; empty when its holder cannot be made.
+template <typename H>
+QSet<QString> heldTextSet(StateContainer &container, const Provider<H> &provider)
+{
+    Result<H *> holder = container.read(provider);
+    if (!holder)
+        return {};
+    const QStringList &list = (*holder)->value();
+    return QSet<QString>(list.cbegin(), list.cend());
+}
 
 } // namespace kelm

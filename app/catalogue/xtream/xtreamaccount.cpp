@@ -51,4 +51,11 @@ std::optional<XtreamAccount> itemXtreamAccount(const ContentItem &item)
     return XtreamAccount{host, item.extra.text(u"account_user"), item.extra.text(u"account_pass")};
 }
 
+Result<std::optional<XtreamAccount>> xtreamAccountForItem(const ContentItem &item, const Settings &settings)
+{
+    if (std::optional<XtreamAccount> own = itemXtreamAccount(item))
+        return own;
+    return legacyXtreamAccount(settings);
+}
+
 } // namespace kelm

@@ -36,4 +36,9 @@ Result<std::optional<XtreamAccount>> legacyXtreamAccount(const Settings &setting
 // form), account_user and account_pass. None when the item carries no server.
 std::optional<XtreamAccount> itemXtreamAccount(const ContentItem &item);
 
+// The account to ask about an item: its own (itemXtreamAccount), so that a channel of one
+// account never goes to another account's server; the settings' account (legacyXtreamAccount)
+// for items that carry none, with its error.
+Result<std::optional<XtreamAccount>> xtreamAccountForItem(const ContentItem &item, const Settings &settings);
+
 } // namespace kelm

@@ -164,9 +164,10 @@ Result<XtreamApi> XtreamApi::fromSettings(const Settings &settings, XtreamApiOpt
 
 Result<XtreamApi> XtreamApi::forItem(const ContentItem &item, const Settings &settings, XtreamApiOptions options)
 {
-    if (std::optional<XtreamAccount> own = itemXtreamAccount(item))
-        return XtreamApi(std::move(own), std::move(options));
-    return fromSettings(settings, std::move(options));
+    Result<std::optional<XtreamAccount>> account = xtreamAccountForItem(item, settings);
+    if (!account)
+        return account.error();
+    return XtreamApi(std::move(account.value()), std::move(options));
 }
 
 QCoro::Task<std::optional<QJsonValue>> XtreamApi::xtreamGetJson(QString url, int attempts) const

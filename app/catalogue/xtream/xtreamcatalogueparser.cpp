@@ -117,7 +117,7 @@ Raw readRaw(dom::element value)
 // The fields of a stream entry that any kind reads.
 struct Entry {
     Raw streamId, seriesId, name, categoryId, streamIcon, cover, epgChannelId, tvArchive,
-        containerExtension, rating, year, plot, description, info, releaseDate;
+        tvArchiveDuration, containerExtension, rating, year, plot, description, info, releaseDate;
 };
 
 // Maps a key to the slot it fills for this kind, or nullptr for keys nobody reads.
@@ -153,7 +153,9 @@ Raw *slotFor(Entry &e, std::string_view key, XtreamKind kind)
     case 14:
         return live && key == "epg_channel_id" ? &e.epgChannelId : nullptr;
     case 19:
-        return movie && key == "container_extension" ? &e.containerExtension : nullptr;
+        if (key == "container_extension") return movie ? &e.containerExtension : nullptr;
+        if (key == "tv_archive_duration") return live ? &e.tvArchiveDuration : nullptr;
+        return nullptr;
     default:
         return nullptr;
     }
@@ -195,6 +197,7 @@ struct ItemContext {
     const QString kProfile = QStringLiteral("profile_id");
     const QString kOriginal = QStringLiteral("original_id");
     const QString kTvArchive = QStringLiteral("tv_archive");
+    const QString kTvArchiveDuration = QStringLiteral("tv_archive_duration");
     const QString kEpgId = QStringLiteral("epgId");
     const QString kRating = QStringLiteral("rating");
     const QString kYear = QStringLiteral("year");
@@ -265,9 +268,9 @@ ContentItemPtr buildItem(const Entry &e, const ItemContext &ctx, const XtreamCat
     const qsizetype idSize = qsizetype(serverId->size());
     memory.texts.reserve(ctx.idPrefix.size() + 2 * (idSize + 1) + roomFor(name) + roomFor(logo) + roomFor(epgId)
                          + ctx.urlPrefix.size() + 3 * idSize + 3 * roomFor(extension) + 5
-                         + (live ? 0 : roomFor(plot) + roomFor(e.rating) + roomFor(year)));
+                         + (live ? roomFor(e.tvArchiveDuration) : roomFor(plot) + roomFor(e.rating) + roomFor(year)));
 
-    auto item = memory.items.makeItem(live ? 8 : 9); // the extra entries below
+    auto item = memory.items.makeItem(9); // the extra entries below, at most
     const QString originalId = arenaText(memory.texts, *serverId);
     item->id = memory.texts.addJoined({ctx.idPrefix, originalId});
     if (name)
@@ -296,6 +299,9 @@ ContentItemPtr buildItem(const Entry &e, const ItemContext &ctx, const XtreamCat
             item->epgId = arenaText(memory.texts, *epgId);
         extra.append(ctx.kTvArchive, toBoxValue(e.tvArchive));
         extra.append(ctx.kEpgId, item->epgId ? BoxValue(*item->epgId) : BoxValue());
+        // How many days back the server keeps; replays older than that are never asked for.
+        if (e.tvArchiveDuration.isValue())
+            extra.append(ctx.kTvArchiveDuration, arenaBoxValue(memory.texts, e.tvArchiveDuration));
         break;
     case XtreamKind::Movie:
         item->url = memory.texts.addJoined(

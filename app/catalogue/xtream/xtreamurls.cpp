@@ -2,6 +2,8 @@
 
 #include "core/records/contentitem.h"
 
+#include <algorithm>
+
 namespace kelm {
 
 namespace {
@@ -35,6 +37,18 @@ QString join(std::initializer_list<QStringView> parts)
     for (QStringView p : parts)
         out.append(p);
     return out;
+}
+
+bool isPlainExtension(const QString &extension)
+{
+    if (extension.isEmpty())
+        return false;
+    for (QChar c : extension) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')))
+            return false;
+    }
+    return true;
 }
 
 QString streamPath(const XtreamAccount &account, QStringView kind)
@@ -74,6 +88,12 @@ QString encodeXtreamComponent(const QString &value)
     return out;
 }
 
+QString xtreamAccountInfoUrl(const XtreamAccount &account)
+{
+    return join({account.host, u"/player_api.php?username=", encodeXtreamComponent(account.user),
+                 u"&password=", encodeXtreamComponent(account.pass)});
+}
+
 QString xtreamApiUrl(const XtreamAccount &account, const QString &action)
 {
     return join({account.host, u"/player_api.php?username=", encodeXtreamComponent(account.user),
@@ -109,13 +129,21 @@ QString xtreamEpisodeUrl(const XtreamAccount &account, const QString &episodeId,
                          const QString &containerExtension)
 {
     return join({streamPath(account, u"series"), encodeXtreamComponent(episodeId), u".",
-                 withExtension(containerExtension)});
+                 isPlainExtension(containerExtension) ? containerExtension : QStringLiteral("mp4")});
 }
 
 QString xtreamXmltvUrl(const XtreamAccount &account)
 {
     return join({account.host, u"/xmltv.php?username=", encodeXtreamComponent(account.user),
                  u"&password=", encodeXtreamComponent(account.pass)});
+}
+
+QString timeshiftExtension(const QString &format)
+{
+    const bool plain = !format.isEmpty() && std::all_of(format.begin(), format.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    });
+    return plain ? format : QStringLiteral("ts");
 }
 
 QString xtreamTimeshiftUrl(const XtreamAccount &account, const QDateTime &start,
@@ -125,7 +153,7 @@ QString xtreamTimeshiftUrl(const XtreamAccount &account, const QDateTime &start,
     const qint64 minutes = (end.toMSecsSinceEpoch() - start.toMSecsSinceEpoch()) / 60000;
     return join({streamPath(account, u"timeshift"), QString::number(minutes), u"/",
                  start.toString(QStringLiteral("yyyy-MM-dd:HH-mm")), u"/",
-                 encodeXtreamComponent(streamId), u".", encodeXtreamComponent(extension)});
+                 encodeXtreamComponent(streamId), u".", timeshiftExtension(extension)});
 }
 
 QString xtreamServerStreamId(const ContentItem &item)

@@ -6,6 +6,7 @@
 #include "core/accounts/profileactivation.h"
 #include "core/navigation/navigator.h"
 #include "playback/engine/mediaengine.h"
+#include "recording/recordinglifecycle.h"
 #include "shell/update/updatechecknotifier.h"
 
 namespace kelm {
@@ -15,8 +16,9 @@ namespace {
 // What the composition installed; taking it down puts the core's stand-ins back.
 struct Composition {
     std::shared_ptr<AppNavigator> navigator = std::make_shared<AppNavigator>(nullptr);
+    StateContainer &container;
 
-    explicit Composition(StateContainer &container)
+    explicit Composition(StateContainer &c) : container(c)
     {
         // Every start opens with the intro, which then gives way to the account choice.
         navigator->start({QStringLiteral("Kelm.Shell"), QStringLiteral("IntroScreen"), {}});
@@ -25,9 +27,11 @@ struct Composition {
         installProfileActivation(homeActivation(container));
         // Beside each home screen's start-up, the update check (not forced).
         installHomeFirstFrameHook([](StateContainer &c) { checkForUpdate(c, false); });
+        startRecordingHolders(container);
     }
     ~Composition()
     {
+        finishRecordingWork(container);
         installHomeFirstFrameHook(nullptr);
         installProfileActivation(nullptr);
         installNavigator(nullptr);

@@ -127,6 +127,15 @@ HttpOptions httpProfileOptions(HttpProfile profile)
         // It also bounds a server that accepts the request and then never answers.
         options.idleTimeout = 45s;
         break;
+    case HttpProfile::SeriesPage:
+        // One try; the whole request, body included, within 45 s, so a page never spins on.
+        options.headers = {{"User-Agent", StreamUserAgent}};
+        options.connectTimeout = 45s;
+        options.idleTimeout = 45s;
+        options.totalTimeout = 45s;
+        // A long series is a few hundred kilobytes.
+        options.maxBodyBytes = qint64(64) << 20;
+        break;
     case HttpProfile::Playlist:
         // The platform's default headers. A parsed entry takes about three times its bytes;
         // the biggest provider lists are a few tens of MB.
@@ -157,6 +166,14 @@ HttpOptions httpProfileOptions(HttpProfile profile)
         break;
     }
     return options;
+}
+
+QByteArray httpProfileUserAgent(HttpProfile profile)
+{
+    for (const auto &[name, value] : httpProfileOptions(profile).headers)
+        if (name.compare("User-Agent", Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
 }
 
 QNetworkAccessManager *sharedHttpClient(HttpProfile profile)

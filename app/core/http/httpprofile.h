@@ -19,6 +19,7 @@ namespace kelm {
 enum class HttpProfile {
     Catalogue, // Xtream category and stream lists
     PlayerApi, // Xtream series information and archive tables (retried, one connection each)
+    SeriesPage, // the series page's own series information request (one try, the stream user agent)
     Playlist,  // M3U playlist downloads
     Guide,     // XMLTV guide downloads
     Streams,   // media the player, the recorder and the downloads open
@@ -49,6 +50,10 @@ QNetworkAccessManager *createHttpClient(HttpProfile profile, QObject *parent = n
 // application itself never calls this.
 QNetworkAccessManager *createHttpClient(HttpProfile profile, QObject *parent,
                                         const QList<QSslCertificate> &extraAuthorities);
+
+// The User-Agent header a profile's requests carry; empty for a profile that sends the
+// platform's own. The media engine sends that of Streams.
+QByteArray httpProfileUserAgent(HttpProfile profile);
 
 // One GET through the profile's shared client with the profile's options.
 QCoro::Task<Result<HttpResponse>> httpGet(HttpProfile profile, QUrl url);

@@ -14,14 +14,6 @@ namespace {
 
 const char *const kWatchName = "kelmMouseActions";
 
-const KeyMapping &currentMapping()
-{
-    static const KeyMapping defaults = defaultKeyBindings();
-    if (StateContainer *container = StateContainer::current())
-        return container->get(keyMappingProvider).value();
-    return defaults;
-}
-
 class MouseActionWatch final : public QObject {
 public:
     explicit MouseActionWatch(QQuickWindow *window) : QObject(window), m_window(window)
@@ -106,7 +98,7 @@ bool invokeMouseBoundAction(QQuickWindow *window, int code)
 {
     if (!window)
         return false;
-    const std::optional<AppAction> action = mouseBoundAction(currentMapping(), code);
+    const std::optional<AppAction> action = mouseBoundAction(currentKeyMapping(), code);
     if (!action)
         return false;
     QQuickItem *from = window->activeFocusItem() ? window->activeFocusItem() : window->contentItem();

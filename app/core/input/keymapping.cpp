@@ -116,4 +116,12 @@ const Provider<KeyMappingNotifier> keyMappingProvider{
         return notifier;
     }};
 
+KeyMapping currentKeyMapping()
+{
+    if (StateContainer *container = StateContainer::current())
+        if (Result<KeyMappingNotifier *> holder = container->read(keyMappingProvider))
+            return (*holder)->value();
+    return defaultKeyBindings();
+}
+
 } // namespace kelm

@@ -76,4 +76,8 @@ private:
 
 extern const Provider<KeyMappingNotifier> keyMappingProvider;
 
+// The mapping of the process's state container, or the defaults where there is none (a pop-out
+// window, a test without one).
+KeyMapping currentKeyMapping();
+
 } // namespace kelm

@@ -17,8 +17,18 @@ struct EpgProgramme {
     qint64 end = 0;
     QString title;
     std::optional<QString> description;
+    // The start's UTC offset in minutes as the guide wrote it; none when it wrote none (and
+    // for programmes read back from the guide cache, which keeps instants only). A replay
+    // asks a panel that names no time zone for its wall time through it.
+    std::optional<qint16> startOffsetMinutes;
 
-    friend bool operator==(const EpgProgramme &, const EpgProgramme &) = default;
+    // The same programme at the same instants, however the guide wrote them: a guide read back
+    // from the cache equals the guide it was written from.
+    friend bool operator==(const EpgProgramme &a, const EpgProgramme &b)
+    {
+        return a.channelId == b.channelId && a.start == b.start && a.end == b.end && a.title == b.title
+            && a.description == b.description;
+    }
 };
 
 } // namespace kelm

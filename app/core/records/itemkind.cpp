@@ -23,12 +23,23 @@ ItemKind itemKindFromText(QStringView type)
 
 ItemKind itemKindOf(const ExtraMap &extra)
 {
-    const BoxValue *type = extra.find(u"type");
+    return itemKindOfType(extra.find(u"type"));
+}
+
+ItemKind itemKindOfType(const BoxValue *type)
+{
     if (!type || type->isNull())
         return ItemKind::Live;
     if (const QString *text = type->as<QString>())
         return itemKindFromText(*text);
     return ItemKind::Other;
+}
+
+bool isOlderFilmSpelling(const ExtraMap &extra)
+{
+    const BoxValue *type = extra.find(u"type");
+    const QString *text = type ? type->as<QString>() : nullptr;
+    return text && *text == u"vod";
 }
 
 QString itemKindText(ItemKind kind)

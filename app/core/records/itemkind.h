@@ -23,7 +23,12 @@ enum class ItemKind : quint8 {
 };
 
 ItemKind itemKindOf(const ExtraMap &extra);
+// The kind a stored "type" value names; null for an item without one.
+ItemKind itemKindOfType(const BoxValue *type);
 ItemKind itemKindFromText(QStringView type);
+// A film whose "type" is spelt "vod". It is a film everywhere, except for the category grid,
+// which chooses poster tiles by the current spelling only.
+bool isOlderFilmSpelling(const ExtraMap &extra);
 // The text stored in extra "type" for a kind ("movie" for Film); empty for Other.
 QString itemKindText(ItemKind kind);
 

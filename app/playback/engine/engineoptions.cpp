@@ -1,5 +1,6 @@
 #include "playback/engine/engineoptions.h"
 
+#include "core/http/httpprofile.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
 
@@ -86,6 +87,11 @@ QString systemCaBundle(EnginePlatform platform, bool (*exists)(const QString &pa
     return {};
 }
 
+QString engineUserAgent()
+{
+    return QString::fromLatin1(httpProfileUserAgent(HttpProfile::Streams));
+}
+
 EngineSettings baseEngineOptions(EnginePlatform platform, const QString &caBundle)
 {
     EngineSettings options = {
@@ -158,7 +164,7 @@ EngineSettings streamProperties(const StreamEngineSettings &settings, bool seeka
     const QString no = QStringLiteral("no");
     const QString yes = QStringLiteral("yes");
     EngineSettings p = {
-        {QStringLiteral("user-agent"), EngineUserAgent},
+        {QStringLiteral("user-agent"), engineUserAgent()},
         {QStringLiteral("network-timeout"), QStringLiteral("20")},
         {QStringLiteral("cache"), yes},
         {QStringLiteral("cache-secs"), QStringLiteral("10")},

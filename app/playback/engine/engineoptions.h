@@ -79,7 +79,8 @@ QString streamInfoProbe(bool live, bool atPosition, bool recording);
 // or when none is found.
 QString systemCaBundle(EnginePlatform platform, bool (*exists)(const QString &path));
 
-inline const QString EngineUserAgent = QStringLiteral("ZUZI Dederari Doz");
+// The User-Agent of every stream the engine opens: the HTTP policy's one for streams.
+QString engineUserAgent();
 inline const QString EngineTitle = QStringLiteral("KELM PRO");
 
 // Options every engine player of the application is created with, whatever it plays:

@@ -82,7 +82,7 @@ StreamRequest prepareStreamRequest(const QString &url, const StreamHeaders &item
                                    const FileExists &exists)
 {
     StreamRequest request;
-    request.userAgent = itemHeaders.userAgent.isEmpty() ? EngineUserAgent : itemHeaders.userAgent;
+    request.userAgent = itemHeaders.userAgent.isEmpty() ? engineUserAgent() : itemHeaders.userAgent;
     request.referrer = itemHeaders.referrer;
 
     QString address = url;

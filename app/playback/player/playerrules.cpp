@@ -13,33 +13,40 @@ bool isLocalItem(const ContentItem &item)
     return item.url.startsWith(QLatin1String("file")) || item.extra.isTrue(u"is_local");
 }
 
+// Films as the player's rules name them: "movie" only. The older spelling "vod", which no
+// source writes, keeps the channel rules here (a fresh address, the layout of its list).
+bool isPlayerFilm(const ContentItem &item)
+{
+    return item.kind() == ItemKind::Film && item.extra.text(u"type") != u"vod";
+}
+
+// A type written out as "live", as opposed to no type at all.
+bool isTypedLive(const ContentItem &item)
+{
+    return item.kind() == ItemKind::Live && item.extra.find(u"type") != nullptr;
+}
+
 } // namespace
 
 QString playUrlFor(const ContentItem &item, PlayUrlMoment moment, qint64 nowMs)
 {
     if (isLocalItem(item))
         return item.url;
-    if (moment == PlayUrlMoment::Opening) {
-        const QString type = item.extra.text(u"type");
-        if (type == QLatin1String("series_episode") || type == QLatin1String("movie"))
-            return item.url;
-    }
+    if (moment == PlayUrlMoment::Opening && (item.kind() == ItemKind::Episode || isPlayerFilm(item)))
+        return item.url;
     return withReloadParameter(item.url, nowMs);
 }
 
 bool isLivePlayerItem(const ContentItem &item)
 {
-    const BoxValue *type = item.extra.find(u"type");
-    const bool liveType = !type || (type->isText() && type->toText() == QLatin1String("live"));
-    return liveType && !item.extra.isTrue(u"is_replay");
+    return isLiveKind(item.kind()) && !item.extra.isTrue(u"is_replay");
 }
 
 bool isVodLayout(const ContentItem &item, int count)
 {
-    const QString type = item.extra.text(u"type");
-    if (type == QLatin1String("movie") || type == QLatin1String("series_episode") || item.extra.isTrue(u"is_replay"))
+    if (isPlayerFilm(item) || item.kind() == ItemKind::Episode || item.extra.isTrue(u"is_replay"))
         return true;
-    return count >= 2 && type != QLatin1String("live");
+    return count >= 2 && !isTypedLive(item);
 }
 
 QString cleanStreamName(const QString &name)
@@ -64,6 +71,23 @@ QString cleanStreamName(const QString &name)
     s = s.trimmed();
     s.replace(spaces, QStringLiteral(" "));
     return s.trimmed();
+}
+
+BackupSource findBackupSource(const ContentItem &current, const ContentList &list, const ContentList &catalogue,
+                              const QSet<QString> &tried)
+{
+    const QString key = cleanStreamName(current.name);
+    const auto isCandidate = [&](const ContentItemPtr &candidate) {
+        return candidate && !tried.contains(candidate->url) && candidate->id != current.id
+            && cleanStreamName(candidate->name) == key;
+    };
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (isCandidate(list[i]))
+            return {list[i], int(i)};
+    for (const ContentItemPtr &candidate : catalogue)
+        if (isCandidate(candidate))
+            return {candidate, -1};
+    return {};
 }
 
 } // namespace kelm

@@ -9,6 +9,8 @@ Item {
     id: root
     required property PlayerController controller
     readonly property PlayerController c: controller
+    readonly property PlaybackSession session: controller.session
+    readonly property PlayerWindowModes modes: controller.windowModes
 
     Rectangle {
         anchors.fill: parent
@@ -39,7 +41,7 @@ Item {
             Text {
                 objectName: "itemName"
                 width: parent.width
-                text: root.c.itemName
+                text: root.session.itemName
                 color: "white"
                 font.family: Theme.fontFamily
                 font.pixelSize: 24
@@ -98,12 +100,12 @@ Item {
         // Seek bar.
         Row {
             objectName: "seekBar"
-            visible: root.c.vodLayout && root.c.durationSeconds >= 1
+            visible: root.c.vodLayout && root.session.durationSeconds >= 1
             width: parent.width
             spacing: 12
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: MediaTime.format(root.c.positionSeconds)
+                text: MediaTime.format(root.session.positionSeconds)
                 color: "white"
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
@@ -112,15 +114,15 @@ Item {
                 id: slider
                 width: parent.width - 140
                 from: 0
-                to: Math.max(1, root.c.durationSeconds)
-                value: Math.min(Math.max(root.c.positionSeconds, 0), root.c.durationSeconds)
+                to: Math.max(1, root.session.durationSeconds)
+                value: Math.min(Math.max(root.session.positionSeconds, 0), root.session.durationSeconds)
                 focusPolicy: Qt.NoFocus
-                onPressedChanged: pressed ? root.c.seekDragStart() : root.c.seekDragEnd(value)
-                onMoved: root.c.seekDragMove(value)
+                onPressedChanged: pressed ? root.session.beginSeekDrag() : root.c.seekDragEnd(value)
+                onMoved: root.session.moveSeekDrag(value)
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: MediaTime.format(root.c.durationSeconds)
+                text: MediaTime.format(root.session.durationSeconds)
                 color: "white"
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
@@ -147,7 +149,7 @@ Item {
                     onClicked: root.c.queueSeek(-300)
                 }
                 PlayerButton {
-                    objectName: "previousButton"; glyph: 0xE045; enabled: root.c.hasPrevious
+                    objectName: "previousButton"; glyph: 0xE045; enabled: root.session.hasPrevious
                     anchors.verticalCenter: parent.verticalCenter
                     onClicked: root.c.playPreviousItem()
                 }
@@ -172,7 +174,7 @@ Item {
                     onReleasedAfterHold: root.c.stopSeekRepeat()
                 }
                 PlayerButton {
-                    objectName: "nextButton"; glyph: 0xE044; enabled: root.c.hasNext
+                    objectName: "nextButton"; glyph: 0xE044; enabled: root.session.hasNext
                     anchors.verticalCenter: parent.verticalCenter
                     onClicked: root.c.playNextItem()
                 }
@@ -189,22 +191,22 @@ Item {
                     onClicked: root.c.onSosButton()
                 }
                 PlayerButton {
-                    objectName: "decoderButton"; label: root.c.decoderLabel
-                    tint: root.c.decoderLabel === "HW" ? Theme.green : Theme.orange
+                    objectName: "decoderButton"; label: root.session.decoderLabel
+                    tint: root.session.decoderLabel === "HW" ? Theme.green : Theme.orange
                     anchors.verticalCenter: parent.verticalCenter
-                    onClicked: root.c.onDecoderButton()
+                    onClicked: root.session.toggleHardwareDecoding()
                 }
                 PlayerButton {
                     objectName: "miniButton"; tooltip: "PiP"
-                    glyph: root.c.miniMode ? 0xE8FA : 0xE911
+                    glyph: root.modes.miniMode ? 0xE8FA : 0xE911
                     anchors.verticalCenter: parent.verticalCenter
-                    onClicked: root.c.toggleMiniPlayer()
+                    onClicked: root.modes.toggleMiniPlayer()
                 }
                 PlayerButton {
                     objectName: "fullScreenButton"
-                    glyph: root.c.fullScreen ? 0xE5D1 : 0xE5D0
+                    glyph: root.modes.fullScreen ? 0xE5D1 : 0xE5D0
                     anchors.verticalCenter: parent.verticalCenter
-                    onClicked: root.c.toggleFullscreen()
+                    onClicked: root.modes.toggleFullscreen()
                 }
             }
         }

@@ -3,8 +3,9 @@ import QtQuick.Controls
 import Kelm.Core
 import Kelm.Playback
 
-// The full-window player: the video surface and its overlays. Everything it does lives in
-// PlayerController; this file lays it out and forwards input.
+// The full-window player: the video surface and its overlays. What plays lives in the
+// controller's session, the window's modes in its windowModes, and everything else the screen
+// does in PlayerController; this file lays them out and forwards input.
 Item {
     id: root
     objectName: "playerScreen"
@@ -12,6 +13,8 @@ Item {
     property var playlist
     property int startIndex: 0
     readonly property alias controller: controller
+    readonly property PlaybackSession session: controller.session
+    readonly property PlayerWindowModes modes: controller.windowModes
 
     focus: true
 
@@ -38,11 +41,10 @@ Item {
         id: view
         objectName: "playerSurface"
         anchors.fill: parent
-        httpUserAgent: controller.httpUserAgent
-        httpReferrer: controller.httpReferrer
-        url: controller.url
-        timeoutSeconds: controller.timeoutSeconds
-        volume: controller.volume
+        httpUserAgent: root.session.httpUserAgent
+        httpReferrer: root.session.httpReferrer
+        url: root.session.url
+        volume: root.session.volume
     }
 
     // Presses of the other mouse buttons, the wheel and the gestures, over the whole screen,
@@ -77,7 +79,7 @@ Item {
         gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: (eventPoint) => {
             if (tapCount % 2 === 0)
-                controller.miniMode ? controller.onMiniSurfaceDoubleTap() : controller.onPlayerDoubleTap()
+                root.modes.miniMode ? controller.onMiniSurfaceDoubleTap() : controller.onPlayerDoubleTap()
             else
                 controller.onPlayerTap()
         }
@@ -86,7 +88,7 @@ Item {
     // 2. The cover of a window-mode change.
     Rectangle {
         anchors.fill: parent
-        visible: controller.transitionCover
+        visible: root.modes.transitionCover
         color: "black"
         BusyIndicator {
             anchors.centerIn: parent
@@ -100,7 +102,7 @@ Item {
     BusyIndicator {
         objectName: "bufferingSpinner"
         anchors.centerIn: parent
-        running: controller.buffering && !controller.overlaysHidden
+        running: root.session.buffering && !controller.overlaysHidden
         visible: running
     }
 
@@ -150,7 +152,7 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         height: 32
-        visible: !controller.fullScreen && !controller.miniMode && !controls.shown
+        visible: !root.modes.fullScreen && !root.modes.miniMode && !controls.shown
         DragHandler {
             target: null
             onActiveChanged: if (active) root.Window.window.startSystemMove()

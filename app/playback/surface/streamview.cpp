@@ -3,7 +3,7 @@
 #include "core/box/boxstore.h"
 #include "core/boxnames.h"
 #include "core/settings/settings.h"
-#include "core/state/statecontainer.h"
+#include "playback/appstate.h"
 #include "playback/engine/engineoptions.h"
 #include "playback/engine/engineplayer.h"
 #include "playback/engine/streamrequest.h"
@@ -50,15 +50,6 @@ bool isStreamErrorMessage(const QString &prefix, const QString &text)
     if (modules.contains(prefix))
         return true;
     return prefix == QLatin1String("ffmpeg") && text.startsWith(QLatin1String("tcp:"));
-}
-
-// The app's settings; none outside the app (a pop-out window has no state container).
-std::optional<Settings> appSettings()
-{
-    StateContainer *container = StateContainer::current();
-    if (!container || !container->boxStore())
-        return std::nullopt;
-    return Settings::of(*container);
 }
 
 // Completes with true when `signal` comes first, false after `timeout` or when `sender` goes.
@@ -241,7 +232,7 @@ void StreamView::initStreamView()
         return;
     m_initialised = true;
     if (!m_timeoutSeconds) {
-        const std::optional<Settings> settings = m_detached ? std::nullopt : appSettings();
+        const std::optional<Settings> settings = m_detached ? std::nullopt : openAppSettings();
         m_timeoutSeconds = readStreamTimeoutSeconds(settings ? &*settings : nullptr);
     }
     startStreamTimeout();
@@ -265,7 +256,7 @@ bool StreamView::waitsForVideoOutput() const
 QCoro::Task<> StreamView::setupStreamEngine()
 {
     QPointer<StreamView> self(this);
-    const std::optional<Settings> stored = m_detached ? std::nullopt : appSettings();
+    const std::optional<Settings> stored = m_detached ? std::nullopt : openAppSettings();
     const StreamEngineSettings settings = readStreamEngineSettings(stored ? &*stored : nullptr);
     m_seekable = isSeekableStream(m_url);
     const qint64 buffer = demuxerBufferBytes(m_seekable, settings.bufferMode);

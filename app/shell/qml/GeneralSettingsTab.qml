@@ -44,9 +44,9 @@ Flickable {
                     width: parent.width
                     label: Texts.tr("language_label")
                     iconName: "language"
-                    choices: tab.controller.languageChoices
-                    currentIndex: tab.controller.languageIndex
-                    onChosen: (index) => tab.controller.chooseLanguage(index)
+                    choices: GeneralSettings.languageChoices
+                    currentIndex: GeneralSettings.languageIndex
+                    onChosen: (index) => GeneralSettings.chooseLanguage(index)
                 }
             }
         }
@@ -115,8 +115,8 @@ Flickable {
             objectName: "autoLaunchSwitch"
             Layout.fillWidth: true
             focusPolicy: Qt.StrongFocus
-            checked: AppSettings.autoLaunch
-            onToggled: AppSettings.autoLaunch = checked
+            checked: GeneralSettings.autoLaunch
+            onToggled: GeneralSettings.autoLaunch = checked
             text: Texts.tr("auto_launch")
             font.bold: true
             font.pixelSize: 15
@@ -145,9 +145,9 @@ Flickable {
             Layout.fillWidth: true
             label: Texts.tr("sidebar_autohide")
             iconName: "timer"
-            choices: tab.controller.sidebarAutohideChoices
-            currentIndex: tab.controller.sidebarAutohideIndex
-            onChosen: (index) => tab.controller.chooseSidebarAutohide(index)
+            choices: GeneralSettings.sidebarAutohideChoices
+            currentIndex: GeneralSettings.sidebarAutohideIndex
+            onChosen: (index) => GeneralSettings.chooseSidebarAutohide(index)
         }
 
         SectionCard {
@@ -171,7 +171,7 @@ Flickable {
                         color: "white"
                         font.pixelSize: 16
                         font.bold: true
-                        text: Texts.tr("delay_sos") + " : " + tab.controller.streamTimeout + "s"
+                        text: Texts.tr("delay_sos") + " : " + GeneralSettings.streamTimeout + "s"
                     }
                 }
                 RowLayout {
@@ -183,7 +183,7 @@ Flickable {
                         fillColor: Theme.orange
                         implicitWidth: 44
                         implicitHeight: 44
-                        onClicked: tab.controller.setStreamTimeout(Math.max(3, Math.min(20, tab.controller.streamTimeout - 1)))
+                        onClicked: GeneralSettings.streamTimeout = Math.max(3, Math.min(20, GeneralSettings.streamTimeout - 1))
                     }
                     Slider {
                         id: sos
@@ -194,9 +194,9 @@ Flickable {
                         to: 20
                         stepSize: 1
                         snapMode: Slider.SnapAlways
-                        value: tab.controller.streamTimeout
+                        value: GeneralSettings.streamTimeout
                         palette.dark: Theme.orange
-                        onMoved: tab.controller.setStreamTimeout(Math.round(value))
+                        onMoved: GeneralSettings.streamTimeout = Math.round(value)
                         ToolTip {
                             parent: sos.handle
                             visible: sos.pressed
@@ -209,7 +209,7 @@ Flickable {
                         fillColor: Theme.orange
                         implicitWidth: 44
                         implicitHeight: 44
-                        onClicked: tab.controller.setStreamTimeout(Math.max(3, Math.min(20, tab.controller.streamTimeout + 1)))
+                        onClicked: GeneralSettings.streamTimeout = Math.max(3, Math.min(20, GeneralSettings.streamTimeout + 1))
                     }
                 }
             }
@@ -234,10 +234,10 @@ Flickable {
             Layout.fillWidth: true
             label: Texts.tr("video_format_label")
             iconName: "movie"
-            choices: tab.controller.recordingFormatChoices
-            currentIndex: tab.controller.recordingFormatIndex
-            fallbackText: AppSettings.recordingFormat
-            onChosen: (index) => tab.controller.chooseRecordingFormat(index)
+            choices: GeneralSettings.recordingFormatChoices
+            currentIndex: GeneralSettings.recordingFormatIndex
+            fallbackText: GeneralSettings.recordingFormat
+            onChosen: (index) => GeneralSettings.chooseRecordingFormat(index)
         }
 
         SettingsSaveButton {

@@ -9,7 +9,6 @@ import Kelm.Shell
 // control stores at once; surfaces opened afterwards use the engine options.
 Flickable {
     id: tab
-    required property SettingsScreenController controller
     readonly property Item firstFocus: opacityLess
 
     contentWidth: width
@@ -40,7 +39,7 @@ Flickable {
                 iconName: "chevron_left"
                 implicitWidth: 44
                 implicitHeight: 44
-                onClicked: tab.controller.setEpgOpacity(Math.max(0.3, Math.round((tab.controller.epgOpacity - 0.1) * 10) / 10))
+                onClicked: PlayerSettings.epgOpacity = Math.max(0.3, Math.round((PlayerSettings.epgOpacity - 0.1) * 10) / 10)
             }
             Slider {
                 id: opacity
@@ -51,12 +50,12 @@ Flickable {
                 to: 1.0
                 stepSize: 0.1
                 snapMode: Slider.SnapOnRelease
-                value: tab.controller.epgOpacity
-                onMoved: tab.controller.setEpgOpacity(value)
+                value: PlayerSettings.epgOpacity
+                onMoved: PlayerSettings.epgOpacity = value
                 ToolTip {
                     parent: opacity.handle
                     visible: opacity.pressed
-                    text: tab.controller.epgOpacityText
+                    text: PlayerSettings.epgOpacityText
                 }
             }
             SettingsIconButton {
@@ -64,7 +63,7 @@ Flickable {
                 iconName: "chevron_right"
                 implicitWidth: 44
                 implicitHeight: 44
-                onClicked: tab.controller.setEpgOpacity(Math.min(1.0, Math.round((tab.controller.epgOpacity + 0.1) * 10) / 10))
+                onClicked: PlayerSettings.epgOpacity = Math.min(1.0, Math.round((PlayerSettings.epgOpacity + 0.1) * 10) / 10)
             }
             Text {
                 objectName: "opacityText"
@@ -73,7 +72,7 @@ Flickable {
                 color: "white"
                 font.pixelSize: 15
                 font.bold: true
-                text: tab.controller.epgOpacityText
+                text: PlayerSettings.epgOpacityText
             }
         }
         SettingsChoiceField {
@@ -81,9 +80,9 @@ Flickable {
             Layout.fillWidth: true
             label: Texts.tr("hide_controls_label")
             iconName: "timer"
-            choices: tab.controller.controlsHideChoices
-            currentIndex: tab.controller.controlsHideIndex
-            onChosen: (index) => tab.controller.chooseControlsHide(index)
+            choices: PlayerSettings.controlsHideChoices
+            currentIndex: PlayerSettings.controlsHideIndex
+            onChosen: (index) => PlayerSettings.chooseControlsHide(index)
         }
 
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.hairline }
@@ -93,9 +92,9 @@ Flickable {
             Layout.fillWidth: true
             label: Texts.tr("replay_format_label")
             iconName: "replay"
-            choices: tab.controller.replayFormatChoices
-            currentIndex: tab.controller.replayFormatIndex
-            onChosen: (index) => tab.controller.chooseReplayFormat(index)
+            choices: PlayerSettings.replayFormatChoices
+            currentIndex: PlayerSettings.replayFormatIndex
+            onChosen: (index) => PlayerSettings.chooseReplayFormat(index)
         }
 
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.hairline }
@@ -105,17 +104,17 @@ Flickable {
             Layout.fillWidth: true
             label: Texts.tr("interpolation_label")
             iconName: "speed"
-            choices: tab.controller.interpolationChoices
-            currentIndex: tab.controller.interpolationIndex
-            onChosen: (index) => tab.controller.chooseInterpolation(index)
+            choices: PlayerSettings.interpolationChoices
+            currentIndex: PlayerSettings.interpolationIndex
+            onChosen: (index) => PlayerSettings.chooseInterpolation(index)
         }
         Switch {
             id: hwdec
             objectName: "hwdecSwitch"
             Layout.fillWidth: true
             focusPolicy: Qt.StrongFocus
-            checked: AppSettings.enableHwdec
-            onToggled: tab.controller.setHardwareDecoding(checked)
+            checked: PlayerSettings.enableHwdec
+            onToggled: PlayerSettings.enableHwdec = checked
             text: Texts.tr("hw_dec_label")
             font.bold: true
             font.pixelSize: 15
@@ -138,9 +137,9 @@ Flickable {
             Layout.fillWidth: true
             label: Texts.tr("buffer_mode_label")
             iconName: "dns"
-            choices: tab.controller.bufferModeChoices
-            currentIndex: tab.controller.bufferModeIndex
-            onChosen: (index) => tab.controller.chooseBufferMode(index)
+            choices: PlayerSettings.bufferModeChoices
+            currentIndex: PlayerSettings.bufferModeIndex
+            onChosen: (index) => PlayerSettings.chooseBufferMode(index)
         }
     }
 }

@@ -161,7 +161,7 @@ FocusScope {
         currentIndex: controller.currentTab
 
         GeneralSettingsTab { objectName: "generalTab"; controller: controller }
-        PlayerSettingsTab { objectName: "playerTab"; controller: controller }
+        PlayerSettingsTab { objectName: "playerTab" }
         ControlsSettingsTab { objectName: "controlsTab" }
         XtreamSettingsTab { objectName: "accountsTab"; controller: controller }
         DataSettingsTab { objectName: "dataTab"; controller: controller }

@@ -28,21 +28,6 @@ namespace {
 
 namespace K = SettingsKeys;
 
-QVariantList asList(const std::vector<SettingChoice> &choices)
-{
-    QVariantList out;
-    for (const SettingChoice &c : choices)
-        out << QVariantMap{{QStringLiteral("label"), c.label}, {QStringLiteral("value"), c.value}};
-    return out;
-}
-
-QVariant valueAt(const std::vector<SettingChoice> &choices, int index)
-{
-    if (index < 0 || index >= int(choices.size()))
-        return {};
-    return choices[std::size_t(index)].value;
-}
-
 // The text of an error raised by the backup: "Exception: " and its message.
 QString errorText(const QString &message)
 {
@@ -180,12 +165,7 @@ void SettingsScreenController::watchStores()
 {
     if (!m_container)
         return;
-    const auto settingsMoved = [this] { Q_EMIT settingsChanged(); };
-    m_container->watch(settingsProvider, this, settingsMoved);
-    m_container->watch(languageProvider, this, settingsMoved);
     m_container->watch(favoritesProvider, this, [this] { Q_EMIT favoritesChanged(); });
-    if (Result<Box *> box = Settings::of(*m_container).box())
-        (*box)->watch(this, [this](const std::vector<BoxKey> &) { Q_EMIT settingsChanged(); });
 }
 
 void SettingsScreenController::loadSettingsFields()
@@ -257,165 +237,12 @@ void SettingsScreenController::setEpgUrl(const QString &text)
     Q_EMIT fieldsChanged();
 }
 
-QVariantList SettingsScreenController::languageChoices() const { return asList(kelm::languageChoices()); }
-QVariantList SettingsScreenController::sidebarAutohideChoices() const { return asList(kelm::sidebarAutohideChoices()); }
-QVariantList SettingsScreenController::recordingFormatChoices() const { return asList(kelm::recordingFormatChoices()); }
-QVariantList SettingsScreenController::controlsHideChoices() const { return asList(kelm::controlsHideChoices()); }
-QVariantList SettingsScreenController::replayFormatChoices() const { return asList(kelm::replayFormatChoices()); }
-QVariantList SettingsScreenController::interpolationChoices() const { return asList(kelm::interpolationChoices()); }
-QVariantList SettingsScreenController::bufferModeChoices() const { return asList(kelm::bufferModeChoices()); }
-
-int SettingsScreenController::languageIndex() const
-{
-    if (!m_container)
-        return 0;
-    return choiceIndex(kelm::languageChoices(), m_container->get(languageProvider).value(), 0);
-}
-
-int SettingsScreenController::sidebarAutohideIndex() const
-{
-    return m_container ? kelm::sidebarAutohideIndex(Settings::of(*m_container).value(K::sidebarAutohideDelay)) : 3;
-}
-
-int SettingsScreenController::recordingFormatIndex() const
-{
-    return m_container ? choiceIndex(kelm::recordingFormatChoices(),
-                                     Settings::of(*m_container).value(K::recordingFormat), -1)
-                       : 0;
-}
-
-int SettingsScreenController::streamTimeout() const
-{
-    if (!m_container)
-        return 10;
-    Result<SettingsNotifier *> s = m_container->read(settingsProvider);
-    return s ? int((*s)->streamTimeout()) : int(K::streamTimeout.fallback);
-}
-
-double SettingsScreenController::epgOpacity() const
-{
-    if (!m_container)
-        return 0.95;
-    Result<SettingsNotifier *> s = m_container->read(settingsProvider);
-    return s ? (*s)->epgOpacity() : K::epgOpacity.fallback;
-}
-
-QString SettingsScreenController::epgOpacityText() const
-{
-    return opacityPercentText(epgOpacity());
-}
-
-int SettingsScreenController::controlsHideIndex() const
-{
-    return m_container ? choiceIndex(kelm::controlsHideChoices(),
-                                     Settings::of(*m_container).value(K::controlsHideDelay), 1)
-                       : 1;
-}
-
-int SettingsScreenController::replayFormatIndex() const
-{
-    if (!m_container)
-        return 0;
-    Result<SettingsNotifier *> s = m_container->read(settingsProvider);
-    return choiceIndex(kelm::replayFormatChoices(), s ? (*s)->replayFormat() : K::replayFormat.fallback, -1);
-}
-
-int SettingsScreenController::interpolationIndex() const
-{
-    // What the engine uses: "off" while nothing is stored.
-    return m_container ? choiceIndex(kelm::interpolationChoices(),
-                                     Settings::of(*m_container).value(K::interpolationMode), -1)
-                       : 0;
-}
-
-int SettingsScreenController::bufferModeIndex() const
-{
-    return m_container ? choiceIndex(kelm::bufferModeChoices(), Settings::of(*m_container).value(K::bufferMode), -1)
-                       : 1;
-}
-
 int SettingsScreenController::favoritesCount() const
 {
     if (!m_container)
         return 0;
     Result<FavoritesNotifier *> f = m_container->read(favoritesProvider);
     return f ? (*f)->count() : 0;
-}
-
-void SettingsScreenController::chooseLanguage(int index)
-{
-    const QVariant code = valueAt(kelm::languageChoices(), index);
-    if (!code.isValid() || !m_container)
-        return;
-    m_container->get(languageProvider).setLanguage(code.toString());
-}
-
-void SettingsScreenController::chooseSidebarAutohide(int index)
-{
-    const QVariant v = valueAt(kelm::sidebarAutohideChoices(), index);
-    if (v.isValid() && m_container)
-        (void)Settings::of(*m_container).write(K::sidebarAutohideDelay, v.toLongLong());
-}
-
-void SettingsScreenController::chooseRecordingFormat(int index)
-{
-    const QVariant v = valueAt(kelm::recordingFormatChoices(), index);
-    if (v.isValid() && m_container)
-        (void)Settings::of(*m_container).write(K::recordingFormat, v.toString());
-}
-
-void SettingsScreenController::setStreamTimeout(int seconds)
-{
-    if (!m_container)
-        return;
-    if (Result<SettingsNotifier *> s = m_container->read(settingsProvider))
-        (*s)->setStreamTimeout(seconds);
-}
-
-void SettingsScreenController::setEpgOpacity(double value)
-{
-    if (!m_container)
-        return;
-    if (Result<SettingsNotifier *> s = m_container->read(settingsProvider))
-        (*s)->setEpgOpacity(value);
-}
-
-void SettingsScreenController::chooseControlsHide(int index)
-{
-    const QVariant v = valueAt(kelm::controlsHideChoices(), index);
-    if (v.isValid() && m_container)
-        (void)Settings::of(*m_container).write(K::controlsHideDelay, v.toLongLong());
-}
-
-void SettingsScreenController::chooseReplayFormat(int index)
-{
-    const QVariant v = valueAt(kelm::replayFormatChoices(), index);
-    if (!v.isValid() || !m_container)
-        return;
-    if (Result<SettingsNotifier *> s = m_container->read(settingsProvider))
-        (*s)->setReplayFormat(v.toString());
-}
-
-void SettingsScreenController::chooseInterpolation(int index)
-{
-    const QVariant v = valueAt(kelm::interpolationChoices(), index);
-    if (!v.isValid() || !m_container)
-        return;
-    if (Result<SettingsNotifier *> s = m_container->read(settingsProvider))
-        (*s)->setInterpolationMode(v.toString());
-}
-
-void SettingsScreenController::setHardwareDecoding(bool on)
-{
-    if (m_container)
-        (void)Settings::of(*m_container).write(K::enableHwdec, on);
-}
-
-void SettingsScreenController::chooseBufferMode(int index)
-{
-    const QVariant v = valueAt(kelm::bufferModeChoices(), index);
-    if (v.isValid() && m_container)
-        (void)Settings::of(*m_container).write(K::bufferMode, v.toString());
 }
 
 std::shared_ptr<FileDialogs> SettingsScreenController::sharedDialogs()
@@ -571,7 +398,6 @@ QCoro::Task<> SettingsScreenController::onRestoreConfirmed()
     loadSettingsFields();
     loadProfileEditors();
     Q_EMIT favoritesChanged();
-    Q_EMIT settingsChanged();
 }
 
 QCoro::Task<std::optional<bool>> SettingsScreenController::askRestoreFolders(std::vector<RestoredFolder> folders)

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QPromise>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -19,9 +18,10 @@ class FileDialogs;
 class StateContainer;
 
 // Behind the settings screen: the tab shown, the General tab's four fields and the accounts'
-// editors (both stored only by the save), the controls that store at once, and the Data tab's
-// backup, restore and clearing. `busy` is true while a save or a cache clearing runs; it ends
-// on every path, failures included.
+// editors (both stored only by the save), and the Data tab's backup, restore and clearing.
+// The controls that store at once bind the settings groups (GeneralSettings, PlayerSettings).
+// `busy` is true while a save or a cache clearing runs; it ends on every path, failures
+// included.
 class SettingsScreenController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -35,27 +35,6 @@ class SettingsScreenController : public QObject {
     Q_PROPERTY(ProfileEditorModel *profiles READ profiles CONSTANT)
     Q_PROPERTY(bool profilesLoaded READ profilesLoaded NOTIFY profilesLoadedChanged)
 
-    // The fixed drop-down entries: lists of {label, value}.
-    Q_PROPERTY(QVariantList languageChoices READ languageChoices CONSTANT)
-    Q_PROPERTY(QVariantList sidebarAutohideChoices READ sidebarAutohideChoices CONSTANT)
-    Q_PROPERTY(QVariantList recordingFormatChoices READ recordingFormatChoices CONSTANT)
-    Q_PROPERTY(QVariantList controlsHideChoices READ controlsHideChoices CONSTANT)
-    Q_PROPERTY(QVariantList replayFormatChoices READ replayFormatChoices CONSTANT)
-    Q_PROPERTY(QVariantList interpolationChoices READ interpolationChoices CONSTANT)
-    Q_PROPERTY(QVariantList bufferModeChoices READ bufferModeChoices CONSTANT)
-
-    // Controls that store at once; each follows its key, whoever writes it.
-    Q_PROPERTY(int languageIndex READ languageIndex NOTIFY settingsChanged)
-    Q_PROPERTY(int sidebarAutohideIndex READ sidebarAutohideIndex NOTIFY settingsChanged)
-    // -1 for a stored format that is none of the five.
-    Q_PROPERTY(int recordingFormatIndex READ recordingFormatIndex NOTIFY settingsChanged)
-    Q_PROPERTY(int streamTimeout READ streamTimeout NOTIFY settingsChanged)
-    Q_PROPERTY(double epgOpacity READ epgOpacity NOTIFY settingsChanged)
-    Q_PROPERTY(QString epgOpacityText READ epgOpacityText NOTIFY settingsChanged)
-    Q_PROPERTY(int controlsHideIndex READ controlsHideIndex NOTIFY settingsChanged)
-    Q_PROPERTY(int replayFormatIndex READ replayFormatIndex NOTIFY settingsChanged)
-    Q_PROPERTY(int interpolationIndex READ interpolationIndex NOTIFY settingsChanged)
-    Q_PROPERTY(int bufferModeIndex READ bufferModeIndex NOTIFY settingsChanged)
     Q_PROPERTY(int favoritesCount READ favoritesCount NOTIFY favoritesChanged)
     // While a restore asks about the backup's folders: what it asks, one line per folder
     // (current → the backup's); empty otherwise.
@@ -82,46 +61,17 @@ public:
     ProfileEditorModel *profiles() { return &m_profiles; }
     bool profilesLoaded() const { return m_profilesLoaded; }
 
-    QVariantList languageChoices() const;
-    QVariantList sidebarAutohideChoices() const;
-    QVariantList recordingFormatChoices() const;
-    QVariantList controlsHideChoices() const;
-    QVariantList replayFormatChoices() const;
-    QVariantList interpolationChoices() const;
-    QVariantList bufferModeChoices() const;
-
-    int languageIndex() const;
-    int sidebarAutohideIndex() const;
-    int recordingFormatIndex() const;
-    int streamTimeout() const;
-    double epgOpacity() const;
-    QString epgOpacityText() const;
-    int controlsHideIndex() const;
-    int replayFormatIndex() const;
-    int interpolationIndex() const;
-    int bufferModeIndex() const;
     int favoritesCount() const;
     QString restoreFoldersText() const { return m_restoreFoldersText; }
 
     // The accounts and their ticks, read once after the screen's first frame.
     Q_INVOKABLE void loadProfileEditors();
 
-    // General tab.
-    Q_INVOKABLE void chooseLanguage(int index);
-    Q_INVOKABLE void chooseSidebarAutohide(int index);
-    Q_INVOKABLE void chooseRecordingFormat(int index);
-    Q_INVOKABLE void setStreamTimeout(int seconds);
+    // General tab's fields.
     Q_INVOKABLE void pickM3uFile();
     Q_INVOKABLE void pickLocalMediaFolder();
     Q_INVOKABLE void pickRecordingFolder();
     Q_INVOKABLE void clearLocalMediaField();
-    // Player tab.
-    Q_INVOKABLE void setEpgOpacity(double value);
-    Q_INVOKABLE void chooseControlsHide(int index);
-    Q_INVOKABLE void chooseReplayFormat(int index);
-    Q_INVOKABLE void chooseInterpolation(int index);
-    Q_INVOKABLE void setHardwareDecoding(bool on);
-    Q_INVOKABLE void chooseBufferMode(int index);
 
     // The save buttons of the General and accounts tabs; one at a time.
     Q_INVOKABLE void save();
@@ -147,7 +97,6 @@ Q_SIGNALS:
     void busyChanged();
     void fieldsChanged();
     void profilesLoadedChanged();
-    void settingsChanged();
     void favoritesChanged();
     void restoreFoldersChanged();
     // A restore asks whether to take the folders of restoreFoldersText.

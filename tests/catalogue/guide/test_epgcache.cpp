@@ -2,6 +2,7 @@
 
 #include "guidetestutil.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -142,18 +143,76 @@ TEST(EpgCache, MalformedCacheFailsWhole)
         R"({"a":[{"c":"a","s":1,"e":2,"t":"x"})",
         R"({"a\":[]})",
         R"({a:[]})",
+        "{\"\xff\":[]}",
+        "{\"a\":[{\"c\":\"a\",\"s\":1,\"e\":2,\"t\":\"caf\xc3\"}]}",
+        "{\"a\":[{\"c\":\"a\",\"s\":1,\"e\":2,\"t\":\"tab\there\"}]}",
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("epg_cache.json"));
+    // Each case also comes after a first member that fills the first pieces of a small read,
+    // so that the fault lies across or beyond a piece boundary.
+    const QByteArray padding = "{\"pad\":[{\"c\":\"pad\",\"s\":1,\"e\":2,\"t\":\"" + QByteArray(150, 'x') + "\"}],";
     for (const char *text : cases) {
         writeFile(path, text);
         EXPECT_FALSE(readEpgCacheFile(path)) << text;
+        if (text[0] != '{')
+            continue;
+        writeFile(path, padding + QByteArray(text + 1));
+        for (const qsizetype piece : {64, 100, 200}) {
+            EXPECT_FALSE(readEpgCacheFile(path, {}, piece)) << piece << " " << text;
+        }
     }
     // The bounds themselves are dates.
     writeFile(path, R"({"a":[{"c":"a","s":-8640000000000000,"e":8640000000000000,"t":"x"}]})");
     EXPECT_TRUE(readEpgCacheFile(path));
 
     EXPECT_FALSE(readEpgCacheFile(dir.filePath(QStringLiteral("missing.json"))));
+}
+
+// The file is read a piece at a time: whatever falls on a piece boundary (a key, a string and
+// its escapes, a number, white space, a channel larger than a piece) reads as when whole.
+TEST(EpgCache, ReadingInPiecesGivesTheSameGuide)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("epg_cache.json"));
+    GuideMap guide = sampleGuide();
+    ProgrammeList big;
+    for (int i = 0; i < 40; ++i)
+        big.append(prog(QStringLiteral("big"), 1'000'000'000'000LL + i, 1'000'000'000'001LL + i,
+                        QStringLiteral("Titre \u00E9 %1 \"\\").arg(i), i % 3 ? std::optional<QString>() : QStringLiteral("d")));
+    guide.insertOrReplace(QStringLiteral("big"), big);
+    ASSERT_TRUE(writeEpgCacheFile(path, guide));
+    const QByteArray compact = readFile(path);
+    const std::string pretty = nlohmann::ordered_json::parse(compact.toStdString()).dump(3);
+    // Skipped members of every kind between the channels.
+    const QByteArray withSkipped = "{\"n\" : -12.5e3 ,\"o\":{\"x\":[1,{\"y\":\"}]\"}]}," + compact.mid(1, compact.size() - 2)
+        + ",\"z\":  true  }   ";
+
+    for (const QByteArray &text : {compact, QByteArray::fromStdString(pretty), withSkipped}) {
+        writeFile(path, text);
+        for (const qsizetype piece : {64, 65, 97, 128, 1000, 4096}) {
+            Result<GuideMap> read = readEpgCacheFile(path, {}, piece);
+            ASSERT_TRUE(read) << piece << ": " << read.errorMessage().toStdString();
+            EXPECT_EQ(*read, guide) << piece;
+        }
+    }
+}
+
+TEST(EpgCache, AStopRequestEndsTheReadWithoutAGuide)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("epg_cache.json"));
+    ASSERT_TRUE(writeEpgCacheFile(path, sampleGuide()));
+    std::stop_source stop;
+    stop.request_stop();
+    const Result<GuideMap> read = readEpgCacheFile(path, stop.get_token());
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(read.errorMessage().contains(QStringLiteral("annulée"))) << read.errorMessage().toStdString();
+
+    // A stopped write leaves the cache that was there, and no temporary file.
+    EXPECT_FALSE(writeEpgCacheFile(path, GuideMap(), stop.get_token()));
+    EXPECT_EQ(readEpgCacheFile(path).value(), sampleGuide());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("epg_cache.json")}));
 }
 
 TEST(EpgCache, FailedWriteIsAnErrorAndKeepsTheOldFile)

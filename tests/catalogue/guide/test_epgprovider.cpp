@@ -51,7 +51,7 @@ TEST(EpgProvider, ReadsTheCacheOfTheDataFolderAndRefreshesToANewHolder)
     EXPECT_EQ(container.get(epgProvider).state().kind, GuideState::Kind::Loading);
 }
 
-TEST(CurrentProgramme, FollowsTheGuideNotTheClock)
+TEST(CurrentProgramme, FollowsTheGuideAndTheClock)
 {
     TempDataFolder data;
     ASSERT_TRUE(data.isValid());
@@ -61,21 +61,43 @@ TEST(CurrentProgramme, FollowsTheGuideNotTheClock)
 
     CurrentProgramme member(container, news, clock);
     EXPECT_EQ(member.value(), std::nullopt); // loading
+    EXPECT_EQ(member.nextRecomputeAtMs(), std::nullopt);
 
-    // A guide is published: the member recomputes.
+    // A guide is published: the member recomputes. The next programme starts 60 ms from now,
+    // after a short gap.
     GuideMap map;
-    map.insertOrReplace(QStringLiteral("news"), {prog(QStringLiteral("news"), 9'000, 11'000, QStringLiteral("Le journal"))});
-    const QString cache = data.filePath(QStringLiteral("epg_cache.json"));
-    ASSERT_TRUE(writeEpgCacheFile(cache, map));
+    const QString key = QStringLiteral("news");
+    map.insertOrReplace(key, {prog(key, 9'000, 10'040, QStringLiteral("Le journal")),
+                              prog(key, 10'060, 20'000, QStringLiteral("La météo")),
+                              prog(key, 20'000, 30'000, QStringLiteral("Le film"))});
+    ASSERT_TRUE(writeEpgCacheFile(data.filePath(QStringLiteral("epg_cache.json")), map));
     runTask(container.get(epgProvider).loadEpgCache());
     ASSERT_TRUE(member.value());
     EXPECT_EQ(member.value()->title, QStringLiteral("Le journal"));
+    // One timer, to just after the end of what is on air: no polling.
+    EXPECT_EQ(member.nextRecomputeAtMs(), 10'041);
 
-    // Time passing alone changes nothing.
-    clock.setNowMs(20'000);
-    EXPECT_EQ(member.value()->title, QStringLiteral("Le journal"));
+    // The programme ends: the member moves on by itself, through the gap to the next one.
+    QStringList seen;
+    QObject::connect(&member, &CurrentProgramme::changed, [&] {
+        seen << (member.value() ? member.value()->title : QStringLiteral("-"));
+    });
+    clock.setNowMs(10'045);
+    ASSERT_TRUE(waitFor([&] { return !seen.isEmpty(); }));
+    EXPECT_EQ(member.value(), std::nullopt);
+    EXPECT_EQ(member.nextRecomputeAtMs(), 10'061);
+    clock.setNowMs(10'061);
+    ASSERT_TRUE(waitFor([&] { return member.value().has_value(); }));
+    EXPECT_EQ(member.value()->title, QStringLiteral("La météo"));
+    EXPECT_EQ(member.nextRecomputeAtMs(), 20'001);
+    EXPECT_EQ(seen, QStringList({QStringLiteral("-"), QStringLiteral("La météo")}));
 
-    // A refreshed provider is loading again: nothing on air.
+    // Until the next change nothing happens: no polling.
+    spinFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(seen.size(), 2);
+
+    // A refreshed provider is loading again: nothing on air, no timer.
     container.refresh(epgProvider);
     EXPECT_EQ(member.value(), std::nullopt);
+    EXPECT_EQ(member.nextRecomputeAtMs(), std::nullopt);
 }

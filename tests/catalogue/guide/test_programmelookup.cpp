@@ -65,7 +65,9 @@ TEST(ProgrammesForEpgId, ExactThenCaseInsensitiveInMapOrder)
 
 TEST(CurrentProgrammeOf, ChannelMatching)
 {
-    const Guide g = guideOf({QStringLiteral("Sport 1"), QStringLiteral("Sport 12"), QStringLiteral("News")});
+    const Guide g = guideOf({QStringLiteral("Sport 1"), QStringLiteral("Sport 12"), QStringLiteral("News"),
+                             QStringLiteral("Canal"), QStringLiteral("Canal+"), QStringLiteral("TV5"),
+                             QStringLiteral("RTL"), QStringLiteral("M6")});
     struct Case {
         const char *why;
         ContentItem item;
@@ -80,9 +82,14 @@ TEST(CurrentProgrammeOf, ChannelMatching)
         {"name equal to a key", item(QStringLiteral("Sport 1")), QStringLiteral("Sport 1")},
         {"key inside a decorated name", item(QStringLiteral("FR: SPORT 1 HD")), QStringLiteral("Sport 1")},
         {"name with spaces around", item(QStringLiteral("  sport 1  ")), QStringLiteral("Sport 1")},
-        {"earlier key inside the name wins", item(QStringLiteral("Sport 12")), QStringLiteral("Sport 1")},
+        {"a key equal to the name beats an earlier key inside it", item(QStringLiteral("Sport 12")),
+         QStringLiteral("Sport 12")},
+        {"the longest key inside the name wins", item(QStringLiteral("FR: Sport 12 HD")), QStringLiteral("Sport 12")},
+        {"longest wins over map order", item(QStringLiteral("Canal+ Sport")), QStringLiteral("Canal+")},
+        {"equally long keys: the first in map order", item(QStringLiteral("RTL TV5")), QStringLiteral("TV5")},
         {"longer key is not inside a shorter name", item(QStringLiteral("sport")), std::nullopt},
         {"empty name, no epgId", item(QString()), std::nullopt},
+        {"blank name", item(QStringLiteral("   ")), std::nullopt},
     };
     for (const Case &c : cases)
         EXPECT_EQ(onAir(g, c.item), c.expected) << c.why;
@@ -91,14 +98,15 @@ TEST(CurrentProgrammeOf, ChannelMatching)
     EXPECT_EQ(onAir(guideOf({QStringLiteral("Sport 12")}), item(QStringLiteral("Sport 1"))), std::nullopt);
 }
 
-TEST(CurrentProgrammeOf, BlankKeyFirstInOrderMatchesEveryName)
+TEST(CurrentProgrammeOf, BlankKeysNeverMatchByName)
 {
-    const Guide g = guideOf({QStringLiteral("  "), QStringLiteral("News")});
-    EXPECT_EQ(onAir(g, item(QStringLiteral("News"))), QStringLiteral("  "));
-    EXPECT_EQ(onAir(g, item(QStringLiteral("anything"))), QStringLiteral("  "));
-    // Behind a real key, the real key is found first.
-    const Guide later = guideOf({QStringLiteral("News"), QString()});
-    EXPECT_EQ(onAir(later, item(QStringLiteral("News 24"))), QStringLiteral("News"));
+    for (const QString &blank : {QString(), QStringLiteral("  "), QStringLiteral("\t\uFEFF ")}) {
+        const Guide g = guideOf({blank, QStringLiteral("News")});
+        EXPECT_EQ(onAir(g, item(QStringLiteral("News 24"))), QStringLiteral("News"));
+        EXPECT_EQ(onAir(g, item(QStringLiteral("anything"))), std::nullopt);
+        // Asked for by its exact epg id, a blank key still gives its list.
+        EXPECT_EQ(onAir(g, item(QStringLiteral("x"), blank)), blank);
+    }
 }
 
 TEST(CurrentProgrammeOf, WhichProgrammeIsOnAir)
@@ -116,8 +124,25 @@ TEST(CurrentProgrammeOf, WhichProgrammeIsOnAir)
     EXPECT_EQ(onAir(g, item(QStringLiteral("x"), c)), QStringLiteral("first on air"));
     // An empty list under the exact key does not fall back to the name.
     EXPECT_EQ(onAir(g, item(QStringLiteral("empty channel"), QStringLiteral("empty"))), std::nullopt);
-    EXPECT_EQ(onAir(g, item(QStringLiteral("empty channel"))), std::nullopt); // "empty" comes first
+    // By name, the key equal to the name wins over "empty", which only occurs inside it.
+    EXPECT_EQ(onAir(g, item(QStringLiteral("empty channel"))), QStringLiteral("fallback"));
+    EXPECT_EQ(onAir(g, item(QStringLiteral("my empty"))), std::nullopt);
     EXPECT_EQ(currentProgrammeOf(g, item(QStringLiteral("x"), c), kNow + 200), std::nullopt);
+}
+
+TEST(NextProgrammeChange, TheNearestStartOrEndAfterNow)
+{
+    const QString c = QStringLiteral("c");
+    // Unsorted and overlapping, as guides write them.
+    const ProgrammeList list{prog(c, 500, 900, QStringLiteral("later")), prog(c, 100, 300, QStringLiteral("on air")),
+                             prog(c, 250, 400, QStringLiteral("overlap")), prog(c, 0, 100, QStringLiteral("past"))};
+    const struct {
+        qint64 now;
+        std::optional<qint64> next;
+    } cases[] = {{-5, 0}, {0, 100}, {150, 250}, {250, 300}, {300, 400}, {450, 500}, {500, 900}, {900, std::nullopt}};
+    for (const auto &k : cases)
+        EXPECT_EQ(nextProgrammeChange(list, k.now), k.next) << k.now;
+    EXPECT_EQ(nextProgrammeChange({}, 0), std::nullopt);
 }
 
 TEST(CurrentProgrammeFor, NothingUnlessTheGuideIsLoaded)

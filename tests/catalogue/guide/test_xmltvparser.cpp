@@ -105,6 +105,25 @@ TEST(XmltvTime, SameDigitsWithDifferentOffsetsAreDifferentInstants)
     EXPECT_EQ(*minusFive - *plusOne, 6 * 3600 * 1000);
 }
 
+TEST(XmltvParser, KeepsTheOffsetEachStartWasWrittenIn)
+{
+    // A panel's wall time, for replays from panels that name no time zone.
+    const XmltvParseOutcome out = parseWhole(
+        "<tv>"
+        "<programme channel=\"c\" start=\"20240101200000 +0100\" stop=\"20240101210000 +0100\"><title>a</title></programme>"
+        "<programme channel=\"c\" start=\"20240101210000 -0530\" stop=\"20240101220000 -0530\"><title>b</title></programme>"
+        "<programme channel=\"c\" start=\"20240101220000 +0000\" stop=\"20240101230000\"><title>c</title></programme>"
+        "<programme channel=\"c\" start=\"20240101230000\" stop=\"20240102000000 +0200\"><title>d</title></programme>"
+        "<programme channel=\"c\" start=\"20240102000000 BST\" stop=\"20240102010000\"><title>e</title></programme>"
+        "</tv>");
+    ASSERT_EQ(out.guide.programmeCount(), 5);
+    std::vector<std::optional<qint16>> offsets;
+    for (const EpgProgramme &p : out.guide.at(0).programmes)
+        offsets.push_back(p.startOffsetMinutes);
+    EXPECT_EQ(offsets, (std::vector<std::optional<qint16>>{60, -330, 0, std::nullopt, std::nullopt}));
+    EXPECT_EQ(out.guide.at(0).programmes.front().start, utc(2024, 1, 1, 19, 0));
+}
+
 TEST(XmltvParser, RealGuideKeepsDocumentOrderAndSkipsIncompleteProgrammes)
 {
     const XmltvParseOutcome out = parseWhole(readData("example.xml"));

@@ -32,7 +32,7 @@ TEST(FakeXtreamServer, AnswersLikeAPanel)
         int status;
         const char *bodyContains;
     } cases[] = {
-        {"account info", xtreamApiUrl(good, QString()).chopped(int(strlen("&action="))), 200, "\"auth\":1"},
+        {"account info", xtreamAccountInfoUrl(good), 200, "\"auth\":1"},
         {"vod info", xtreamApiUrl(good, QStringLiteral("get_vod_info")) + "&vod_id=20000", 200, "\"movie_data\""},
         {"missing film", xtreamApiUrl(good, QStringLiteral("get_vod_info")) + "&vod_id=1", 200, "{\"info\":[]}"},
         {"short EPG", xtreamApiUrl(good, QStringLiteral("get_short_epg")) + "&stream_id=10000", 200, "R2xvYmFsIEhlYWRsaW5lcw=="},

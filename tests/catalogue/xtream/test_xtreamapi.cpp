@@ -6,6 +6,7 @@
 #include "core/settings/settingskeys.h"
 
 #include "support/fakextreamserver.h"
+#include "settingsfixture.h"
 #include "support/waitfor.h"
 
 #include <QElapsedTimer>
@@ -223,29 +224,6 @@ TEST_F(XtreamApiTest, CredentialsWithUrlCharacters)
     ASSERT_TRUE(info.has_value());
     EXPECT_TRUE(info->contains("episodes"));
 }
-
-namespace {
-
-// A settingsBox of its own, holding the keys given (a missing optional leaves the key out).
-struct SettingsFixture {
-    SettingsFixture(std::optional<QString> host, std::optional<QString> user, std::optional<QString> pass)
-    {
-        store.initialise(dir.path());
-        box = *store.open(QStringLiteral("settingsBox"));
-        if (host)
-            (void)box->put(SettingsKeys::xtreamHost.name, *host);
-        if (user)
-            (void)box->put(SettingsKeys::xtreamUser.name, *user);
-        if (pass)
-            (void)box->put(SettingsKeys::xtreamPass.name, *pass);
-    }
-    QTemporaryDir dir;
-    BoxStore store;
-    Box *box = nullptr;
-    Settings settings{&store};
-};
-
-} // namespace
 
 TEST(LegacyXtreamAccount, ReadsTheSettingsAccountInNormalForm)
 {

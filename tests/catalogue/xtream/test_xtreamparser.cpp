@@ -62,7 +62,8 @@ TEST(XtreamParse, LiveItemFromARecordedPanel)
                             {QStringLiteral("profile_id"), profile},
                             {QStringLiteral("original_id"), QStringLiteral("10000")},
                             {QStringLiteral("tv_archive"), 1},
-                            {QStringLiteral("epgId"), QStringLiteral("channel-10000.mock")}};
+                            {QStringLiteral("epgId"), QStringLiteral("channel-10000.mock")},
+                            {QStringLiteral("tv_archive_duration"), 3}};
     EXPECT_EQ(first.extra, expected);
     // Server order is kept.
     EXPECT_EQ(items.back()->id, "p1_10009");
@@ -103,8 +104,9 @@ TEST(XtreamParse, NumbersAndTextsFromDifferentPanelsGiveTheSameItem)
                                           {"category_id":"8","category_name":"News"}])",
                                       cats).ok());
     const char *shapes[] = {
-        R"([{"stream_id":42,"name":"A","category_id":7,"epg_channel_id":"a.fr","tv_archive":1}])",
-        R"([{"stream_id":"42","name":"A","category_id":"7","epg_channel_id":"a.fr","tv_archive":"1"}])",
+        R"([{"stream_id":42,"name":"A","category_id":7,"epg_channel_id":"a.fr","tv_archive":1,"tv_archive_duration":7}])",
+        R"([{"stream_id":"42","name":"A","category_id":"7","epg_channel_id":"a.fr","tv_archive":"1","tv_archive_duration":"7"}])",
+        R"([{"stream_id":42,"name":"A","category_id":7,"epg_channel_id":"a.fr","tv_archive":0}])",
     };
     for (const char *json : shapes) {
         const ContentList items = parseOk(json, XtreamKind::Live, cats);
@@ -117,6 +119,10 @@ TEST(XtreamParse, NumbersAndTextsFromDifferentPanelsGiveTheSameItem)
     // tv_archive stays as it came: the player accepts both 1 and "1".
     EXPECT_EQ(parseOk(shapes[0], XtreamKind::Live, cats)[0]->extra.value(u"tv_archive"), BoxValue(1));
     EXPECT_EQ(parseOk(shapes[1], XtreamKind::Live, cats)[0]->extra.value(u"tv_archive"), BoxValue("1"));
+    // So does the archive's depth in days; a panel that sends none leaves the key out.
+    EXPECT_EQ(parseOk(shapes[0], XtreamKind::Live, cats)[0]->extra.value(u"tv_archive_duration"), BoxValue(7));
+    EXPECT_EQ(parseOk(shapes[1], XtreamKind::Live, cats)[0]->extra.value(u"tv_archive_duration"), BoxValue("7"));
+    EXPECT_FALSE(parseOk(shapes[2], XtreamKind::Live, cats)[0]->extra.contains(u"tv_archive_duration"));
 }
 
 TEST(XtreamParse, MissingAndEmptyFieldsFallBack)

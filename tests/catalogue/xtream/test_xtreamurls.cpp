@@ -47,6 +47,8 @@ TEST(XtreamHost, NormalForm)
 
 TEST(XtreamUrls, LayoutsForAnOrdinaryAccount)
 {
+    EXPECT_EQ(xtreamAccountInfoUrl(plain),
+              "http://panel.example:8080/player_api.php?username=john.doe&password=s3cr-et_X");
     EXPECT_EQ(xtreamApiUrl(plain, QStringLiteral("get_live_streams")),
               "http://panel.example:8080/player_api.php?username=john.doe&password=s3cr-et_X&action=get_live_streams");
     EXPECT_EQ(xtreamSeriesInfoUrl(plain, QStringLiteral("30000")),
@@ -139,6 +141,24 @@ TEST(XtreamUrls, TimeshiftLayout)
     const QDateTime paris(QDate(2024, 3, 5), QTime(20, 30), QTimeZone(3600));
     EXPECT_EQ(xtreamTimeshiftUrl(plain, paris, paris.addSecs(45 * 60), QStringLiteral("9"), QStringLiteral("m3u8")),
               "http://panel.example:8080/timeshift/john.doe/s3cr-et_X/45/2024-03-05:20-30/9.m3u8");
+
+    // A stream id that would change the path is encoded; an extension that is not plain
+    // letters and digits becomes "ts" rather than a path of the user's making.
+    const QStringList segments = decodedPathSegments(
+        xtreamTimeshiftUrl(plain, start, start.addSecs(600), QStringLiteral("7/../x"), QStringLiteral("mp4")));
+    ASSERT_EQ(segments.size(), 7) << segments.join(u'|').toStdString();
+    EXPECT_EQ(segments[6], "7/../x.mp4");
+    const struct {
+        const char *format;
+        const char *extension;
+    } formats[] = {{"m3u8", "m3u8"}, {"TS", "TS"}, {"mp4", "mp4"}, {"", "ts"}, {"m3u8?x=1", "ts"},
+                   {"../../a", "ts"}, {"ts ", "ts"}, {"mkv#", "ts"}, {"é", "ts"}};
+    for (const auto &f : formats) {
+        EXPECT_EQ(timeshiftExtension(QString::fromUtf8(f.format)), QString::fromUtf8(f.extension)) << f.format;
+        EXPECT_TRUE(xtreamTimeshiftUrl(plain, start, start.addSecs(600), QStringLiteral("9"), QString::fromUtf8(f.format))
+                        .endsWith(QStringLiteral("/9.") + QString::fromUtf8(f.extension)))
+            << f.format;
+    }
 }
 
 TEST(XtreamUrls, ServerStreamIdOfAnItem)

@@ -1,11 +1,13 @@
 #include "core/box/boxstore.h"
 #include "core/boxnames.h"
 #include "core/records/recordadapters.h"
-#include "core/settings/appsettings.h"
+#include "core/settings/generalsettings.h"
+#include "core/settings/playersettings.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
 #include "core/settings/settingsnotifier.h"
 #include "core/state/statecontainer.h"
+#include "core/text/languagenotifier.h"
 #include "core/theme/accentcolor.h"
 #include "core/theme/themecontroller.h"
 
@@ -14,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
+
+#include <array>
 
 #include <gtest/gtest.h>
 
@@ -227,25 +231,109 @@ TEST_F(SettingsTest, OtherKeysChangeOnlyInTheBoxUntilTheProviderIsCreatedAgain)
     EXPECT_EQ(container.get(settingsProvider).value().m3uUrl, "http://new.test/x.m3u");
 }
 
-TEST_F(SettingsTest, QmlObjectReadsWritesAndFollowsEveryWriter)
+TEST_F(SettingsTest, GroupsReadWriteThroughTheKeysAndFollowEveryWriter)
 {
-    AppSettings qml(settings);
-    QSignalSpy changed(&qml, &AppSettings::changed);
-    EXPECT_TRUE(qml.autoLaunch());
-    EXPECT_EQ(qml.recordingFormat(), "MP4");
-    EXPECT_EQ(qml.interpolationChoice(), "smooth") << "the control's own default while the key is absent";
+    GeneralSettings general(&container);
+    PlayerSettings player(&container);
+    QSignalSpy changed(&general, &SettingsGroup::changed);
+    EXPECT_TRUE(general.autoLaunch());
+    EXPECT_EQ(general.recordingFormat(), "MP4");
+    EXPECT_EQ(player.interpolationIndex(), 0) << "OFF, what the engine uses while the key is absent";
 
-    qml.setAutoLaunch(false);
+    general.setAutoLaunch(false);
     EXPECT_FALSE(settings.read(K::autoLaunch).value());
     EXPECT_EQ(changed.count(), 1);
 
     // Changes made elsewhere (a state holder, a restore) reach the bindings too.
+    QSignalSpy playerChanged(&player, &SettingsGroup::changed);
     container.get(settingsProvider).setInterpolationMode("max");
-    EXPECT_EQ(qml.interpolationChoice(), "max");
-    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(player.interpolationIndex(), 3);
+    EXPECT_GE(playerChanged.count(), 1);
     ASSERT_TRUE(settings.remove(K::autoLaunch).result().ok());
-    EXPECT_TRUE(qml.autoLaunch());
-    EXPECT_EQ(changed.count(), 3);
+    EXPECT_TRUE(general.autoLaunch());
+    EXPECT_GE(changed.count(), 2);
+
+    // Without a container every setting shows its default and nothing is stored.
+    GeneralSettings detached(nullptr);
+    EXPECT_EQ(detached.streamTimeout(), 10);
+    EXPECT_EQ(detached.sidebarAutohideIndex(), 3);
+    detached.setAutoLaunch(false);
+    EXPECT_TRUE(settings.read(K::autoLaunch).value());
+}
+
+// The settings of SettingsState change through its holder: the box and the state agree when
+// the setter returns, and the last notification a binding gets already shows the new value.
+// The others change in the box alone.
+TEST_F(SettingsTest, GroupsKeepTheSettingsStateInStep)
+{
+    GeneralSettings general(&container);
+    PlayerSettings player(&container);
+    SettingsNotifier &state = container.get(settingsProvider);
+    int timeoutSeenLast = 0;
+    QObject::connect(&general, &SettingsGroup::changed, [&] { timeoutSeenLast = general.streamTimeout(); });
+
+    general.setStreamTimeout(15);
+    EXPECT_EQ(state.value().streamTimeout, 15);
+    EXPECT_EQ(settings.read(K::streamTimeout).value(), 15);
+    EXPECT_EQ(timeoutSeenLast, 15);
+    player.setEpgOpacity(0.5);
+    EXPECT_DOUBLE_EQ(state.value().epgOpacity, 0.5);
+    EXPECT_DOUBLE_EQ(settings.read(K::epgOpacity).value(), 0.5);
+    EXPECT_EQ(player.epgOpacityText(), "50%");
+    player.chooseReplayFormat(1);
+    EXPECT_EQ(state.value().replayFormat, "m3u8");
+    EXPECT_EQ(settings.read(K::replayFormat).value(), "m3u8");
+    EXPECT_EQ(player.replayFormatIndex(), 1);
+    player.chooseInterpolation(2);
+    EXPECT_EQ(state.value().interpolationMode, "smooth");
+    EXPECT_EQ(settings.read(K::interpolationMode).value(), "smooth");
+
+    const SettingsState before = state.value();
+    player.chooseControlsHide(4);
+    player.setEnableHwdec(false);
+    player.chooseBufferMode(2);
+    general.chooseSidebarAutohide(6);
+    general.chooseRecordingFormat(1);
+    EXPECT_EQ(settings.read(K::controlsHideDelay).value(), 999999);
+    EXPECT_FALSE(settings.read(K::enableHwdec).value());
+    EXPECT_EQ(settings.read(K::bufferMode).value(), "large");
+    EXPECT_EQ(settings.read(K::sidebarAutohideDelay).value(), -1);
+    EXPECT_EQ(settings.read(K::recordingFormat).value(), "MKV");
+    EXPECT_EQ(state.value(), before) << "the state keeps the hide delay it read at start";
+    EXPECT_EQ((std::array{player.controlsHideIndex(), player.bufferModeIndex(), general.sidebarAutohideIndex(),
+                          general.recordingFormatIndex()}),
+              (std::array{4, 2, 6, 1}));
+
+    // An entry outside the list stores nothing.
+    player.chooseBufferMode(3);
+    general.chooseRecordingFormat(-1);
+    player.chooseReplayFormat(2);
+    EXPECT_EQ(settings.read(K::bufferMode).value(), "large");
+    EXPECT_EQ(settings.read(K::recordingFormat).value(), "MKV");
+    EXPECT_EQ(state.value().replayFormat, "m3u8");
+
+    general.chooseLanguage(1);
+    EXPECT_EQ(container.get(languageProvider).value(), "en");
+    EXPECT_EQ(settings.read(K::appLanguage).value(), "en");
+    EXPECT_EQ(general.languageIndex(), 1);
+}
+
+// A state that cannot be made (a real number under stream_timeout, from foreign data) shows
+// the defaults and stores nothing over the damaged value; a new holder is picked up.
+TEST_F(SettingsTest, GroupsOverADamagedStateShowDefaultsAndFollowItsRepair)
+{
+    putRaw(K::streamTimeout.name, 2.5);
+    GeneralSettings general(&container);
+    ASSERT_FALSE(container.read(settingsProvider).ok());
+    EXPECT_EQ(general.streamTimeout(), 10);
+    general.setStreamTimeout(12);
+    EXPECT_DOUBLE_EQ(box->get(K::streamTimeout.name).value().toDouble(), 2.5);
+
+    QSignalSpy changed(&general, &SettingsGroup::changed);
+    putRaw(K::streamTimeout.name, qint64(7));
+    container.refresh(settingsProvider);
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(general.streamTimeout(), 7);
 }
 
 TEST_F(SettingsTest, AccentColourFallsBackToBlueAndIsStoredAsArgb)
@@ -277,16 +365,20 @@ TEST_F(SettingsTest, ThemeAnimatesToANewAccentOver200ms)
 
 TEST_F(SettingsTest, QmlBindingsFollowTheBoxAndWriteThroughTheDescriptors)
 {
-    // The singleton finds the box store through the process's state container.
+    // The singletons find the box store through the process's state container.
     QQmlEngine engine;
     QQmlComponent component(&engine);
     component.setData(R"qml(
 import QtQml
 import Kelm.Core
 QtObject {
-    property bool autoLaunch: AppSettings.autoLaunch
-    property string format: AppSettings.recordingFormat
-    function chooseFormat(f) { AppSettings.recordingFormat = f }
+    property bool autoLaunch: GeneralSettings.autoLaunch
+    property string format: GeneralSettings.recordingFormat
+    property int timeout: GeneralSettings.streamTimeout
+    property bool hwdec: PlayerSettings.enableHwdec
+    function chooseFormat(index) { GeneralSettings.chooseRecordingFormat(index) }
+    function setTimeout(seconds) { GeneralSettings.streamTimeout = seconds }
+    function setHwdec(on) { PlayerSettings.enableHwdec = on }
 }
 )qml",
                       QUrl(QStringLiteral("qrc:/settings_test.qml")));
@@ -297,7 +389,13 @@ QtObject {
 
     (void)settings.write(K::autoLaunch, false);
     EXPECT_FALSE(root->property("autoLaunch").toBool()) << "the binding follows a write made in C++";
-    QMetaObject::invokeMethod(root.get(), "chooseFormat", Q_ARG(QVariant, QVariant(QStringLiteral("MKV"))));
+    QMetaObject::invokeMethod(root.get(), "chooseFormat", Q_ARG(QVariant, QVariant(1)));
     EXPECT_EQ(settings.read(K::recordingFormat).value(), "MKV");
     EXPECT_EQ(root->property("format").toString(), "MKV");
+    QMetaObject::invokeMethod(root.get(), "setTimeout", Q_ARG(QVariant, QVariant(12)));
+    EXPECT_EQ(container.get(settingsProvider).value().streamTimeout, 12);
+    EXPECT_EQ(root->property("timeout").toInt(), 12);
+    QMetaObject::invokeMethod(root.get(), "setHwdec", Q_ARG(QVariant, QVariant(false)));
+    EXPECT_FALSE(settings.read(K::enableHwdec).value());
+    EXPECT_FALSE(root->property("hwdec").toBool());
 }
