@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 XVFB ?= xvfb-run -a -s "-screen 0 1280x800x24"
 
-.PHONY: run test build deps configure bench clean
+.PHONY: run test test-one-thread build deps configure bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -21,8 +21,17 @@ run: build
 	  $(XVFB) $(BUILD_DIR)/bin/kelm_pro; \
 	fi
 
+# The tests that load catalogues, guides and boxes run a second time on one worker thread: work
+# that waits on other pool work then hangs instead of passing by luck. `make test-one-thread`
+# runs the whole suite that way.
+ONE_THREAD_TESTS ?= ^(WorkerThreads|Box|ContentList|Epg|Guide|Xtream|HomeStartup|HomeActivation|HomeController|ChooseAccount|IntroController|IntroSound|StartupWindow)
+
 test: build
 	@cd $(BUILD_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS) --timeout 300
+	@cd $(BUILD_DIR) && KELM_WORKER_THREADS=1 $(XVFB) ctest --output-on-failure -j $(JOBS) --timeout 300 -R '$(ONE_THREAD_TESTS)'
+
+test-one-thread: build
+	@cd $(BUILD_DIR) && KELM_WORKER_THREADS=1 $(XVFB) ctest --output-on-failure -j $(JOBS) --timeout 300
 
 bench: build
 	@bash scripts/run-benchmarks.sh $(BUILD_DIR)

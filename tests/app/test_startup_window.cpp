@@ -2,6 +2,11 @@
 // the data folder with its boxes, the first page at once, one running copy per data folder.
 
 #include "core/box/boxstore.h"
+#include "core/boxnames.h"
+#include "core/records/profile.h"
+#include "core/records/recordadapters.h"
+#include "core/settings/settings.h"
+#include "core/settings/settingskeys.h"
 #include "core/startup/singleinstance.h"
 
 #include "support/xvfbdisplay.h"
@@ -14,10 +19,13 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QDateTime>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <iostream>
 
@@ -276,6 +284,118 @@ TEST(StartupWindow, ARunningCopyThatDoesNotAnswerIsReported)
     ASSERT_TRUE(app.process.waitForFinished(20000)) << "the window did not close on select";
     EXPECT_EQ(app.process.exitCode(), 1);
     EXPECT_FALSE(QFileInfo::exists(home.dataFolder())) << "the data folder was touched";
+}
+
+// epg_cache.json with `channels` channels of `perChannel` programmes each, written as text
+// straight to the file (the test never holds such a guide in memory).
+bool writeLargeGuideCache(const QString &path, int channels, int perChannel)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray out;
+    out.reserve(1 << 21);
+    out += '{';
+    for (int c = 0; c < channels; ++c) {
+        const QByteArray id = "chaine" + QByteArray::number(c) + ".fr";
+        out += (c ? ",\"" : "\"") + id + "\":[";
+        for (int i = 0; i < perChannel; ++i) {
+            const qint64 start = 1'704'067'200'000LL + qint64(i) * 1'800'000;
+            out += (i ? ",{\"c\":\"" : "{\"c\":\"") + id + "\",\"s\":" + QByteArray::number(start) + ",\"e\":"
+                + QByteArray::number(start + 1'800'000) + ",\"t\":\"Le journal de la soirée " + QByteArray::number(i)
+                + "\",\"d\":\"Les invités, un reportage sur l'économie, le sport, la météo et la culture, "
+                  "puis un débat et la série de la saison avec son épisode du jour.\"}";
+            if (out.size() > (1 << 21) - 1024) {
+                if (file.write(out) != out.size())
+                    return false;
+                out.clear();
+            }
+        }
+        out += ']';
+    }
+    out += '}';
+    return file.write(out) == out.size() && file.flush();
+}
+
+// Whether the process holds `path` open (Linux: one of its descriptors links to it).
+bool holdsOpen(qint64 pid, const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget() == canonical)
+            return true;
+    return false;
+}
+
+// Quitting never waits for a guide: a termination request that comes while the guide cache of
+// a million programmes is being read ends the process within 2 s, as cleanly as any quit.
+TEST(StartupWindow, TerminatedWhileReadingTheGuideCacheEndsWithinTwoSeconds)
+{
+    XvfbDisplay display({1280, 720});
+    ASSERT_TRUE(display.isRunning()) << display.error().toStdString();
+    Home home;
+    ASSERT_TRUE(QDir().mkpath(home.dataFolder()));
+    // One playlist account with a guide address, and its guide cache saved a moment ago: the
+    // activation reads the cache and downloads nothing.
+    const QString playlist = home.dir.path() + "/chaines.m3u";
+    {
+        QFile m3u(playlist);
+        ASSERT_TRUE(m3u.open(QIODevice::WriteOnly));
+        m3u.write("#EXTM3U\n#EXTINF:-1 tvg-id=\"chaine1.fr\" group-title=\"TV\",Chaîne 1\nhttp://127.0.0.1:1/1.ts\n");
+    }
+    {
+        kelm::BoxStore store;
+        store.initialise(home.dataFolder());
+        ASSERT_TRUE(kelm::registerRecordAdapters(store));
+        kelm::Result<kelm::Box *> profiles = store.open(kelm::BoxNames::profiles);
+        ASSERT_TRUE(profiles);
+        auto profile = std::make_shared<kelm::Profile>(std::nullopt, QStringLiteral("Guide"), QString(), QString(),
+                                                       QString(), playlist, QStringLiteral("http://127.0.0.1:1/guide.xml"));
+        ASSERT_TRUE((*profiles)->add(kelm::BoxValue::RecordPtr(profile)).first >= 0);
+        ASSERT_TRUE(store.open(kelm::BoxNames::settings));
+        (void)kelm::Settings(&store).write(kelm::SettingsKeys::lastEpgUpdate, QDateTime::currentMSecsSinceEpoch());
+        store.waitForWrites();
+        store.closeAll();
+    }
+    const QString cache = home.dataFolder() + "/epg_cache.json";
+    ASSERT_TRUE(writeLargeGuideCache(cache, 1000, 1000));
+
+    RunningApp app;
+    app.start(home.environment(display.environment()));
+    ASSERT_TRUE(app.process.waitForStarted(10000));
+    QString window;
+    ASSERT_TRUE(waitUntil([&] { return !(window = display.xdotool({"search", "--onlyvisible", "--name", "^kelm_pro$"})).isEmpty(); }, 40000));
+    // Enter, until the account choice (its one card has the keys) starts the activation.
+    ASSERT_TRUE(waitUntil([&] {
+        display.xdotool({"key", "--window", window, "Return"});
+        app.process.waitForReadyRead(300);
+        app.collect();
+        return app.log.contains("Chargement Multi-Profils");
+    }, 60000)) << app.log.toStdString();
+    // The read is watched closely: on an idle machine it lasts well under a second.
+    bool reading = false;
+    QElapsedTimer watching;
+    watching.start();
+    while (!reading && !watching.hasExpired(30000) && app.process.state() == QProcess::Running) {
+        reading = holdsOpen(app.process.processId(), cache);
+        if (!reading)
+            QThread::usleep(1000);
+    }
+    app.process.waitForReadyRead(0);
+    app.collect();
+    ASSERT_TRUE(reading) << "the guide cache was never seen being read: " << app.log.toStdString();
+    QElapsedTimer quitting;
+    quitting.start();
+    ::kill(pid_t(app.process.processId()), SIGTERM);
+    ASSERT_TRUE(app.process.waitForFinished(30000));
+    const qint64 tookMs = quitting.elapsed();
+    std::cout << "RESULT quit_while_reading_guide_cache " << tookMs << " ms" << std::endl;
+    EXPECT_LT(tookMs, 2000);
+    EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.process.exitCode(), 0);
+    for (const QString &box : startupBoxes)
+        EXPECT_FALSE(QFile::exists(home.dataFolder() + "/" + box + ".lock")) << box.toStdString();
 }
 
 } // namespace

@@ -193,13 +193,20 @@ TEST(StreamViewPlayback, StartTimeoutFollowsTheFirstItemsDeadlineWhateverTheUrlB
 
     // Changed before anything started: the first deadline still holds, now for the new url.
     {
-        HeadlessSurface surface(server.url("/live/u/p/hang.ts"), 2);
+        HeadlessSurface surface(server.url("/live/u/p/hang.ts"), 3);
         surface.start();
-        spinFor(1500ms);
+        // Changed once the first url is being opened and half its time has gone, so that the
+        // two deadlines lie 1.5 s apart at least, however late a loaded machine runs.
+        ASSERT_TRUE(waitFor([&] {
+            return server.requestCount("/live/u/p/hang.ts") > 0 && surface.record.clock.elapsed() >= 1500;
+        }, 20s));
+        const qint64 changedAt = surface.record.clock.elapsed();
         surface.view->setUrl(server.url("/live/u/p/hang.ts") + "?second");
-        ASSERT_TRUE(waitFor([&] { return !surface.record.timeoutsAtMs.empty(); }, 6s));
-        // Armed again it would fire at 3.5 s.
-        EXPECT_LT(surface.record.timeoutsAtMs.front(), 3200) << "not re-armed by the url change";
+        ASSERT_TRUE(waitFor([&] { return !surface.record.timeoutsAtMs.empty(); }, 20s));
+        // A coarse timer may fire up to 5 % early.
+        EXPECT_GE(surface.record.timeoutsAtMs.front(), 2850);
+        // Armed again, it would fire 3 s after the change.
+        EXPECT_LT(surface.record.timeoutsAtMs.front(), changedAt + 3000) << "re-armed by the url change";
     }
     // Changed after the first item started: the new item never gets a time-out.
     {

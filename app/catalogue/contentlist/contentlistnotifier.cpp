@@ -44,38 +44,67 @@ std::vector<BoxValue> asBoxValues(const ContentList &items)
     return values;
 }
 
-ContentList itemsOf(const Box &box)
+const ContentItem *itemAt(const BoxSnapshot &values, qsizetype i)
+{
+    const BoxValue::RecordPtr *record = values.valueAt(i).as<BoxValue::RecordPtr>();
+    return record ? dynamic_cast<const ContentItem *>(record->get()) : nullptr;
+}
+
+ContentList itemsOf(const BoxSnapshot &values)
 {
     ContentList items;
-    const Result<std::vector<BoxValue>> values = box.values();
-    if (!values)
-        return items;
-    for (const BoxValue &v : *values) {
-        if (const BoxValue::RecordPtr *record = v.as<BoxValue::RecordPtr>())
+    items.reserve(size_t(values.size()));
+    for (qsizetype i = 0; i < values.size(); ++i)
+        if (const BoxValue::RecordPtr *record = values.valueAt(i).as<BoxValue::RecordPtr>())
             if (auto item = std::dynamic_pointer_cast<ContentItem>(*record))
                 items.push_back(std::move(item));
-    }
     return items;
 }
 
-// New copies of the items with the account keys. The items themselves may be records of an
+// Whether the box holds exactly these items, in this order (the very records, not equal ones).
+bool holdsExactly(const BoxSnapshot &values, const ContentList &items)
+{
+    if (values.size() != qsizetype(items.size()))
+        return false;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        if (itemAt(values, i) != items[size_t(i)].get())
+            return false;
+    return true;
+}
+
+// New copies of `count` items with the account keys. The items themselves may be records of an
 // account's cache box, which must keep the form the source gave them, so the keys never go
 // into them: items from the cache and from a fresh fetch then carry the same account keys.
-ContentList withAccountKeys(const ContentList &items, Profile profile)
+template <typename ItemAt>
+ContentList withAccountKeys(qsizetype count, ItemAt item, const Profile &profile)
 {
     const QString host = profile.host.isEmpty() ? QString() : normaliseXtreamHost(profile.host);
-    ContentList out(items.size());
+    ContentList out(static_cast<size_t>(count));
     // A whole catalogue is copied on every core; each range fills its own slots.
-    runChunks(chunkRanges(qsizetype(items.size()), 4096), [&](ChunkRange range, size_t) {
+    runChunks(chunkRanges(count, 4096), [&](ChunkRange range, size_t) {
         for (qsizetype i = range.begin; i < range.end; ++i) {
-            ContentItemPtr copy = items[i]->detachedCopy();
+            const ContentItem *source = item(i);
+            if (!source)
+                continue;
+            ContentItemPtr copy = source->detachedCopy();
             copy->extra.insert(QStringLiteral("account_host"), host);
             copy->extra.insert(QStringLiteral("account_user"), profile.username);
             copy->extra.insert(QStringLiteral("account_pass"), profile.password);
-            out[i] = std::move(copy);
+            out[size_t(i)] = std::move(copy);
         }
     });
+    std::erase(out, nullptr);
     return out;
+}
+
+ContentList fetchedWithAccountKeys(const ContentList &items, Profile profile)
+{
+    return withAccountKeys(qsizetype(items.size()), [&](qsizetype i) { return items[size_t(i)].get(); }, profile);
+}
+
+ContentList cachedWithAccountKeys(const BoxSnapshot &values, Profile profile)
+{
+    return withAccountKeys(values.size(), [&](qsizetype i) { return itemAt(values, i); }, profile);
 }
 
 Error abandoned()
@@ -115,7 +144,13 @@ Error ContentListNotifier::settleFailedLoad(quint64 generation, const Error &err
 bool ContentListNotifier::publishCachedChannels()
 {
     Result<Box *> channels = channelsBox(m_container);
-    ContentList items = channels ? itemsOf(**channels) : ContentList{};
+    const Result<BoxSnapshot> values = channels ? (*channels)->snapshot() : Result<BoxSnapshot>(BoxSnapshot());
+    const BoxSnapshot held = values ? *values : BoxSnapshot();
+    // Right after an activation the box holds the very list that is shown: publishing it again
+    // would only make every view recompute a whole catalogue on the UI thread.
+    if (value().hasData() && value().items && value().items == m_lastPublished && holdsExactly(held, *value().items))
+        return !held.isEmpty();
+    ContentList items = itemsOf(held);
     const bool any = !items.empty();
     publishList(std::make_shared<const ContentList>(std::move(items)));
     return any;
@@ -255,10 +290,11 @@ QCoro::Task<Result<ContentList>> ContentListNotifier::loadOneProfile(ProfilePtr 
             co_return abandoned();
         if (!cache)
             co_return cache.error();
-        if ((*cache)->length().valueOr(0) > 0) {
+        const Result<BoxSnapshot> values = (*cache)->snapshot();
+        if (values && !values->isEmpty()) {
             // The copies are made off this thread too; they read only what the records hold,
             // which nothing changes once a record is stored.
-            QFuture<ContentList> copying = QtConcurrent::run(withAccountKeys, itemsOf(**cache), *profile);
+            QFuture<ContentList> copying = QtConcurrent::run(cachedWithAccountKeys, *values, *profile);
             ContentList copies = co_await copying;
             co_return copies;
         }
@@ -309,7 +345,7 @@ QCoro::Task<Result<ContentList>> ContentListNotifier::loadOneProfile(ProfilePtr 
                 << QStringLiteral("Erreur chargement %1: %2").arg(profile->name, cache.errorMessage());
         }
     }
-    QFuture<ContentList> copying = QtConcurrent::run(withAccountKeys, std::move(result), *profile);
+    QFuture<ContentList> copying = QtConcurrent::run(fetchedWithAccountKeys, std::move(result), *profile);
     ContentList copies = co_await copying;
     co_return copies;
 }

@@ -3,11 +3,13 @@
 #include "catalogue/guide/epgcache.h"
 #include "catalogue/logging.h"
 #include "core/clock.h"
+#include "core/concurrency/workerthreads.h"
 #include "core/http/httpclient.h"
 #include "core/http/httpprofile.h"
 #include "core/settings/settingskeys.h"
 #include "core/http/httpstream.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -82,7 +84,7 @@ QFuture<XmltvParseOutcome> finishInWorker(QThreadPool *pool, std::shared_ptr<Str
 // the published pointer. A stop request (the notifier going away) ends the read early.
 QFuture<Result<GuidePtr>> readCacheInWorker(QString path, std::stop_token stop)
 {
-    return QtConcurrent::run([path = std::move(path), stop = std::move(stop)]() -> Result<GuidePtr> {
+    return QtConcurrent::run(longWorkPool(), [path = std::move(path), stop = std::move(stop)]() -> Result<GuidePtr> {
         try {
             Result<GuideMap> read = readEpgCacheFile(path, stop);
             if (!read)
@@ -98,7 +100,8 @@ QFuture<Result<GuidePtr>> readCacheInWorker(QString path, std::stop_token stop)
 
 QFuture<Result<void>> writeCacheInWorker(QString path, GuidePtr guide, std::stop_token stop)
 {
-    return QtConcurrent::run([path = std::move(path), guide = std::move(guide), stop = std::move(stop)]() -> Result<void> {
+    return QtConcurrent::run(longWorkPool(), [path = std::move(path), guide = std::move(guide),
+                                              stop = std::move(stop)]() -> Result<void> {
         try {
             return writeEpgCacheFile(path, guide->map(), stop);
         } catch (...) {
@@ -111,7 +114,7 @@ QFuture<Result<void>> writeCacheInWorker(QString path, GuidePtr guide, std::stop
 void releaseInWorker(GuidePtr guide)
 {
     if (guide)
-        (void)QtConcurrent::run([guide = std::move(guide)]() mutable { guide.reset(); });
+        (void)QtConcurrent::run(longWorkPool(), [guide = std::move(guide)]() mutable { guide.reset(); });
 }
 
 } // namespace
@@ -119,6 +122,10 @@ void releaseInWorker(GuidePtr guide)
 EpgNotifier::EpgNotifier(QString dataFolder, Settings settings, const Clock &clock, QObject *parent)
     : StateHolderBase(parent), m_dataFolder(std::move(dataFolder)), m_settings(settings), m_clock(clock)
 {
+    // Quitting never waits for a guide: a cache read or write ends as soon as the event loop
+    // does, not once the windows behind it are torn down.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_stop.request_stop(); });
 }
 
 EpgNotifier::~EpgNotifier()

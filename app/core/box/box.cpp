@@ -224,6 +224,7 @@ void Box::Private::notify(const std::vector<BoxKey> &keys)
 
 qsizetype Box::Private::find(const BoxKey &key) const
 {
+    const std::vector<Entry> &index = this->index();
     auto it = std::lower_bound(index.begin(), index.end(), key, entryKeyLess);
     if (it == index.end() || !(it->key == key))
         return -1;
@@ -238,6 +239,7 @@ void Box::Private::noteIntKey(const BoxKey &key)
 
 void Box::Private::insertSorted(Entry entry)
 {
+    std::vector<Entry> &index = editIndex();
     auto it = std::lower_bound(index.begin(), index.end(), entry.key, entryKeyLess);
     index.insert(it, std::move(entry));
 }
@@ -247,6 +249,7 @@ bool Box::Private::applyPuts(std::vector<std::pair<BoxKey, BoxValue>> &entries, 
     const quint64 seq = call.seq;
     std::vector<Undo> &undo = call.undo;
     bool allFresh = true;
+    std::vector<Entry> &index = editIndex();
 
     // A put-all into an empty box with ascending new keys (a catalogue after its clear): the
     // entries become the index as they are.
@@ -361,7 +364,7 @@ void Box::Private::drain()
 void Box::Private::materialiseFill(PendingCall &call)
 {
     std::vector<Undo> undo;
-    for (const Entry &e : index)
+    for (const Entry &e : index())
         if (e.seq == call.seq)
             undo.push_back({e.key, std::nullopt, 0});
     // Keys the call put that later calls changed again.
@@ -437,7 +440,7 @@ void Box::Private::rollbackFill(PendingCall &call)
         if (later.cleared)
             std::erase_if(*later.cleared, [&](const Entry &e) { return e.seq == call.seq; });
     }
-    std::erase_if(index, [&](const Entry &e) {
+    std::erase_if(editIndex(), [&](const Entry &e) {
         if (e.seq != call.seq)
             return false;
         if (!watchers.empty())
@@ -467,6 +470,7 @@ void Box::Private::rollback(PendingCall &call)
     // Keys this call had added are removed in one pass at the end: a failed put-all of a
     // whole catalogue must not cost one vector erase per item.
     std::vector<BoxKey> added;
+    std::vector<Entry> &index = editIndex();
     // Newest change first, so a key written twice in the call ends at its state before it.
     for (auto u = call.undo.rbegin(); u != call.undo.rend(); ++u) {
         const qsizetype pos = find(u->key);
@@ -517,6 +521,7 @@ void Box::Private::rollback(PendingCall &call)
 void Box::Private::rollbackClear(PendingCall &call)
 {
     std::vector<Entry> restored; // stays sorted: the cleared index was
+    std::vector<Entry> &index = editIndex();
     for (Entry &e : *call.cleared) {
         const bool present = find(e.key) >= 0;
         auto r = removedSeq.find(e.key);
@@ -535,7 +540,7 @@ void Box::Private::rollbackClear(PendingCall &call)
 
 void Box::Private::detachAll()
 {
-    for (const Entry &e : index)
+    for (const Entry &e : index())
         BoxAttachment::detach(e.value, q, e.key);
 }
 
@@ -544,9 +549,9 @@ Box::Private::PendingCall Box::Private::clearIndex()
     detachAll();
     PendingCall call;
     call.seq = nextSeq++;
-    call.cleared = std::move(index);
+    call.cleared = std::move(editIndex());
     call.autoIncrementBefore = autoIncrement;
-    index = {};
+    indexData = std::make_shared<std::vector<Entry>>();
     autoIncrement = -1;
     return call;
 }
@@ -574,7 +579,7 @@ Result<int> Box::length() const
     d->drain();
     if (!d->open)
         return makeError(closedMessage());
-    return int(d->index.size());
+    return int(d->index().size());
 }
 
 Result<bool> Box::containsKey(const BoxKey &key) const
@@ -591,7 +596,7 @@ Result<BoxValue> Box::get(const BoxKey &key, const BoxValue &fallback) const
     if (!d->open)
         return makeError(closedMessage());
     const qsizetype pos = d->find(key);
-    return pos >= 0 ? d->index[pos].value : fallback;
+    return pos >= 0 ? d->index()[pos].value : fallback;
 }
 
 Result<BoxValue> Box::getAt(int position) const
@@ -599,9 +604,9 @@ Result<BoxValue> Box::getAt(int position) const
     d->drain();
     if (!d->open)
         return makeError(closedMessage());
-    if (position < 0 || size_t(position) >= d->index.size())
+    if (position < 0 || size_t(position) >= d->index().size())
         return BoxValue();
-    return d->index[position].value;
+    return d->index()[position].value;
 }
 
 Result<std::vector<BoxKey>> Box::keys() const
@@ -610,8 +615,8 @@ Result<std::vector<BoxKey>> Box::keys() const
     if (!d->open)
         return makeError(closedMessage());
     std::vector<BoxKey> out;
-    out.reserve(d->index.size());
-    for (const auto &e : d->index)
+    out.reserve(d->index().size());
+    for (const auto &e : d->index())
         out.push_back(e.key);
     return out;
 }
@@ -622,8 +627,8 @@ Result<std::vector<BoxValue>> Box::values() const
     if (!d->open)
         return makeError(closedMessage());
     std::vector<BoxValue> out;
-    out.reserve(d->index.size());
-    for (const auto &e : d->index)
+    out.reserve(d->index().size());
+    for (const auto &e : d->index())
         out.push_back(e.value);
     return out;
 }
@@ -634,10 +639,28 @@ Result<std::vector<std::pair<BoxKey, BoxValue>>> Box::toMap() const
     if (!d->open)
         return makeError(closedMessage());
     std::vector<std::pair<BoxKey, BoxValue>> out;
-    out.reserve(d->index.size());
-    for (const auto &e : d->index)
+    out.reserve(d->index().size());
+    for (const auto &e : d->index())
         out.emplace_back(e.key, e.value);
     return out;
+}
+
+Result<BoxSnapshot> Box::snapshot() const
+{
+    d->drain();
+    if (!d->open)
+        return makeError(closedMessage());
+    return BoxSnapshot(d->indexData);
+}
+
+qsizetype BoxSnapshot::size() const
+{
+    return m_entries ? qsizetype(m_entries->size()) : 0;
+}
+
+const BoxValue &BoxSnapshot::valueAt(qsizetype position) const
+{
+    return (*m_entries)[size_t(position)].value;
 }
 
 void Box::Private::postPart(const std::shared_ptr<AppendCall> &call, QByteArray part)
@@ -934,7 +957,7 @@ BoxWrite Box::replaceAll(BoxEncodedValues encoded)
 
     std::vector<BoxKey> changed;
     if (!d->watchers.empty())
-        for (const auto &e : d->index)
+        for (const auto &e : d->index())
             changed.push_back(e.key);
     // In memory a clear followed by a put-all of the new keys: should the file keep the old
     // entries, undoing both calls brings them back.
@@ -993,10 +1016,11 @@ BoxWrite Box::remove(const BoxKey &key)
 
     Private::PendingCall call;
     call.seq = d->nextSeq++;
-    Private::Entry &e = d->index[pos];
+    std::vector<Private::Entry> &index = d->editIndex();
+    Private::Entry &e = index[pos];
     BoxAttachment::detach(e.value, this, key);
     call.undo.push_back({key, std::move(e.value), e.seq});
-    d->index.erase(d->index.begin() + pos);
+    index.erase(index.begin() + pos);
     d->removedSeq[key] = call.seq;
     const quint64 seq = call.seq;
     d->pending.push_back(std::move(call));
@@ -1014,11 +1038,11 @@ QFuture<Result<int>> Box::clear()
     if (!d->open)
         return ready(Result<int>(makeError(closedMessage())));
 
-    const int removed = int(d->index.size());
+    const int removed = int(d->index().size());
     std::vector<BoxKey> clearedKeys;
     if (!d->watchers.empty()) {
-        clearedKeys.reserve(d->index.size());
-        for (const auto &e : d->index)
+        clearedKeys.reserve(d->index().size());
+        for (const auto &e : d->index())
             clearedKeys.push_back(e.key);
     }
     Private::PendingCall call = d->clearIndex();
@@ -1050,7 +1074,7 @@ Result<void> Box::close()
     d->writer->post(d->writerTag(), [file = d->file] { file->close(); });
     d->writer->wait(d->writerTag());
     d->drain();
-    d->index = {};
+    d->indexData = std::make_shared<std::vector<Private::Entry>>();
     d->pending.clear();
     d->removedSeq.clear();
     return {};

@@ -17,6 +17,23 @@ namespace kelm {
 
 class BoxStore;
 class BoxFile;
+struct BoxEntry;
+
+// The values of a box as they were at one moment, in key order, to be read on any thread: the
+// box copies its index before it next changes while a snapshot holds it, so taking one costs
+// nothing. The values are the box's own (a record is shared, not copied).
+class BoxSnapshot {
+public:
+    BoxSnapshot() = default;
+    qsizetype size() const;
+    bool isEmpty() const { return size() == 0; }
+    const BoxValue &valueAt(qsizetype position) const;
+
+private:
+    friend class Box;
+    explicit BoxSnapshot(std::shared_ptr<const std::vector<BoxEntry>> entries) : m_entries(std::move(entries)) {}
+    std::shared_ptr<const std::vector<BoxEntry>> m_entries;
+};
 
 // Completion of a write that was queued on the box's file; the in-memory index already holds
 // the new values when the call returns. Await it with QCoro (co_await) or ignore it.
@@ -59,6 +76,8 @@ public:
     Result<std::vector<BoxKey>> keys() const;
     Result<std::vector<BoxValue>> values() const;
     Result<std::vector<std::pair<BoxKey, BoxValue>>> toMap() const;
+    // The values as they are now, for a worker to read while this box goes on changing.
+    Result<BoxSnapshot> snapshot() const;
 
     BoxWrite put(const BoxKey &key, BoxValue value);
     BoxWrite putAll(std::vector<std::pair<BoxKey, BoxValue>> entries);

@@ -100,7 +100,16 @@ struct Box::Private {
     std::unique_ptr<QObject> context;
     bool open = false;
 
-    std::vector<Entry> index; // sorted by BoxKey order
+    // Sorted by BoxKey order. Shared with the snapshots handed to other threads: whoever changes
+    // it goes through editIndex(), which copies it first while a snapshot still holds it.
+    std::shared_ptr<std::vector<Entry>> indexData = std::make_shared<std::vector<Entry>>();
+    const std::vector<Entry> &index() const { return *indexData; }
+    std::vector<Entry> &editIndex()
+    {
+        if (indexData.use_count() > 1)
+            indexData = std::make_shared<std::vector<Entry>>(*indexData);
+        return *indexData;
+    }
     qint64 autoIncrement = -1;
     quint64 nextSeq = 1;
     // Keys deleted by calls still in flight, with the deleting call.

@@ -8,6 +8,7 @@
 #include "core/box/boxprivate.h"
 #include "core/box/boxwriter.h"
 #include "core/box/filelock.h"
+#include "core/concurrency/workerthreads.h"
 #include "core/logging.h"
 
 #include <QDateTime>
@@ -21,6 +22,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -224,6 +226,8 @@ struct PendingOpen {
     std::mutex mutex;
     std::condition_variable readDone;
     std::optional<ReadBox> read;
+    // Whoever comes first reads the file: the worker, or a caller that cannot wait for it.
+    std::atomic<bool> readTaken{false};
     QFuture<Result<Box *>> opened;     // what openInBackground callers await
     std::optional<Result<Box *>> outcome; // set once finished, by whichever side came first
 };
@@ -270,7 +274,10 @@ Result<void> BoxStore::Private::ensureFolder() const
     return {};
 }
 
-BoxStore::BoxStore() : d(std::make_unique<Private>()) {}
+BoxStore::BoxStore() : d(std::make_unique<Private>())
+{
+    d->workers.setMaxThreadCount(workerThreadCount());
+}
 
 BoxStore::~BoxStore()
 {
@@ -387,7 +394,7 @@ Result<Box *> BoxStore::Private::finishOpen(BoxStore *store, PendingOpen &pendin
     p.registry = &registry;
     p.writer = &writer;
     p.workers = &workers;
-    p.index = std::move(loaded.index);
+    p.indexData = std::make_shared<std::vector<BoxEntry>>(std::move(loaded.index));
     p.autoIncrement = loaded.autoIncrement;
     p.file = std::make_shared<BoxFileState>(std::move(pending.paths), std::move(pending.file), std::move(pending.lock),
                                             loaded.validLength, std::move(loaded.frames),
@@ -396,7 +403,7 @@ Result<Box *> BoxStore::Private::finishOpen(BoxStore *store, PendingOpen &pendin
     p.context = std::make_unique<QObject>();
     Box *raw = box.get();
     p.completions->setReceiver(p.context.get(), [raw] { raw->d->drain(); });
-    for (const auto &e : p.index)
+    for (const auto &e : p.index())
         BoxAttachment::attach(e.value, raw, e.key);
     p.open = true;
     boxes.emplace(pending.lower, std::move(box));
@@ -410,9 +417,12 @@ void BoxStore::Private::settlePending(BoxStore *store, const QString &lower)
         return;
     std::shared_ptr<PendingOpen> pending = it->second;
     pendingOpens.erase(it);
-    // The worker only reads; waiting here is what open() did before, all on this thread.
+    // A read that no worker has started yet is done here, as open() does: this thread never
+    // waits behind other work of the pool. One under way is waited for (it only reads).
     std::optional<ReadBox> read;
-    {
+    if (!pending->readTaken.exchange(true)) {
+        read = readBoxFile(*pending->file, registry, pending->lower, pending->paths.box);
+    } else {
         std::unique_lock lock(pending->mutex);
         pending->readDone.wait(lock, [&] { return pending->read.has_value(); });
         read = std::move(pending->read);
@@ -449,6 +459,8 @@ QFuture<Result<Box *>> BoxStore::openInBackground(const QString &name)
     }
     std::shared_ptr<PendingOpen> pending = *begun;
     QFuture<void> reading = QtConcurrent::run(&d->workers, [pending, registry = &d->registry, lower] {
+        if (pending->readTaken.exchange(true))
+            return; // open() read it meanwhile
         ReadBox read = readBoxFile(*pending->file, *registry, lower, pending->paths.box);
         std::lock_guard lock(pending->mutex);
         pending->read = std::move(read);

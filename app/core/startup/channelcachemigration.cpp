@@ -21,11 +21,6 @@ bool isCurrent(const BoxValue &first)
     return item && item->schemaVersion >= ContentItem::CurrentSchemaVersion;
 }
 
-void clearWaiting(Box &box)
-{
-    box.clear().waitForFinished();
-}
-
 // Deletes the per-profile caches. The name is matched, not the full path: a data folder whose
 // own path happens to contain the prefix must not be wiped.
 void deleteProfileCaches(const QString &dataFolder)
@@ -53,7 +48,8 @@ bool migrateChannelCache(BoxStore &store, const QString &dataFolder)
         return false;
 
     qCInfo(lcCore) << "🧹 Cache des chaînes obsolète: nettoyage";
-    clearWaiting(**channels);
+    // Served empty from memory at once; the file follows in order, nobody waits for it.
+    (void)(*channels)->clear();
     deleteProfileCaches(dataFolder);
     return true;
 }

@@ -1,12 +1,12 @@
 #include "shell/intro/introsound.h"
 
 #include "catalogue/local/localitem.h"
+#include "core/concurrency/parallelchunks.h"
 #include "shell/intro/introsoundfile.h"
 #include "shell/intro/introsynth.h"
 #include "shell/logging.h"
 
 #include <QMutex>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace kelm {
@@ -50,8 +50,12 @@ QFuture<QByteArray> IntroSound::renderInBackground()
 {
     return QtConcurrent::run([] {
         const std::vector<intro::IntroVoice> &table = intro::introVoiceTable();
-        const std::vector<intro::Samples> voices =
-            QtConcurrent::blockingMapped<std::vector<intro::Samples>>(table, &intro::renderVoice);
+        // Spread over the free pool threads; this worker renders whatever none of them takes.
+        std::vector<intro::Samples> voices(table.size());
+        runChunks(chunkRanges(qsizetype(table.size()), 1), [&](ChunkRange range, size_t) {
+            for (qsizetype i = range.begin; i < range.end; ++i)
+                voices[size_t(i)] = intro::renderVoice(table[size_t(i)]);
+        });
         const std::vector<std::uint8_t> wav = intro::encodeWav(intro::mixIntroVoices(voices));
         return QByteArray(reinterpret_cast<const char *>(wav.data()), qsizetype(wav.size()));
     });
