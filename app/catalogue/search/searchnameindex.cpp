@@ -1,5 +1,7 @@
 #include "catalogue/search/searchnameindex.h"
 
+#include "catalogue/views/unlockedcatalogue.h"
+
 #include <cstring>
 
 namespace kelm {
@@ -88,9 +90,10 @@ size_t SearchNameIndex::find(QByteArrayView needle, size_t from) const
 const Provider<ComputedHolder<SearchNameIndex>> searchNameIndexProvider = computedProvider<SearchNameIndex>(
     "searchNameIndexProvider",
     [](StateContainer &c) -> SearchNameIndex {
-        Result<ComputedHolder<CatalogueIndex> *> index = c.read(catalogueIndexProvider);
+        // What the parental lock keeps out is not found either.
+        Result<ComputedHolder<CatalogueIndex> *> index = c.read(unlockedCatalogueProvider);
         return index ? SearchNameIndex((*index)->value()) : SearchNameIndex();
     },
-    catalogueIndexProvider);
+    unlockedCatalogueProvider);
 
 } // namespace kelm

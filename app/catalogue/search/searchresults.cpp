@@ -1,6 +1,7 @@
 #include "catalogue/search/searchresults.h"
 
 #include "catalogue/search/searchquery.h"
+#include "catalogue/views/unlockedcatalogue.h"
 #include "catalogue/views/hiddenchannels.h"
 #include "catalogue/views/hiddengroups.h"
 
@@ -90,7 +91,7 @@ const Provider<ComputedHolder<SearchResults>> searchResultsProvider = computedPr
     "searchResultsProvider",
     [](StateContainer &c) -> SearchResults {
         Result<SearchQueryHolder *> query = c.read(searchQueryProvider);
-        Result<ComputedHolder<CatalogueIndex> *> index = c.read(catalogueIndexProvider);
+        Result<ComputedHolder<CatalogueIndex> *> index = c.read(unlockedCatalogueProvider);
         Result<ComputedHolder<SearchNameIndex> *> names = c.read(searchNameIndexProvider);
         if (!query || !index || !names)
             return {};
@@ -101,7 +102,7 @@ const Provider<ComputedHolder<SearchResults>> searchResultsProvider = computedPr
         excluded.hiddenIds = heldTextSet(c, hiddenChannelsProvider);
         return searchCatalogue((*query)->value(), (*index)->value(), (*names)->value(), excluded);
     },
-    searchQueryProvider, catalogueIndexProvider, searchNameIndexProvider, hiddenGroupsProvider,
+    searchQueryProvider, unlockedCatalogueProvider, searchNameIndexProvider, hiddenGroupsProvider,
     hiddenChannelsProvider);
 
 } // namespace kelm

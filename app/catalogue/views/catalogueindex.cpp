@@ -74,6 +74,52 @@ CatalogueIndex::CatalogueIndex(std::shared_ptr<const ContentList> items) : m_ite
     }
 }
 
+CatalogueIndex CatalogueIndex::without(const std::vector<int> &groupSlots, bool dropUngrouped) const
+{
+    std::vector<char> dropped(m_groups.size(), 0);
+    for (int slot : groupSlots)
+        if (slot >= 0 && slot < int(dropped.size()))
+            dropped[size_t(slot)] = 1;
+    const auto isDropped = [&](size_t i) {
+        const int slot = m_slots[i];
+        return slot >= 0 ? dropped[size_t(slot)] != 0 : dropUngrouped && !(m_facts[i] & NullBit);
+    };
+    size_t first = 0;
+    while (first < m_facts.size() && !isDropped(first))
+        ++first;
+    if (first == m_facts.size())
+        return *this;
+
+    CatalogueIndex out;
+    const ContentList &list = items();
+    auto kept = std::make_shared<ContentList>();
+    kept->reserve(list.size());
+    out.m_facts.reserve(list.size());
+    out.m_slots.reserve(list.size());
+    out.m_idHashes.reserve(list.size());
+    out.m_groups = m_groups;
+    out.m_slotByGroup = m_slotByGroup;
+    out.m_groupKinds.assign(m_groupKinds.size(), 0);
+    for (size_t i = 0; i < m_facts.size(); ++i) {
+        if (isDropped(i))
+            continue;
+        const int slot = m_slots[i];
+        kept->push_back(list[i]);
+        out.m_facts.push_back(m_facts[i]);
+        out.m_slots.push_back(slot);
+        out.m_idHashes.push_back(m_idHashes[i]);
+        if (!(m_facts[i] & (LocalBit | NullBit))) {
+            const quint8 bit = kindBit(ItemKind(m_facts[i] & KindMask));
+            if (slot >= 0)
+                out.m_groupKinds[size_t(slot)] |= bit;
+            else
+                out.m_ungroupedKinds |= bit;
+        }
+    }
+    out.m_items = std::move(kept);
+    return out;
+}
+
 const ContentList &CatalogueIndex::items() const
 {
     static const ContentList empty;

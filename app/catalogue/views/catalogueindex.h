@@ -56,6 +56,12 @@ public:
     quint8 groupKinds(int slot) const { return m_groupKinds[slot]; }
     quint8 ungroupedKinds() const { return m_ungroupedKinds; }
 
+    // The same index without the items whose group number is in `groupSlots` (and, with
+    // `dropUngrouped`, without the items that have no group). The groups keep their numbers;
+    // a group that lost its items counts no kind. An index that loses nothing is returned as
+    // it is, so it compares equal to this one.
+    CatalogueIndex without(const std::vector<int> &groupSlots, bool dropUngrouped) const;
+
     // Two indexes of the same list are the same.
     friend bool operator==(const CatalogueIndex &a, const CatalogueIndex &b) { return a.m_items == b.m_items; }
 

@@ -1,6 +1,7 @@
 #include "catalogue/views/homerows.h"
 
 #include "catalogue/views/contentlanguage.h"
+#include "catalogue/views/unlockedcatalogue.h"
 #include "core/resume/resumenotifier.h"
 
 #include <QHash>
@@ -53,10 +54,10 @@ Provider<ComputedHolder<ContentList>> recentProvider(const char *name, ItemKind 
     return computedProvider<ContentList>(
         name,
         [kind](StateContainer &c) -> ContentList {
-            Result<ComputedHolder<CatalogueIndex> *> index = c.read(catalogueIndexProvider);
+            Result<ComputedHolder<CatalogueIndex> *> index = c.read(unlockedCatalogueProvider);
             return index ? recentItems((*index)->value(), kind, languageOf(c)) : ContentList();
         },
-        catalogueIndexProvider, contentLanguageProvider);
+        unlockedCatalogueProvider, contentLanguageProvider);
 }
 
 } // namespace
@@ -131,12 +132,12 @@ const Provider<ComputedHolder<ContentList>> recentSeriesProvider =
 const Provider<ComputedHolder<ContinueWatchingList>> continueWatchingProvider = computedProvider<ContinueWatchingList>(
     "continueWatchingProvider",
     [](StateContainer &c) -> ContinueWatchingList {
-        Result<ComputedHolder<CatalogueIndex> *> index = c.read(catalogueIndexProvider);
+        Result<ComputedHolder<CatalogueIndex> *> index = c.read(unlockedCatalogueProvider);
         Result<ResumeNotifier *> positions = c.read(resumeProvider);
         if (!index || !positions)
             return {};
         return computeContinueWatching((*index)->value(), (*positions)->value(), languageOf(c));
     },
-    catalogueIndexProvider, resumeProvider, contentLanguageProvider);
+    unlockedCatalogueProvider, resumeProvider, contentLanguageProvider);
 
 } // namespace kelm

@@ -27,7 +27,7 @@ bool isResumeFinished(const ResumeEntry &entry);
 
 // The last `limit` items of the content list of this kind (films: "movie" or "vod"; series:
 // "series") whose group matches the content language, the last one first. Hidden and local
-// items count too: the rows work on the whole list.
+// items count too: the rows work on the whole list the parental lock lets through.
 ContentList recentItems(const CatalogueIndex &index, ItemKind kind, const QString &languageCode,
                         int limit = RecentRowLength);
 
@@ -37,7 +37,8 @@ ContentList recentItems(const CatalogueIndex &index, ItemKind kind, const QStrin
 ContinueWatchingList computeContinueWatching(const CatalogueIndex &index, const ResumeMap &positions,
                                              const QString &languageCode, int limit = ContinueWatchingLength);
 
-// The three home rows; empty while the content list loads or failed.
+// The three home rows, out of what the parental lock lets through (unlockedCatalogueProvider);
+// empty while the content list loads or failed.
 extern const Provider<ComputedHolder<ContentList>> recentMoviesProvider;
 extern const Provider<ComputedHolder<ContentList>> recentSeriesProvider;
 extern const Provider<ComputedHolder<ContinueWatchingList>> continueWatchingProvider;

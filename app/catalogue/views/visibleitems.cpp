@@ -6,6 +6,7 @@
 #include "catalogue/views/hiddengroups.h"
 #include "catalogue/views/localseries.h"
 #include "catalogue/views/selectedcategory.h"
+#include "catalogue/views/unlockedcatalogue.h"
 
 namespace kelm {
 
@@ -113,7 +114,7 @@ ContentList computeVisibleItems(const CatalogueIndex &index, const CatalogueFilt
 const Provider<ComputedHolder<ContentList>> visibleItemsProvider = computedProvider<ContentList>(
     "visibleItemsProvider",
     [](StateContainer &c) -> ContentList {
-        Result<ComputedHolder<CatalogueIndex> *> index = c.read(catalogueIndexProvider);
+        Result<ComputedHolder<CatalogueIndex> *> index = c.read(unlockedCatalogueProvider);
         Result<SelectedCategoryHolder *> category = c.read(selectedCategoryProvider);
         if (!index || !category)
             return {};
@@ -125,7 +126,7 @@ const Provider<ComputedHolder<ContentList>> visibleItemsProvider = computedProvi
             filters.favorites = toSet(listOf(c, favoritesProvider));
         return computeVisibleItems((*index)->value(), filters);
     },
-    catalogueIndexProvider, selectedCategoryProvider, hiddenGroupsProvider, favoritesProvider,
+    unlockedCatalogueProvider, selectedCategoryProvider, hiddenGroupsProvider, favoritesProvider,
     hiddenChannelsProvider);
 
 } // namespace kelm

@@ -24,7 +24,8 @@ bool isHiddenItem(const ContentItem &item, const QSet<QString> &hiddenGroups, co
 // left out too, so hiding a series tile takes it away). One pass over the index.
 ContentList computeVisibleItems(const CatalogueIndex &index, const CatalogueFilters &filters);
 
-// The visible items of the selected category; empty while the content list loads or failed.
+// The visible items of the selected category, out of what the parental lock lets through
+// (unlockedCatalogueProvider); empty while the content list loads or failed.
 extern const Provider<ComputedHolder<ContentList>> visibleItemsProvider;
 
 } // namespace kelm

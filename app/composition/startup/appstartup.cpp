@@ -31,8 +31,6 @@ struct Composition {
         installProfileActivation(homeActivation(container));
         // Beside each home screen's start-up, the update check (not forced).
         installHomeFirstFrameHook([](StateContainer &c) { checkForUpdate(c, false); });
-        // A restored backup holds the update check's last manifest in the form it reads.
-        installFeatureRestoreChecks({{SettingsKeys::lastUpdateInfo.name, &checkStoredUpdateManifest}});
         installFeatureTables(appFeatureTables());
         startRecordingHolders(container);
     }
@@ -40,7 +38,6 @@ struct Composition {
     {
         finishRecordingWork(container);
         installFeatureTables({});
-        installFeatureRestoreChecks({});
         installHomeFirstFrameHook(nullptr);
         installProfileActivation(nullptr);
         installNavigator(nullptr);

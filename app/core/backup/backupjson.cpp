@@ -1,6 +1,9 @@
 #include "core/backup/backupjson.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 #include <limits>
 
 namespace kelm {
@@ -96,61 +99,125 @@ Result<BackupJson> toBackupJson(const BoxValue &value)
     return makeError(QStringLiteral("valeur d'un type non exportable"));
 }
 
-Result<BoxValue> fromBackupJson(const BackupJson &json, int maxDepth)
-{
-    switch (json.type()) {
-    case BackupJson::value_t::null: return BoxValue();
-    case BackupJson::value_t::boolean: return BoxValue(json.get<bool>());
-    case BackupJson::value_t::number_integer: return BoxValue(qint64(json.get<std::int64_t>()));
-    case BackupJson::value_t::number_unsigned: {
-        const std::uint64_t v = json.get<std::uint64_t>();
-        if (v > std::uint64_t(std::numeric_limits<qint64>::max()))
-            return makeError(QStringLiteral("nombre entier trop grand"));
-        return BoxValue(qint64(v));
+namespace {
+
+// Builds the value as the parser walks the text: each open array or object is one level of
+// the stack, closed into its parent when it ends.
+class ValueBuilder {
+public:
+    explicit ValueBuilder(int maxDepth) : m_maxDepth(maxDepth) {}
+
+    bool null() { return add(BoxValue()); }
+    bool boolean(bool v) { return add(BoxValue(v)); }
+    bool number_integer(BackupJson::number_integer_t v) { return add(BoxValue(qint64(v))); }
+    bool number_unsigned(BackupJson::number_unsigned_t v)
+    {
+        if (v > BackupJson::number_unsigned_t(std::numeric_limits<qint64>::max()))
+            return fail(QStringLiteral("nombre entier trop grand"));
+        return add(BoxValue(qint64(v)));
     }
-    case BackupJson::value_t::number_float: return BoxValue(json.get<double>());
-    case BackupJson::value_t::string: return BoxValue(text(json));
-    case BackupJson::value_t::array: {
-        if (maxDepth <= 0)
-            return makeError(QStringLiteral("imbrication trop profonde"));
-        bool allTexts = !json.empty();
-        for (const BackupJson &element : json)
-            allTexts = allTexts && element.is_string();
-        if (allTexts) {
-            QStringList texts;
-            texts.reserve(qsizetype(json.size()));
-            for (const BackupJson &element : json)
-                texts << text(element);
-            return BoxValue(std::move(texts));
-        }
+    bool number_float(BackupJson::number_float_t v, const BackupJson::string_t &)
+    {
+        if (!std::isfinite(v))
+            return fail(QStringLiteral("nombre hors limites"));
+        return add(BoxValue(double(v)));
+    }
+    bool string(BackupJson::string_t &v) { return add(BoxValue(QString::fromUtf8(v.data(), qsizetype(v.size())))); }
+    bool binary(BackupJson::binary_t &) { return fail(QStringLiteral("valeur JSON illisible")); }
+    bool start_object(std::size_t) { return open(true); }
+    bool key(BackupJson::string_t &k)
+    {
+        m_levels.back().key = QString::fromUtf8(k.data(), qsizetype(k.size()));
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t at, const std::string &, const nlohmann::detail::exception &)
+    {
+        if (!m_error)
+            m_error = QStringLiteral("texte JSON invalide vers l'octet %1").arg(at);
+        return false;
+    }
+
+    Result<BoxValue> result() &&
+    {
+        if (m_error)
+            return makeError(*m_error);
+        if (!m_root || !m_levels.empty())
+            return makeError(QStringLiteral("texte JSON incomplet"));
+        return std::move(*m_root);
+    }
+
+private:
+    struct Level {
+        bool object;
         BoxValue::List list;
-        list.reserve(json.size());
-        for (const BackupJson &element : json) {
-            Result<BoxValue> v = fromBackupJson(element, maxDepth - 1);
-            if (!v)
-                return v.error();
-            list.push_back(std::move(*v));
-        }
-        return BoxValue(std::move(list));
-    }
-    case BackupJson::value_t::object: {
-        if (maxDepth <= 0)
-            return makeError(QStringLiteral("imbrication trop profonde"));
         BoxValue::Map map;
-        map.reserve(json.size());
-        for (const auto &[key, member] : json.items()) {
-            Result<BoxValue> v = fromBackupJson(member, maxDepth - 1);
-            if (!v)
-                return v.error();
-            map.emplace_back(BoxValue(QString::fromStdString(key)), std::move(*v));
+        QString key;
+    };
+
+    bool fail(const QString &why)
+    {
+        if (!m_error)
+            m_error = why;
+        return false;
+    }
+    bool open(bool object)
+    {
+        if (int(m_levels.size()) >= m_maxDepth)
+            return fail(QStringLiteral("imbrication trop profonde"));
+        m_levels.push_back(Level{object, {}, {}, {}});
+        return true;
+    }
+    bool close()
+    {
+        Level level = std::move(m_levels.back());
+        m_levels.pop_back();
+        if (level.object)
+            return add(BoxValue(std::move(level.map)));
+        // A non-empty array of texts only is a list of texts, as the settings' lists are stored.
+        const bool texts = !level.list.empty()
+                           && std::all_of(level.list.begin(), level.list.end(), [](const BoxValue &v) { return v.isText(); });
+        if (!texts)
+            return add(BoxValue(std::move(level.list)));
+        QStringList list;
+        list.reserve(qsizetype(level.list.size()));
+        for (BoxValue &v : level.list)
+            list << std::move(*v.as<QString>());
+        return add(BoxValue(std::move(list)));
+    }
+    bool add(BoxValue value)
+    {
+        if (m_levels.empty()) {
+            m_root = std::move(value);
+            return true;
         }
-        return BoxValue(std::move(map));
+        Level &level = m_levels.back();
+        if (level.object)
+            level.map.emplace_back(BoxValue(std::move(level.key)), std::move(value));
+        else
+            level.list.push_back(std::move(value));
+        return true;
     }
-    case BackupJson::value_t::binary:
-    case BackupJson::value_t::discarded:
-        break;
+
+    int m_maxDepth;
+    std::vector<Level> m_levels;
+    std::optional<BoxValue> m_root;
+    std::optional<QString> m_error;
+};
+
+} // namespace
+
+Result<BoxValue> readBackupJson(const QByteArray &text, int maxDepth)
+{
+    ValueBuilder builder(maxDepth);
+    try {
+        (void)BackupJson::sax_parse(text.constBegin(), text.constEnd(), &builder);
+    } catch (const std::exception &e) {
+        return makeError(QStringLiteral("texte JSON illisible (%1)").arg(QString::fromUtf8(e.what())));
     }
-    return makeError(QStringLiteral("valeur JSON illisible"));
+    return std::move(builder).result();
 }
 
 } // namespace kelm

@@ -17,9 +17,11 @@ using BackupJson = nlohmann::ordered_json;
 // date-times, records, references, numbers that JSON cannot hold) are an error.
 Result<BackupJson> toBackupJson(const BoxValue &value);
 
-// The value a backup's JSON stands for: an integer for a number written without a decimal point
-// or exponent, a floating-point number otherwise; an array of texts becomes a list of texts.
-// Nesting deeper than `maxDepth` is refused rather than followed.
-Result<BoxValue> fromBackupJson(const BackupJson &json, int maxDepth = 32);
+// The value a backup's JSON text stands for, read in one pass whatever its size (no document is
+// built first): an integer for a number written without a decimal point or exponent, a
+// floating-point number otherwise; an array of texts becomes a list of texts; objects become
+// maps in the order of their members. Nesting deeper than `maxDepth` is refused rather than
+// followed; text that is not JSON, or not UTF-8, is an error.
+Result<BoxValue> readBackupJson(const QByteArray &text, int maxDepth = 32);
 
 } // namespace kelm

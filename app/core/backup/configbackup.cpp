@@ -9,14 +9,19 @@
 #include "core/profiles/profileid.h"
 #include "core/records/profile.h"
 #include "core/records/scheduledrecording.h"
+#include "core/settings/downloadfolder.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
+#include "core/text/translate.h"
 
 #include <QCoroFuture>
 #include <QFile>
 #include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace kelm {
 
@@ -44,9 +49,16 @@ QString isoText(const BoxDateTime &t)
     return when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + (t.utc ? QStringLiteral("Z") : QString());
 }
 
-// Every key and value of a box, in its key order, as a JSON object. Integer keys (a box that is
-// not keyed by text) come out as their decimal text.
-Result<BackupJson> boxAsObject(BoxStore &store, const QString &name)
+std::string jsonText(const BackupJson &json)
+{
+    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+}
+
+// Every key and value of a box that `keep` lets through, in its key order, as the text of a
+// JSON object. Written member by member: the keys are distinct already, and an ordered_json
+// object would look each new one up among those before it (a box of 100k keys took minutes).
+// Integer keys (a box that is not keyed by text) come out as their decimal text.
+Result<std::string> boxAsObjectText(BoxStore &store, const QString &name, bool (*keep)(const QString &))
 {
     Result<Box *> box = openBox(store, name);
     if (!box)
@@ -54,28 +66,31 @@ Result<BackupJson> boxAsObject(BoxStore &store, const QString &name)
     Result<std::vector<std::pair<BoxKey, BoxValue>>> entries = (*box)->toMap();
     if (!entries)
         return entries.error();
-    BackupJson out = BackupJson::object();
-    for (const auto &[key, value] : *entries) {
-        const QString k = key.isText() ? key.toText() : QString::number(key.toInt());
-        Result<BackupJson> v = toBackupJson(value);
-        if (!v)
-            return makeError(QStringLiteral("%1.%2: %3").arg(name, k, v.errorMessage()));
-        out[utf8(k)] = std::move(*v);
+    std::string out = "{";
+    try {
+        for (const auto &[key, value] : *entries) {
+            const QString k = key.isText() ? key.toText() : QString::number(key.toInt());
+            if (keep && !keep(k))
+                continue;
+            Result<BackupJson> v = toBackupJson(value);
+            if (!v)
+                return makeError(QStringLiteral("%1.%2: %3").arg(name, k, v.errorMessage()));
+            if (out.size() > 1)
+                out += ',';
+            out += jsonText(BackupJson(utf8(k)));
+            out += ':';
+            out += jsonText(*v);
+        }
+    } catch (const std::exception &e) {
+        return makeError(QString::fromUtf8(e.what()));
     }
+    out += '}';
     return out;
 }
 
 Error restoreError(const QString &what)
 {
     return makeError(RestoreFailedMessage + QStringLiteral(": ") + what);
-}
-
-std::optional<QString> jsonText(const BackupJson &json)
-{
-    if (!json.is_string())
-        return std::nullopt;
-    const auto &s = json.get_ref<const std::string &>();
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
 // The JSON text inside a backup file: its Base64 decoded when it is Base64 of UTF-8, else the
@@ -98,39 +113,70 @@ Result<QByteArray> backupJsonText(const QByteArray &fileBytes)
     return text.toUtf8();
 }
 
-Result<RestoredProfile> readProfile(const BackupJson &element, int index)
+const BoxValue *member(const BoxValue &map, const char *name)
+{
+    return map.find(QString::fromLatin1(name));
+}
+
+Result<RestoredProfile> readProfile(const BoxValue &element, int index)
 {
     const QString where = QStringLiteral("profiles[%1]").arg(index);
-    if (!element.is_object())
+    if (!element.isMap())
         return makeError(where + QStringLiteral(": un objet est attendu"));
     RestoredProfile p;
     const std::pair<const char *, QString *> texts[] = {
         {"name", &p.name}, {"host", &p.host}, {"username", &p.username}, {"password", &p.password}};
-    for (const auto &[member, target] : texts) {
-        auto it = element.find(member);
-        std::optional<QString> v = it != element.end() ? jsonText(*it) : std::nullopt;
-        if (!v)
-            return makeError(where + QStringLiteral(": \"%1\" manque ou n'est pas un texte").arg(QLatin1String(member)));
-        *target = *v;
+    for (const auto &[name, target] : texts) {
+        const BoxValue *v = member(element, name);
+        if (!v || !v->isText())
+            return makeError(where + QStringLiteral(": \"%1\" manque ou n'est pas un texte").arg(QLatin1String(name)));
+        *target = v->toText();
     }
     const std::pair<const char *, std::optional<QString> *> optionals[] = {{"m3uUrl", &p.m3uUrl},
                                                                           {"epgUrl", &p.epgUrl}};
-    for (const auto &[member, target] : optionals) {
-        auto it = element.find(member);
-        if (it == element.end() || it->is_null())
+    for (const auto &[name, target] : optionals) {
+        const BoxValue *v = member(element, name);
+        if (!v || v->isNull())
             continue;
-        std::optional<QString> v = jsonText(*it);
-        if (!v)
-            return makeError(where + QStringLiteral(": \"%1\" n'est ni un texte ni null").arg(QLatin1String(member)));
-        *target = *v;
+        if (!v->isText())
+            return makeError(where + QStringLiteral(": \"%1\" n'est ni un texte ni null").arg(QLatin1String(name)));
+        *target = v->toText();
     }
-    if (auto it = element.find("id"); it != element.end()) {
-        std::optional<QString> id = jsonText(*it);
-        if (!id || !isValidProfileId(*id))
+    for (const QString *text : {&p.name, &p.host, &p.username, &p.password})
+        if (text->size() > MaxSettingTextLength)
+            return makeError(where + QStringLiteral(": texte trop long"));
+    for (const std::optional<QString> *text : {&p.m3uUrl, &p.epgUrl})
+        if (*text && (*text)->size() > MaxSettingTextLength)
+            return makeError(where + QStringLiteral(": texte trop long"));
+    if (const BoxValue *id = member(element, "id")) {
+        if (!id->isText() || !isValidProfileId(id->toText()))
             return makeError(where + QStringLiteral(": \"id\" doit être un identifiant UUID"));
-        p.id = *id;
+        p.id = id->toText();
     }
     return p;
+}
+
+// In the box's key order, so that writing them into the box's index costs one pass.
+void sortByKey(std::vector<std::pair<BoxKey, BoxValue>> &entries)
+{
+    std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+}
+
+// The members of an object of the backup, each key once.
+Result<const BoxValue::Map *> objectMembers(const BoxValue &value, const char *name)
+{
+    const BoxValue::Map *map = value.as<BoxValue::Map>();
+    if (!map)
+        return makeError(QStringLiteral("%1: un objet est attendu").arg(QLatin1String(name)));
+    QSet<QString> seen;
+    seen.reserve(qsizetype(map->size()));
+    for (const auto &[key, v] : *map) {
+        const QString k = key.toText();
+        if (seen.contains(k))
+            return makeError(QStringLiteral("%1: la clé \"%2\" est en double").arg(QLatin1String(name), k.left(80)));
+        seen.insert(k);
+    }
+    return map;
 }
 
 QCoro::Task<Result<void>> awaitWrite(BoxWrite write)
@@ -180,14 +226,13 @@ Result<QByteArray> buildBackupJson(BoxStore &store, const QDateTime &localNow)
         root["favorites"] = std::move(*list);
     }
 
-    Result<BackupJson> settings = boxAsObject(store, BoxNames::settings);
+    // The deployment's settings and this device's own stay out of a file people share.
+    Result<std::string> settings = boxAsObjectText(store, BoxNames::settings, isExportedSetting);
     if (!settings)
         return settings.error();
-    root["settings"] = std::move(*settings);
-    Result<BackupJson> resume = boxAsObject(store, BoxNames::resume);
+    Result<std::string> resume = boxAsObjectText(store, BoxNames::resume, nullptr);
     if (!resume)
         return resume.error();
-    root["resume"] = std::move(*resume);
 
     Result<Box *> profilesBox = openBox(store, BoxNames::profiles);
     if (!profilesBox)
@@ -238,7 +283,20 @@ Result<QByteArray> buildBackupJson(BoxStore &store, const QDateTime &localNow)
     root["schedules"] = std::move(scheduleList);
 
     try {
-        const std::string text = root.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+        // The members in their order, the two large ones as written above.
+        std::string text = "{";
+        for (const auto &[name, value] : root.items()) {
+            if (text.size() > 1)
+                text += ',';
+            text += jsonText(BackupJson(name));
+            text += ':';
+            text += jsonText(value);
+            if (name == "favorites") {
+                text += ",\"settings\":" + *settings;
+                text += ",\"resume\":" + *resume;
+            }
+        }
+        text += '}';
         return QByteArray(text.data(), qsizetype(text.size()));
     } catch (const std::exception &e) {
         return makeError(QString::fromUtf8(e.what()));
@@ -250,89 +308,181 @@ QByteArray encodeBackupFile(const QByteArray &json)
     return json.toBase64(QByteArray::Base64Encoding);
 }
 
-Result<RestorePlan> readBackupFile(const QByteArray &fileBytes, const RestoreChecks &extra)
+QString restoreFolderLabel(const QString &key, const QString &languageCode)
+{
+    static const QHash<QString, QString> labels{{SettingsKeys::localMediaPath.name, QStringLiteral("local_media_label")},
+                                                {SettingsKeys::recordingPath.name, QStringLiteral("recording_path_label")},
+                                                {SettingsKeys::downloadPath.name, QStringLiteral("downloads_title")}};
+    return labels.contains(key) ? translate(languageCode, labels.value(key)) : key;
+}
+
+QString restoreMessage(const RestoreReport &report, const QString &languageCode)
+{
+    QStringList parts;
+    if (!report.notTaken.isEmpty())
+        parts << translate(languageCode, QStringLiteral("restore_not_taken"), QStringList{report.notTaken.join(QStringLiteral(", "))});
+    if (!report.foldersKept.isEmpty()) {
+        QStringList labels;
+        for (const QString &key : report.foldersKept)
+            labels << restoreFolderLabel(key, languageCode);
+        parts << translate(languageCode, QStringLiteral("restore_folders_kept"), QStringList{labels.join(QStringLiteral(", "))});
+    }
+    if (report.ignoredKeys > 0)
+        parts << translate(languageCode, QStringLiteral("restore_keys_ignored"), QStringList{QString::number(report.ignoredKeys)});
+    if (report.droppedDownloads > 0)
+        parts << translate(languageCode, QStringLiteral("restore_downloads_dropped"),
+                           QStringList{QString::number(report.droppedDownloads)});
+    if (parts.isEmpty())
+        return QStringLiteral("OK");
+    return QStringLiteral("OK — ") + parts.join(QStringLiteral(" · "));
+}
+
+Result<RestorePlan> readBackupFile(const QByteArray &fileBytes, const RestoreContext &context)
 {
     Result<QByteArray> text = backupJsonText(fileBytes);
     if (!text)
         return restoreError(text.errorMessage());
-    BackupJson root = BackupJson::parse(text->constBegin(), text->constEnd(), nullptr, false);
-    if (root.is_discarded())
-        return restoreError(QStringLiteral("ce n'est ni une sauvegarde ni un texte JSON"));
-    if (!root.is_object())
+    Result<BoxValue> root = readBackupJson(*text);
+    if (!root)
+        return restoreError(QStringLiteral("ce n'est ni une sauvegarde ni un texte JSON (%1)").arg(root.errorMessage()));
+    if (!root->isMap())
         return restoreError(QStringLiteral("le texte JSON n'est pas un objet"));
 
     RestorePlan plan;
-    if (auto it = root.find("favorites"); it != root.end()) {
-        if (!it->is_array())
+    if (const BoxValue *favorites = member(*root, "favorites")) {
+        const BoxValue::List *empty = favorites->as<BoxValue::List>();
+        if (!favorites->as<QStringList>() && !(empty && empty->empty()))
             return restoreError(QStringLiteral("favorites: une liste de textes est attendue"));
-        QStringList ids;
-        for (const BackupJson &element : *it) {
-            std::optional<QString> id = jsonText(element);
-            if (!id)
-                return restoreError(QStringLiteral("favorites: une liste de textes est attendue"));
-            ids << *id;
-        }
-        plan.favorites = std::move(ids);
+        if (Result<void> bounded = checkSettingsEntry(SettingsKeys::hiddenChannelIds.name, *favorites); !bounded)
+            return restoreError(QStringLiteral("favorites: liste ou texte trop long"));
+        plan.favorites = favorites->toTextList();
     }
 
-    if (auto it = root.find("settings"); it != root.end()) {
-        if (!it->is_object())
-            return restoreError(QStringLiteral("settings: un objet est attendu"));
-        std::vector<std::pair<QString, BoxValue>> entries;
-        for (const auto &[k, member] : it->items()) {
-            const QString key = QString::fromStdString(k);
-            Result<BoxValue> value = fromBackupJson(member);
-            if (!value)
-                return restoreError(QStringLiteral("settings.%1: %2").arg(key.left(80), value.errorMessage()));
-            if (Result<void> checked = checkSettingsEntry(key, *value, extra); !checked)
-                return restoreError(checked.errorMessage());
-            entries.emplace_back(key, std::move(*value));
-        }
-        plan.settings = std::move(entries);
-    }
-
-    if (auto it = root.find("resume"); it != root.end()) {
-        if (!it->is_object())
-            return restoreError(QStringLiteral("resume: un objet est attendu"));
-        std::vector<std::pair<QString, BoxValue>> entries;
-        for (const auto &[k, member] : it->items()) {
-            const QString key = QString::fromStdString(k);
-            Result<BoxValue> value = fromBackupJson(member);
-            if (!value)
-                return restoreError(QStringLiteral("resume.%1: %2").arg(key.left(80), value.errorMessage()));
-            if (Result<void> checked = checkResumeEntry(key, *value); !checked)
-                return restoreError(checked.errorMessage());
-            entries.emplace_back(key, std::move(*value));
-        }
-        plan.resume = std::move(entries);
-    }
-
-    if (auto it = root.find("profiles"); it != root.end()) {
-        if (!it->is_array())
+    // The accounts first: per-profile settings are kept only for the accounts there will be.
+    QSet<QString> accounts(context.profileIds.cbegin(), context.profileIds.cend());
+    if (const BoxValue *profiles = member(*root, "profiles")) {
+        const BoxValue::List *list = profiles->as<BoxValue::List>();
+        if (!list)
             return restoreError(QStringLiteral("profiles: une liste est attendue"));
-        std::vector<RestoredProfile> profiles;
-        QSet<QString> seen;
-        int index = 0;
-        for (const BackupJson &element : *it) {
-            Result<RestoredProfile> p = readProfile(element, index);
+        if (qsizetype(list->size()) > MaxSettingElements)
+            return restoreError(QStringLiteral("profiles: trop de comptes"));
+        std::vector<RestoredProfile> restored;
+        restored.reserve(list->size());
+        accounts.clear();
+        for (int index = 0; index < int(list->size()); ++index) {
+            Result<RestoredProfile> p = readProfile((*list)[size_t(index)], index);
             if (!p)
                 return restoreError(p.errorMessage());
             if (p->id) {
-                if (seen.contains(*p->id))
+                if (accounts.contains(*p->id))
                     return restoreError(QStringLiteral("profiles[%1]: l'identifiant %2 est déjà pris").arg(index).arg(*p->id));
-                seen.insert(*p->id);
+                accounts.insert(*p->id);
             }
-            profiles.push_back(std::move(*p));
-            ++index;
+            restored.push_back(std::move(*p));
         }
-        plan.profiles = std::move(profiles);
+        plan.profiles = std::move(restored);
+    }
+
+    if (const BoxValue *settings = member(*root, "settings")) {
+        Result<const BoxValue::Map *> members = objectMembers(*settings, "settings");
+        if (!members)
+            return restoreError(members.errorMessage());
+        std::vector<std::pair<BoxKey, BoxValue>> entries;
+        for (const auto &[k, value] : **members) {
+            const QString key = k.toText();
+            const RestoreRule rule = restoreRuleOf(key);
+            const auto stored = context.stored.constFind(key);
+            const bool same = stored != context.stored.constEnd() && *stored == value;
+            switch (rule) {
+            case RestoreRule::Unknown:
+            case RestoreRule::Device:
+                ++plan.ignoredKeys;
+                continue;
+            case RestoreRule::Deployment:
+                if (!same)
+                    plan.notTaken << key;
+                continue;
+            case RestoreRule::Parental:
+                if (context.parentalLockOn) {
+                    if (!same)
+                        plan.notTaken << key;
+                    continue;
+                }
+                break;
+            case RestoreRule::Folder:
+            case RestoreRule::Take:
+                break;
+            }
+            if (const std::optional<QString> profileKey = profileKeyOfSetting(key);
+                profileKey && *profileKey != QStringLiteral("default") && !accounts.contains(*profileKey)) {
+                ++plan.ignoredKeys;
+                continue;
+            }
+            if (Result<void> checked = checkSettingsEntry(key, value); !checked)
+                return restoreError(checked.errorMessage());
+            if (rule == RestoreRule::Folder) {
+                const QString current = stored != context.stored.constEnd() ? stored->toText() : QString();
+                if (value.toText() != current)
+                    plan.folders.push_back({key, current, value.toText()});
+                continue;
+            }
+            if (key == SettingsKeys::downloadsList.name && value.isList()) {
+                plan.downloads = *value.as<BoxValue::List>();
+                continue;
+            }
+            entries.emplace_back(key, value);
+        }
+        sortByKey(entries);
+        plan.settings = std::move(entries);
+    }
+
+    if (const BoxValue *resume = member(*root, "resume")) {
+        Result<const BoxValue::Map *> members = objectMembers(*resume, "resume");
+        if (!members)
+            return restoreError(members.errorMessage());
+        std::vector<std::pair<BoxKey, BoxValue>> entries;
+        entries.reserve((*members)->size());
+        for (const auto &[k, value] : **members) {
+            const QString key = k.toText();
+            if (Result<void> checked = checkResumeEntry(key, value); !checked)
+                return restoreError(checked.errorMessage());
+            entries.emplace_back(key, value);
+        }
+        sortByKey(entries);
+        plan.resume = std::move(entries);
     }
     // "version", "date" and "schedules" are not read: scheduled recordings are never restored.
     return plan;
 }
 
-QCoro::Task<Result<void>> applyRestore(BoxStore *store, RestorePlan plan)
+QFuture<Result<std::shared_ptr<RestorePlan>>> readBackupInBackground(QString path, RestoreContext context)
 {
+    return QtConcurrent::run([path = std::move(path), context = std::move(context)]() -> Result<std::shared_ptr<RestorePlan>> {
+        try {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return restoreError(QStringLiteral("lecture impossible (%1)").arg(file.errorString()));
+            // A configuration is small; a huge file is not one of ours.
+            constexpr qint64 MaxBackupBytes = 64 * 1024 * 1024;
+            if (file.size() > MaxBackupBytes)
+                return restoreError(QStringLiteral("fichier trop grand"));
+            Result<RestorePlan> plan = readBackupFile(file.readAll(), context);
+            if (!plan)
+                return plan.error();
+            return std::make_shared<RestorePlan>(std::move(*plan));
+        } catch (const std::bad_alloc &) {
+            return restoreError(QStringLiteral("mémoire insuffisante"));
+        } catch (const std::exception &e) {
+            return restoreError(QString::fromLocal8Bit(e.what()));
+        }
+    });
+}
+
+QCoro::Task<Result<RestoreReport>> applyRestore(BoxStore *store, RestorePlan plan, bool takeFolders)
+{
+    RestoreReport report;
+    report.notTaken = plan.notTaken;
+    report.ignoredKeys = plan.ignoredKeys;
     if (plan.favorites) {
         Result<Box *> box = openBox(*store, BoxNames::favorites);
         if (!box)
@@ -340,72 +490,68 @@ QCoro::Task<Result<void>> applyRestore(BoxStore *store, RestorePlan plan)
         BoxWrite write = (*box)->put(QStringLiteral("ids"), BoxValue(*plan.favorites));
         Result<void> written = co_await write;
         if (!written)
-            co_return written;
+            co_return written.error();
     }
-    const std::pair<std::optional<std::vector<std::pair<QString, BoxValue>>> *, const QString *> merged[] = {
-        {&plan.settings, &BoxNames::settings}, {&plan.resume, &BoxNames::resume}};
+
+    std::vector<std::pair<BoxKey, BoxValue>> settings;
+    if (plan.settings)
+        settings = std::move(*plan.settings);
+    QString downloadPath = Settings(store).value(SettingsKeys::downloadPath);
+    for (const RestoredFolder &folder : plan.folders) {
+        if (!takeFolders) {
+            report.foldersKept << folder.key;
+            continue;
+        }
+        settings.emplace_back(folder.key, folder.restored);
+        if (folder.key == SettingsKeys::downloadPath.name)
+            downloadPath = folder.restored;
+    }
+    if (plan.downloads)
+        settings.emplace_back(SettingsKeys::downloadsList.name,
+                              keepDownloadsInside(*plan.downloads, downloadFolderFor(downloadPath), &report.droppedDownloads));
+
+    const std::pair<std::vector<std::pair<BoxKey, BoxValue>> *, const QString *> merged[] = {
+        {&settings, &BoxNames::settings}, {plan.resume ? &*plan.resume : nullptr, &BoxNames::resume}};
     for (const auto &[entries, name] : merged) {
-        if (!*entries)
+        if (!entries || entries->empty())
             continue;
         Result<Box *> box = openBox(*store, *name);
         if (!box)
             co_return box.error();
-        std::vector<std::pair<BoxKey, BoxValue>> puts;
-        puts.reserve((*entries)->size());
-        for (auto &[key, value] : **entries)
-            puts.emplace_back(BoxKey(key), std::move(value));
-        BoxWrite write = (*box)->putAll(std::move(puts));
+        auto puts = std::make_shared<std::vector<std::pair<BoxKey, BoxValue>>>(std::move(*entries));
+        QFuture<BoxEncodedFrames> encoding = (*box)->encodeInBackground(puts);
+        BoxEncodedFrames frames = co_await encoding;
+        Result<Box *> again = openBox(*store, *name);
+        if (!again)
+            co_return again.error();
+        BoxWrite write = (*again)->putAll(std::move(*puts), std::move(frames));
         Result<void> written = co_await write;
         if (!written)
-            co_return written;
+            co_return written.error();
     }
     if (!plan.profiles)
-        co_return Result<void>();
+        co_return report;
 
     Result<Box *> box = openBox(*store, BoxNames::profiles);
     if (!box)
         co_return box.error();
-    Result<std::vector<BoxValue>> before = (*box)->values();
-    if (!before)
-        co_return before.error();
-    // Fresh copies of the stored accounts, to put back should the new ones not reach the file.
-    std::vector<BoxValue> previous;
-    for (const BoxValue &value : *before) {
-        auto p = std::dynamic_pointer_cast<Profile>(value.isRecord() ? *value.as<BoxValue::RecordPtr>()
-                                                                     : BoxValue::RecordPtr());
-        if (p)
-            previous.emplace_back(std::make_shared<Profile>(p->id, p->name, p->host, p->username, p->password,
-                                                            p->m3uUrl, p->epgUrl));
-    }
     std::vector<BoxValue> restored;
+    restored.reserve(plan.profiles->size());
     for (RestoredProfile &p : *plan.profiles)
         restored.emplace_back(std::make_shared<Profile>(p.id, p.name, p.host, p.username, p.password, p.m3uUrl,
                                                         p.epgUrl));
-
-    QFuture<Result<int>> clearing = (*box)->clear();
-    Result<int> cleared = co_await clearing;
-    if (!cleared)
-        co_return cleared.error();
-    if (restored.empty())
-        co_return Result<void>();
-    BoxWrite adding = (*box)->addAll(std::move(restored)).second;
-    Result<void> added = co_await adding;
-    if (added)
-        co_return added;
-
-    qCWarning(lcCore).noquote() << "⚠️ Restauration des profils échouée, anciens profils remis: " + added.errorMessage();
+    // The new accounts take the place of the old ones in one step: a crash or a power cut
+    // leaves either list whole, never a part of the new one without the old.
+    QFuture<BoxEncodedValues> encoding = (*box)->encodeInBackground(std::move(restored), 0);
+    BoxEncodedValues encoded = co_await encoding;
     Result<Box *> again = openBox(*store, BoxNames::profiles);
-    if (again) {
-        QFuture<Result<int>> reclearing = (*again)->clear();
-        Result<int> recleared = co_await reclearing;
-        if (recleared && !previous.empty()) {
-            BoxWrite putBack = (*again)->addAll(std::move(previous)).second;
-            Result<void> back = co_await putBack;
-            if (!back)
-                qCWarning(lcCore).noquote() << "⚠️ Profils non remis: " + back.errorMessage();
-        }
-    }
-    co_return added;
+    if (!again)
+        co_return again.error();
+    BoxWrite replacing = (*again)->replaceAll(std::move(encoded));
+    Result<void> replaced = co_await replacing;
+    if (!replaced)
+        co_return replaced.error();
+    co_return report;
 }
 
 QCoro::Task<Result<bool>> exportConfiguration(BoxStore *store, std::shared_ptr<FileDialogs> dialogs,
@@ -436,37 +582,38 @@ QCoro::Task<Result<bool>> exportConfiguration(BoxStore *store, std::shared_ptr<F
     co_return true;
 }
 
-QCoro::Task<Result<bool>> importConfiguration(BoxStore *store, std::shared_ptr<FileDialogs> dialogs,
-                                              RestoreChecks extra)
+QCoro::Task<Result<std::optional<RestoreReport>>> importConfiguration(BoxStore *store,
+                                                                      std::shared_ptr<FileDialogs> dialogs,
+                                                                      RestoreFolderQuestion askFolders)
 {
     QCoro::Task<std::optional<QString>> asking =
         dialogs->pickFile({QStringLiteral("Sauvegarde (*.iptv *.json *.txt)")});
     std::optional<QString> chosen = co_await std::move(asking);
     if (!chosen)
-        co_return false;
+        co_return std::optional<RestoreReport>();
 
-    QFile file(*chosen);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcCore).noquote() << "Erreur Backup Import: " + file.errorString();
-        co_return restoreError(QStringLiteral("lecture impossible (%1)").arg(file.errorString()));
-    }
-    // A configuration is small; a huge file is not one of ours.
-    constexpr qint64 MaxBackupBytes = 64 * 1024 * 1024;
-    if (file.size() > MaxBackupBytes)
-        co_return restoreError(QStringLiteral("fichier trop grand"));
-    Result<RestorePlan> plan = readBackupFile(file.readAll(), extra);
+    QFuture<Result<std::shared_ptr<RestorePlan>>> reading = readBackupInBackground(*chosen, restoreContextOf(*store));
+    Result<std::shared_ptr<RestorePlan>> plan = co_await reading;
     if (!plan) {
         qCWarning(lcCore).noquote() << "Erreur Backup Import: " + plan.errorMessage();
         co_return plan.error();
     }
-    QCoro::Task<Result<void>> applying = applyRestore(store, std::move(*plan));
-    Result<void> applied = co_await std::move(applying);
+    bool takeFolders = false;
+    if (!(*plan)->folders.empty() && askFolders) {
+        QCoro::Task<std::optional<bool>> question = askFolders((*plan)->folders);
+        const std::optional<bool> answer = co_await std::move(question);
+        if (!answer)
+            co_return std::optional<RestoreReport>();
+        takeFolders = *answer;
+    }
+    QCoro::Task<Result<RestoreReport>> applying = applyRestore(store, std::move(**plan), takeFolders);
+    Result<RestoreReport> applied = co_await std::move(applying);
     if (!applied) {
         qCWarning(lcCore).noquote() << "Erreur Backup Import: " + applied.errorMessage();
         co_return restoreError(applied.errorMessage());
     }
     qCInfo(lcCore) << "♻️ Configuration restaurée";
-    co_return true;
+    co_return std::optional<RestoreReport>(std::move(*applied));
 }
 
 QCoro::Task<Result<void>> clearContentCache(BoxStore *store, QStringList profileIds)

@@ -4,8 +4,9 @@
 // (with their scheduled recordings, which are written but never read back) in one ".iptv" file,
 // the Base64 of a compact UTF-8 JSON text.
 //
-// A restore reads and checks the whole file first and writes nothing unless every part of it is
-// sound: a bad file is refused whole, and the stored configuration stays as it was.
+// A restore reads and checks the whole file first, on a worker, and writes nothing unless every
+// part of it is sound: a bad file is refused whole, and the stored configuration stays as it
+// was. What a restore may change is restorechecks.h's.
 
 #include "core/backup/restorechecks.h"
 #include "core/box/boxvalue.h"
@@ -13,10 +14,12 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QFuture>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -58,35 +61,77 @@ struct RestoredProfile {
     std::optional<QString> epgUrl;
 };
 
+// A folder the app writes to or scans (local_media_path, recording_path, download_path) that
+// the backup names differently from this device: the user decides.
+struct RestoredFolder {
+    QString key;
+    QString current; // empty when none is set here
+    QString restored;
+};
+
 // Everything a backup file restores, already checked. A part the file lacks stays none and is
 // left as it is stored.
 struct RestorePlan {
     std::optional<QStringList> favorites;
-    std::optional<std::vector<std::pair<QString, BoxValue>>> settings;
-    std::optional<std::vector<std::pair<QString, BoxValue>>> resume;
+    // The settings written as they are (the download list apart), in the box's key order.
+    std::optional<std::vector<std::pair<BoxKey, BoxValue>>> settings;
+    // The file's download list, checked; its jobs are kept to the download folder when written.
+    std::optional<BoxValue::List> downloads;
+    std::vector<RestoredFolder> folders;
+    std::optional<std::vector<std::pair<BoxKey, BoxValue>>> resume;
     std::optional<std::vector<RestoredProfile>> profiles;
+    // Keys whose value in the file differs from this device's and that are not taken: the
+    // deployment's own, and the parental lock while it is on.
+    QStringList notTaken;
+    // Settings keys the app does not know, and per-profile keys of no account: left out.
+    int ignoredKeys = 0;
 };
 
-// Reads a backup file (Base64 of UTF-8 JSON, or the JSON text itself) and checks all of it:
-// the members' types, every settings key and value (with `extra` for keys other areas define),
-// every resume position, every account (ids, when given, distinct UUIDs). The error says what
-// is wrong, after RestoreFailedMessage.
-Result<RestorePlan> readBackupFile(const QByteArray &fileBytes, const RestoreChecks &extra = {});
+// What a restore left out, for its message.
+struct RestoreReport {
+    QStringList notTaken;
+    QStringList foldersKept;
+    int ignoredKeys = 0;
+    int droppedDownloads = 0;
+};
 
-// Writes a checked plan: favourites, then settings and resume positions merged over the stored
-// ones, then the accounts in place of the stored ones. Should a box write fail while the
-// accounts are replaced, the accounts that were stored before are put back.
-QCoro::Task<Result<void>> applyRestore(BoxStore *store, RestorePlan plan);
+// How the settings screen names a folder key, in the UI language.
+QString restoreFolderLabel(const QString &key, const QString &languageCode);
+// "OK", followed by what was left out, in the UI language.
+QString restoreMessage(const RestoreReport &report, const QString &languageCode);
+
+// Reads a backup file (Base64 of UTF-8 JSON, or the JSON text itself) and checks all of it
+// against what is stored (`context`), in time linear in its size: the members' types, every
+// settings key that would be written and its value, every resume position, every account (ids,
+// when given, distinct UUIDs). The error says what is wrong, after RestoreFailedMessage.
+Result<RestorePlan> readBackupFile(const QByteArray &fileBytes, const RestoreContext &context);
+// Reads the file at `path` and then readBackupFile, on a worker thread. The plan is shared,
+// not copied, when it comes back.
+QFuture<Result<std::shared_ptr<RestorePlan>>> readBackupInBackground(QString path, RestoreContext context);
+
+// Writes a checked plan: favourites, then settings (with the backup's folders only when
+// `takeFolders`) and resume positions merged over the stored ones, then the accounts in place
+// of the stored ones in one step (box replaceAll). Every frame is encoded off this thread, which
+// only indexes what is written.
+QCoro::Task<Result<RestoreReport>> applyRestore(BoxStore *store, RestorePlan plan, bool takeFolders);
 
 // The save dialog, then the file: true when written, false when the dialog was cancelled. The
-// error reads ExportFailedMessage followed by the cause.
+// error reads ExportFailedMessage followed by the cause. The deployment's settings and this
+// device's own are left out of the file.
 QCoro::Task<Result<bool>> exportConfiguration(BoxStore *store, std::shared_ptr<FileDialogs> dialogs,
                                               const Clock &clock);
 
-// The open dialog, then the whole restore: true when restored, false when the dialog was
-// cancelled. The error reads RestoreFailedMessage, then what was wrong; nothing was written.
-QCoro::Task<Result<bool>> importConfiguration(BoxStore *store, std::shared_ptr<FileDialogs> dialogs,
-                                              RestoreChecks extra = {});
+// Asked when a backup names other folders than this device's: true to take them, false to
+// keep this device's, none to give up the restore.
+using RestoreFolderQuestion = std::function<QCoro::Task<std::optional<bool>>(std::vector<RestoredFolder>)>;
+
+// The open dialog, then the whole restore: the file is read and checked on a worker, the
+// folder question asked when it names other folders, and the plan written. None when the
+// dialog or the question was dismissed (nothing written). The error reads RestoreFailedMessage,
+// then what was wrong; nothing was written. Without `askFolders` this device's folders stay.
+QCoro::Task<Result<std::optional<RestoreReport>>> importConfiguration(BoxStore *store,
+                                                                      std::shared_ptr<FileDialogs> dialogs,
+                                                                      RestoreFolderQuestion askFolders = {});
 
 // Throws the stored catalogue away, keeping accounts, favourites, settings and resume
 // positions: empties channelsBox, deletes the content box of each listed account that has one,

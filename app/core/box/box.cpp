@@ -58,8 +58,10 @@ struct EncodedRange {
     std::optional<Error> error;
 };
 
-EncodedRange encodeRange(const AdapterRegistry *registry, const std::vector<BoxValue> &values, ChunkRange range,
-                         qint64 firstKey)
+// The frames of the entries in `range`, in parts of about PartBytes; `entryAt(i)` gives the
+// key and the value of entry i.
+template <typename EntryAt>
+EncodedRange encodeFrames(const AdapterRegistry *registry, ChunkRange range, qsizetype total, EntryAt entryAt)
 {
     EncodedRange out;
     try {
@@ -67,7 +69,8 @@ EncodedRange encodeRange(const AdapterRegistry *registry, const std::vector<BoxV
         QByteArray buffer;
         buffer.reserve(PartBytes + PartBytes / 4);
         for (qsizetype i = range.begin; i < range.end; ++i) {
-            Result<quint32> length = appendFrame(buffer, registry, BoxKey(firstKey + i), &values[i]);
+            const auto [key, value] = entryAt(i);
+            Result<quint32> length = appendFrame(buffer, registry, key, value);
             if (!length) {
                 out.error = length.error();
                 return out;
@@ -82,11 +85,27 @@ EncodedRange encodeRange(const AdapterRegistry *registry, const std::vector<BoxV
         if (!buffer.isEmpty())
             out.parts.push_back(std::move(buffer));
     } catch (const std::bad_alloc &) {
-        out.error = makeError(QStringLiteral("Not enough memory to write %1 entries.").arg(values.size()));
+        out.error = makeError(QStringLiteral("Not enough memory to write %1 entries.").arg(total));
     } catch (const std::exception &e) {
         out.error = makeError(QString::fromLocal8Bit(e.what()));
     }
     return out;
+}
+
+EncodedRange encodeRange(const AdapterRegistry *registry, const std::vector<BoxValue> &values, ChunkRange range,
+                         qint64 firstKey)
+{
+    return encodeFrames(registry, range, qsizetype(values.size()), [&](qsizetype i) {
+        return std::pair<BoxKey, const BoxValue *>(BoxKey(firstKey + i), &values[i]);
+    });
+}
+
+EncodedRange encodeEntryRange(const AdapterRegistry *registry, const std::vector<std::pair<BoxKey, BoxValue>> &entries,
+                              ChunkRange range)
+{
+    return encodeFrames(registry, range, qsizetype(entries.size()), [&](qsizetype i) {
+        return std::pair<const BoxKey &, const BoxValue *>(entries[i].first, &entries[i].second);
+    });
 }
 
 // Runs on a worker thread: reads only the values and the adapters. A whole catalogue is
@@ -525,6 +544,18 @@ void Box::Private::detachAll()
         BoxAttachment::detach(e.value, q, e.key);
 }
 
+Box::Private::PendingCall Box::Private::clearIndex()
+{
+    detachAll();
+    PendingCall call;
+    call.seq = nextSeq++;
+    call.cleared = std::move(editIndex());
+    call.autoIncrementBefore = autoIncrement;
+    indexData = std::make_shared<std::vector<Entry>>();
+    autoIncrement = -1;
+    return call;
+}
+
 // ---- box -----------------------------------------------------------------------------
 
 Box::Box(BoxStore *store, QString name) : m_store(store), m_name(std::move(name)), d(std::make_unique<Private>())
@@ -685,7 +716,7 @@ BoxWrite Box::putAll(std::vector<std::pair<BoxKey, BoxValue>> entries)
     return putEntries(std::move(entries), nullptr);
 }
 
-BoxWrite Box::putEntries(std::vector<std::pair<BoxKey, BoxValue>> entries, BoxEncodedValues *encoded)
+BoxWrite Box::putEntries(std::vector<std::pair<BoxKey, BoxValue>> entries, BoxEncodedFrames *encoded)
 {
     d->drain();
     if (!d->open)
@@ -700,8 +731,10 @@ BoxWrite Box::putEntries(std::vector<std::pair<BoxKey, BoxValue>> entries, BoxEn
         records.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const auto &[key, value] = entries[i];
-        if (Result<void> valid = validateBoxKey(key); !valid)
-            return ready(Result<void>(valid.error()));
+        // Frames encoded ahead were only made for valid keys.
+        if (!encoded)
+            if (Result<void> valid = validateBoxKey(key); !valid)
+                return ready(Result<void>(valid.error()));
         const BoxRecord *record = BoxAttachment::record(value);
         if (!record)
             continue;
@@ -800,6 +833,27 @@ QFuture<BoxEncodedValues> Box::encodeInBackground(std::vector<BoxValue> values, 
     return QtConcurrent::run(d->workers, encodeValues, d->registry, std::move(values), firstKey);
 }
 
+QFuture<BoxEncodedFrames> Box::encodeInBackground(
+    std::shared_ptr<const std::vector<std::pair<BoxKey, BoxValue>>> entries) const
+{
+    if (!d->open || !d->workers || !entries) {
+        BoxEncodedFrames refused;
+        refused.error = makeError(closedMessage());
+        return QtFuture::makeReadyFuture(std::move(refused));
+    }
+    return QtConcurrent::run(d->workers, [registry = d->registry, entries = std::move(entries)] {
+        EncodedRange range = encodeEntryRange(registry, *entries, ChunkRange{0, qsizetype(entries->size())});
+        return BoxEncodedFrames{std::move(range.parts), std::move(range.lengths), std::move(range.error)};
+    });
+}
+
+BoxWrite Box::putAll(std::vector<std::pair<BoxKey, BoxValue>> entries, BoxEncodedFrames frames)
+{
+    if (frames.error || frames.lengths.size() != entries.size())
+        return putAll(std::move(entries));
+    return putEntries(std::move(entries), &frames);
+}
+
 std::pair<std::vector<qint64>, BoxWrite> Box::addAll(BoxEncodedValues encoded)
 {
     d->drain();
@@ -820,7 +874,8 @@ std::pair<std::vector<qint64>, BoxWrite> Box::addAll(BoxEncodedValues encoded)
         entries.emplace_back(BoxKey(next), std::move(v));
     }
     const quint64 seqBefore = d->nextSeq;
-    BoxWrite written = putEntries(std::move(entries), &encoded);
+    BoxEncodedFrames frames{std::move(encoded.parts), std::move(encoded.lengths), std::nullopt};
+    BoxWrite written = putEntries(std::move(entries), &frames);
     if (d->nextSeq == seqBefore)
         keys.clear(); // refused before anything changed
     return {std::move(keys), std::move(written)};
@@ -855,6 +910,92 @@ std::pair<qint64, BoxWrite> Box::add(BoxValue value)
     values.push_back(std::move(value));
     auto [keys, written] = addAll(std::move(values));
     return {keys.empty() ? -1 : keys.front(), std::move(written)};
+}
+
+BoxWrite Box::replaceAll(std::vector<BoxValue> values)
+{
+    d->drain();
+    if (!d->open)
+        return ready(Result<void>(makeError(closedMessage())));
+    EncodedRange range = encodeRange(d->registry, values, ChunkRange{0, qsizetype(values.size())}, 0);
+    BoxEncodedValues encoded;
+    encoded.values = std::move(values);
+    encoded.parts = std::move(range.parts);
+    encoded.lengths = std::move(range.lengths);
+    encoded.error = std::move(range.error);
+    return replaceAll(std::move(encoded));
+}
+
+BoxWrite Box::replaceAll(BoxEncodedValues encoded)
+{
+    d->drain();
+    if (!d->open)
+        return ready(Result<void>(makeError(closedMessage())));
+    if (encoded.error)
+        return ready(Result<void>(*encoded.error));
+    if (encoded.firstKey != 0 || encoded.lengths.size() != encoded.values.size())
+        return replaceAll(std::move(encoded.values));
+    if (qint64(encoded.values.size()) > qint64(0xFFFFFFFFu) + 1)
+        return ready(Result<void>(makeError(QStringLiteral("No integer key left for add."))));
+
+    // Records may come from this box (they move to their new keys), never from another one,
+    // and each under one key only.
+    std::vector<const BoxRecord *> records;
+    for (const BoxValue &v : encoded.values) {
+        const BoxRecord *record = BoxAttachment::record(v);
+        if (!record)
+            continue;
+        if (record->box() && record->box() != this)
+            return ready(Result<void>(makeError(
+                QStringLiteral("This record is already stored in box \"%1\"; store a copy instead.")
+                    .arg(record->box()->name()))));
+        records.push_back(record);
+    }
+    std::sort(records.begin(), records.end());
+    if (std::adjacent_find(records.begin(), records.end()) != records.end())
+        return ready(Result<void>(makeError(QStringLiteral("The same record cannot be stored under two keys; store a copy instead."))));
+
+    std::vector<BoxKey> changed;
+    if (!d->watchers.empty())
+        for (const auto &e : d->index())
+            changed.push_back(e.key);
+    // In memory a clear followed by a put-all of the new keys: should the file keep the old
+    // entries, undoing both calls brings them back.
+    Private::PendingCall clearing = d->clearIndex();
+    const quint64 clearSeq = clearing.seq;
+    d->pending.push_back(std::move(clearing));
+
+    std::vector<std::pair<BoxKey, BoxValue>> entries;
+    entries.reserve(encoded.values.size());
+    std::vector<QueuedFrame> frames;
+    frames.reserve(encoded.values.size());
+    for (size_t i = 0; i < encoded.values.size(); ++i) {
+        entries.emplace_back(BoxKey(qint64(i)), std::move(encoded.values[i]));
+        frames.push_back({entries.back().first, encoded.lengths[i], false});
+        if (!d->watchers.empty())
+            changed.push_back(entries.back().first);
+    }
+    Private::PendingCall filling;
+    filling.seq = d->nextSeq++;
+    (void)d->applyPuts(entries, filling);
+    const quint64 fillSeq = filling.seq;
+    d->pending.push_back(std::move(filling));
+
+    auto promise = std::make_shared<QPromise<Result<void>>>();
+    promise->start();
+    BoxWrite future = promise->future();
+    d->writer->post(d->writerTag(), [file = d->file, completions = d->completions, clearSeq, fillSeq, promise,
+                                     parts = std::move(encoded.parts), frames = std::move(frames)] {
+        Result<void> result = guarded([&] { return file->replace(parts, frames); });
+        if (!result)
+            qCWarning(lcCore) << "❌ Box: remplacement impossible:" << result.errorMessage();
+        completions->push({clearSeq, result.ok()});
+        completions->push({fillSeq, result.ok()});
+        promise->addResult(std::move(result));
+        promise->finish();
+    });
+    d->notify(changed);
+    return future;
 }
 
 BoxWrite Box::remove(const BoxKey &key)
@@ -904,13 +1045,7 @@ QFuture<Result<int>> Box::clear()
         for (const auto &e : d->index())
             clearedKeys.push_back(e.key);
     }
-    d->detachAll();
-    Private::PendingCall call;
-    call.seq = d->nextSeq++;
-    call.cleared = std::move(d->editIndex());
-    call.autoIncrementBefore = d->autoIncrement;
-    d->indexData = std::make_shared<std::vector<Private::Entry>>();
-    d->autoIncrement = -1;
+    Private::PendingCall call = d->clearIndex();
     const quint64 seq = call.seq;
     d->pending.push_back(std::move(call));
 

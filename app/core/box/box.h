@@ -48,6 +48,13 @@ struct BoxEncodedValues {
     std::optional<Error> error;    // a value that cannot be stored
 };
 
+// The frames a put-all of some entries writes, made ahead on a worker thread.
+struct BoxEncodedFrames {
+    std::vector<QByteArray> parts; // in parts of about a megabyte
+    std::vector<quint32> lengths;  // each entry's frame length
+    std::optional<Error> error;    // an entry that cannot be stored
+};
+
 // One open box: an in-memory key index served synchronously, backed by an append-only file.
 // All calls are made from the thread that opened the box (the UI thread).
 class Box {
@@ -81,9 +88,23 @@ public:
     // key is `firstKey` writes (0 after a clear). Only the values and the store's adapters are
     // read there: the values must not change until the future resolves. Fails on a closed box.
     QFuture<BoxEncodedValues> encodeInBackground(std::vector<BoxValue> values, qint64 firstKey) const;
+    // Encodes, on a worker thread of the store, the frames that a putAll of `entries` writes.
+    // Only the entries and the store's adapters are read there: the entries must not change
+    // until the future resolves (then they go to putAll below). Fails on a closed box.
+    QFuture<BoxEncodedFrames> encodeInBackground(std::shared_ptr<const std::vector<std::pair<BoxKey, BoxValue>>> entries) const;
+    // putAll of entries whose frames were encoded ahead: the calling thread only indexes them
+    // and queues the bytes. When they did not encode, this is a plain putAll.
+    BoxWrite putAll(std::vector<std::pair<BoxKey, BoxValue>> entries, BoxEncodedFrames frames);
     // addAll of values encoded ahead, one append like addAll. When they were encoded for other
     // keys than the next ones, or did not encode, this is a plain addAll of the values.
     std::pair<std::vector<qint64>, BoxWrite> addAll(BoxEncodedValues encoded);
+    // Every entry replaced by `values` under the keys 0, 1, 2 ...: in memory at once, on disk in
+    // one step (the new frames are written whole beside the box file, which they then replace),
+    // so whatever befalls the process meanwhile, the next open finds either every old entry or
+    // every new one. A failed write brings the old entries back in memory too.
+    BoxWrite replaceAll(std::vector<BoxValue> values);
+    // The same with values encoded ahead (encodeInBackground with the first key 0).
+    BoxWrite replaceAll(BoxEncodedValues encoded);
     BoxWrite remove(const BoxKey &key);
     // Empties the box and truncates its file; resolves to the number of removed entries.
     QFuture<Result<int>> clear();
@@ -105,7 +126,7 @@ public:
 private:
     friend class BoxStore;
     Box(BoxStore *store, QString name);
-    BoxWrite putEntries(std::vector<std::pair<BoxKey, BoxValue>> entries, BoxEncodedValues *encoded);
+    BoxWrite putEntries(std::vector<std::pair<BoxKey, BoxValue>> entries, BoxEncodedFrames *encoded);
     struct Private;
     BoxStore *m_store;
     QString m_name;

@@ -28,6 +28,8 @@ public:
     // Writes all bytes at offset or fails; a failure may leave part of them written.
     virtual Result<void> writeAt(qint64 offset, const char *data, qint64 size) = 0;
     virtual Result<void> truncate(qint64 size) = 0;
+    // Makes what was written survive a power cut (before a rename builds on it).
+    virtual Result<void> sync() { return {}; }
     virtual void close() = 0;
 };
 

@@ -7,7 +7,31 @@
 #include <algorithm>
 #include <cstdio>
 
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace kelm {
+
+namespace {
+
+// A rename is durable once the folder that holds the name is on disk too.
+void syncFolderOf(const QString &path)
+{
+#ifndef Q_OS_WIN
+    const QByteArray folder = QFile::encodeName(path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(path);
+#endif
+}
+
+} // namespace
 
 BoxFileState::BoxFileState(Paths paths, std::unique_ptr<BoxFile> file, FileLock lock, qint64 writeOffset,
                            FrameMap frames, UnindexedFrames unindexed, int obsolete, BoxFileFactory factory)
@@ -192,27 +216,78 @@ Result<void> BoxFileState::compact()
         QFile::remove(m_paths.compaction);
         return copied;
     }
-    out->close();
-    m_file->close();
-
-    const bool renamed = std::rename(QFile::encodeName(m_paths.compaction).constData(),
-                                     QFile::encodeName(m_paths.box).constData())
-        == 0;
-    // Reopen in either case: after a failed rename the old box file is still whole.
-    if (Result<void> reopened = m_file->open(m_paths.box, false); !reopened) {
-        m_broken = makeError(QStringLiteral("Box file lost after compaction: %1").arg(reopened.errorMessage()));
-        return *m_broken;
-    }
-    if (!renamed) {
-        QFile::remove(m_paths.compaction);
-        return makeError(QStringLiteral("Could not compact box: cannot replace %1.").arg(m_paths.box));
-    }
+    if (Result<void> swapped = takeCompactionFile(*out, QStringLiteral("compact")); !swapped)
+        return swapped;
 
     qint64 offset = 0;
     for (FrameLoc *loc : live) {
         loc->offset = offset;
         offset += loc->length;
     }
+    m_writeOffset = offset;
+    m_obsolete.store(0, std::memory_order_relaxed);
+    return {};
+}
+
+Result<void> BoxFileState::takeCompactionFile(BoxFile &out, const QString &what)
+{
+    // On disk before the rename makes it the box file: a power cut then leaves either file whole.
+    const Result<void> synced = out.sync();
+    out.close();
+    if (!synced) {
+        QFile::remove(m_paths.compaction);
+        return synced;
+    }
+    m_file->close();
+    const bool renamed = std::rename(QFile::encodeName(m_paths.compaction).constData(),
+                                     QFile::encodeName(m_paths.box).constData())
+        == 0;
+    if (renamed)
+        syncFolderOf(m_paths.box);
+    // Reopen in either case: after a failed rename the old box file is still whole.
+    if (Result<void> reopened = m_file->open(m_paths.box, false); !reopened) {
+        m_broken = makeError(QStringLiteral("Box file lost after %1: %2").arg(what, reopened.errorMessage()));
+        return *m_broken;
+    }
+    if (!renamed) {
+        QFile::remove(m_paths.compaction);
+        return makeError(QStringLiteral("Could not %1 box: cannot replace %2.").arg(what, m_paths.box));
+    }
+    return {};
+}
+
+Result<void> BoxFileState::replace(const std::vector<QByteArray> &parts, const std::vector<QueuedFrame> &frames)
+{
+    if (m_broken)
+        return *m_broken;
+    if (!m_file)
+        return makeError(QStringLiteral("Box has already been closed."));
+    // The new frames are written whole beside the box file, which the rename then replaces:
+    // until that one step the box file keeps every old frame.
+    std::unique_ptr<BoxFile> out = m_factory();
+    if (Result<void> opened = out->open(m_paths.compaction, true); !opened)
+        return opened;
+    qint64 offset = 0;
+    for (const QByteArray &part : parts) {
+        if (Result<void> written = out->writeAt(offset, part.constData(), part.size()); !written) {
+            out->close();
+            QFile::remove(m_paths.compaction);
+            return written;
+        }
+        offset += part.size();
+    }
+    if (Result<void> swapped = takeCompactionFile(*out, QStringLiteral("replace")); !swapped)
+        return swapped;
+
+    m_frames.clear();
+    UnindexedFrames fresh;
+    fresh.reserve(frames.size());
+    offset = 0;
+    for (const QueuedFrame &f : frames) {
+        fresh.emplace_back(f.key, FrameLoc{offset, f.length});
+        offset += f.length;
+    }
+    m_unindexed = std::move(fresh);
     m_writeOffset = offset;
     m_obsolete.store(0, std::memory_order_relaxed);
     return {};

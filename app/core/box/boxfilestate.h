@@ -81,6 +81,9 @@ public:
     void abandonAppend(AppendCall &call);
     Result<void> clear();
     Result<void> compact();
+    // Puts a file of exactly these frames (keys new, ascending) in place of the box file, in
+    // one rename. On failure the box file and everything here stay as they were.
+    Result<void> replace(const std::vector<QByteArray> &parts, const std::vector<QueuedFrame> &frames);
     // Closes the box file and releases and deletes the lock file.
     void close();
 
@@ -92,6 +95,9 @@ private:
     void indexFrames();
     qsizetype liveCount() const { return qsizetype(m_frames.size() + m_unindexed.size()); }
     Result<void> copyLiveFrames(BoxFile &out, std::vector<FrameLoc *> &live);
+    // Syncs and closes the written compaction file and renames it onto the box file, which is
+    // open again afterwards. `what` names the operation in errors.
+    Result<void> takeCompactionFile(BoxFile &out, const QString &what);
 
     Paths m_paths;
     std::unique_ptr<BoxFile> m_file;

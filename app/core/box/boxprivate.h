@@ -154,6 +154,8 @@ struct Box::Private {
     void passPrevious(const BoxKey &key, const std::optional<BoxValue> &previous, quint64 previousSeq);
 
     void detachAll();
+    // Empties the index as a clear does; the call remembers what it held, to undo it.
+    PendingCall clearIndex();
 };
 
 } // namespace kelm

@@ -11,6 +11,7 @@
 #include "core/concurrency/workerthreads.h"
 #include "core/logging.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,12 @@
 #include <optional>
 #include <new>
 #include <map>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace kelm {
 
@@ -137,11 +144,51 @@ Result<LoadedBox> loadFrames(const QByteArray &data, const AdapterRegistry &regi
 struct ReadBox {
     Result<LoadedBox> loaded = makeError(QString());
     qsizetype fileLength = 0;
+    // Where the bytes after the first damaged frame were kept before the repair cuts them off.
+    std::optional<Result<QString>> keptTail;
 };
+
+bool syncToDisk(QFile &file)
+{
+#ifdef Q_OS_WIN
+    return ::_commit(file.handle()) == 0;
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
+}
+
+// Keeps the bytes a repair is about to cut off in a new owner-only file beside the box,
+// "<box file>.damaged-<UTC time>": intact frames after a damaged one are lost to the box, not
+// to whoever wants to look at them.
+Result<QString> keepDamagedTail(const QString &boxPath, const QByteArray &data, qsizetype from)
+{
+    const QString stem = boxPath + QStringLiteral(".damaged-")
+                         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString path = attempt == 0 ? stem : stem + QLatin1Char('-') + QString::number(attempt);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly)) {
+            if (QFileInfo::exists(path))
+                continue; // a repair in the same millisecond: take the next name
+            return makeError(out.errorString());
+        }
+        const qint64 length = data.size() - from;
+        // On disk before the box file is cut: a power cut must not lose both copies.
+        if (out.write(data.constData() + from, length) != length || !out.flush() || !syncToDisk(out)) {
+            const QString error = out.errorString();
+            out.close();
+            QFile::remove(path);
+            return makeError(error);
+        }
+        return path;
+    }
+    return makeError(QStringLiteral("no free name for %1").arg(stem));
+}
 
 // Reads and decodes a whole box file. Touches only `file` and the (read-only) adapters, so it
 // may run on any thread while the store keeps the file to itself.
-ReadBox readBoxFile(BoxFile &file, const AdapterRegistry &registry, const QString &lower)
+ReadBox readBoxFile(BoxFile &file, const AdapterRegistry &registry, const QString &lower, const QString &boxPath)
 {
     ReadBox out;
     try {
@@ -152,6 +199,8 @@ ReadBox readBoxFile(BoxFile &file, const AdapterRegistry &registry, const QStrin
         }
         out.fileLength = data->size();
         out.loaded = loadFrames(*data, registry);
+        if (out.loaded && out.loaded->validLength < out.fileLength)
+            out.keptTail = keepDamagedTail(boxPath, *data, qsizetype(out.loaded->validLength));
     } catch (const std::bad_alloc &) {
         out.loaded = makeError(QStringLiteral("Cannot open box \"%1\": not enough memory.").arg(lower));
         return out;
@@ -328,6 +377,14 @@ Result<Box *> BoxStore::Private::finishOpen(BoxStore *store, PendingOpen &pendin
     LoadedBox &loaded = *read.loaded;
     if (loaded.validLength < read.fileLength) {
         qCWarning(lcCore) << "Recovering corrupted box.";
+        const QString range = QStringLiteral("%1 à %2").arg(loaded.validLength).arg(read.fileLength);
+        if (read.keptTail && *read.keptTail)
+            qCWarning(lcCore).noquote() << QStringLiteral("🩹 Boîte \"%1\" abîmée à l'octet %2: octets %3 gardés dans %4")
+                                               .arg(pending.lower).arg(loaded.validLength).arg(range, **read.keptTail);
+        else
+            qCWarning(lcCore).noquote() << QStringLiteral("❌ Boîte \"%1\" abîmée à l'octet %2: octets %3 perdus (%4)")
+                                               .arg(pending.lower).arg(loaded.validLength)
+                                               .arg(range, read.keptTail ? read.keptTail->errorMessage() : QString());
         if (Result<void> cut = pending.file->truncate(loaded.validLength); !cut)
             return fail(cut.error());
     }
@@ -364,7 +421,7 @@ void BoxStore::Private::settlePending(BoxStore *store, const QString &lower)
     // waits behind other work of the pool. One under way is waited for (it only reads).
     std::optional<ReadBox> read;
     if (!pending->readTaken.exchange(true)) {
-        read = readBoxFile(*pending->file, registry, pending->lower);
+        read = readBoxFile(*pending->file, registry, pending->lower, pending->paths.box);
     } else {
         std::unique_lock lock(pending->mutex);
         pending->readDone.wait(lock, [&] { return pending->read.has_value(); });
@@ -382,7 +439,7 @@ Result<Box *> BoxStore::open(const QString &name)
     if (already)
         return already;
     PendingOpen &pending = **begun;
-    return d->finishOpen(this, pending, readBoxFile(*pending.file, d->registry, pending.lower));
+    return d->finishOpen(this, pending, readBoxFile(*pending.file, d->registry, pending.lower, pending.paths.box));
 }
 
 QFuture<Result<Box *>> BoxStore::openInBackground(const QString &name)
@@ -404,7 +461,7 @@ QFuture<Result<Box *>> BoxStore::openInBackground(const QString &name)
     QFuture<void> reading = QtConcurrent::run(&d->workers, [pending, registry = &d->registry, lower] {
         if (pending->readTaken.exchange(true))
             return; // open() read it meanwhile
-        ReadBox read = readBoxFile(*pending->file, *registry, lower);
+        ReadBox read = readBoxFile(*pending->file, *registry, lower, pending->paths.box);
         std::lock_guard lock(pending->mutex);
         pending->read = std::move(read);
         pending->readDone.notify_all();

@@ -116,7 +116,10 @@ Result<void> validateBoxKey(const BoxKey &key)
                                  .arg(key.toInt()));
         return {};
     }
-    const qsizetype bytes = key.toText().toUtf8().size();
+    const QString text = key.toText();
+    if (text.size() <= 255 / 3)
+        return {}; // at most three UTF-8 bytes per UTF-16 code unit: no need to count them
+    const qsizetype bytes = text.toUtf8().size();
     if (bytes > 255)
         return makeError(QStringLiteral("Text keys can have at most 255 UTF-8 bytes, got %1.").arg(bytes));
     return {};

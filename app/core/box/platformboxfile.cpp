@@ -2,6 +2,12 @@
 
 #include <QFile>
 
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace kelm {
 
 namespace {
@@ -84,6 +90,18 @@ public:
     {
         if (!m_file.resize(size))
             return failure(QStringLiteral("truncate"));
+        return {};
+    }
+
+    Result<void> sync() override
+    {
+#ifdef Q_OS_WIN
+        const bool synced = ::_commit(m_file.handle()) == 0;
+#else
+        const bool synced = ::fsync(m_file.handle()) == 0;
+#endif
+        if (!synced)
+            return makeError(QStringLiteral("Cannot sync %1.").arg(m_file.fileName()));
         return {};
     }
 

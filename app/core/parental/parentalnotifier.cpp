@@ -5,6 +5,7 @@
 #include "core/parental/parentalpin.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -52,7 +53,22 @@ void ParentalNotifier::loadParentalSettings()
     next.lockedGroups = m_settings.value(K::lockedGroups);
     next.active = m_settings.value(K::parentalActive);
     m_requestedGroups = next.lockedGroups;
+
+    // The series of wrong PINs goes on where the last run left it. A clock set back must not
+    // stretch the wait beyond the longest the series can ask for.
+    m_failures = int(std::clamp<qint64>(m_settings.value(K::parentalWrongPins), 0, 1000));
+    const qint64 longest = wrongPinDelayMs(m_failures);
+    m_waitUntilMs = longest > 0 ? std::clamp<qint64>(m_settings.value(K::parentalRetryAt), 0, m_clock.nowMs() + longest)
+                                : 0;
     publish(std::move(next));
+}
+
+void ParentalNotifier::storeAttempts()
+{
+    if (!m_settings.box())
+        return;
+    (void)m_settings.write(K::parentalWrongPins, qint64(m_failures));
+    (void)m_settings.write(K::parentalRetryAt, m_waitUntilMs);
 }
 
 QCoro::Task<Result<void>> ParentalNotifier::writeThenPublish(BoxWrite write,
@@ -83,7 +99,10 @@ QCoro::Task<Result<void>> ParentalNotifier::toggleLockedGroup(QString name)
     m_requestedGroups = groups;
     QPointer<ParentalNotifier> self(this);
     BoxWrite write = m_settings.write(K::lockedGroups, groups);
-    auto task = writeThenPublish(write, [groups](ParentalState &s) { s.lockedGroups = groups; });
+    auto task = writeThenPublish(write, [groups, name](ParentalState &s) {
+        s.lockedGroups = groups;
+        s.sessionUnlocked.removeAll(name); // locked again, or no longer locked: asks anew
+    });
     Result<void> done = co_await std::move(task);
     if (!done && self)
         m_requestedGroups = value().lockedGroups;
@@ -96,35 +115,64 @@ QCoro::Task<Result<void>> ParentalNotifier::setParentalPin(QString pin)
         co_return makeError(QStringLiteral("le code PIN doit avoir quatre chiffres"));
     const QString stored = digestParentalPin(pin);
     BoxWrite write = m_settings.write(K::parentalPin, stored);
-    auto task = writeThenPublish(write, [stored](ParentalState &s) { s.pin = stored; });
+    auto task = writeThenPublish(write, [stored](ParentalState &s) {
+        s.pin = stored;
+        s.sessionUnlocked.clear();
+    });
     co_return co_await std::move(task);
 }
 
 QCoro::Task<Result<void>> ParentalNotifier::setParentalActive(bool active)
 {
     BoxWrite write = m_settings.write(K::parentalActive, active);
-    auto task = writeThenPublish(write, [active](ParentalState &s) { s.active = active; });
+    auto task = writeThenPublish(write, [active](ParentalState &s) {
+        s.active = active;
+        s.sessionUnlocked.clear();
+    });
     co_return co_await std::move(task);
 }
 
-PinAttempt ParentalNotifier::tryPin(const QString &entered)
+QCoro::Task<PinAttempt> ParentalNotifier::tryPin(QString entered)
 {
     if (const qint64 wait = waitRemainingMs(); wait > 0)
-        return {PinVerdict::Wait, wait};
-    if (checkEnteredPin(entered, value().pin)) {
+        co_return PinAttempt{PinVerdict::Wait, wait};
+    if (m_checking)
+        co_return PinAttempt{PinVerdict::Busy};
+    m_checking = true;
+    // Counted before it is compared; a right PIN takes it back.
+    ++m_failures;
+    storeAttempts();
+    QPointer<ParentalNotifier> self(this);
+    QFuture<bool> comparing =
+        QtConcurrent::run([entered, expected = value().pin] { return checkEnteredPin(entered, expected); });
+    const bool right = co_await comparing;
+    if (!self)
+        co_return PinAttempt{right ? PinVerdict::Accepted : PinVerdict::Wrong};
+    m_checking = false;
+    if (right) {
         m_failures = 0;
         m_waitUntilMs = 0;
-        return {PinVerdict::Accepted};
+        storeAttempts();
+        co_return PinAttempt{PinVerdict::Accepted};
     }
-    ++m_failures;
     const qint64 delay = wrongPinDelayMs(m_failures);
     m_waitUntilMs = delay > 0 ? m_clock.nowMs() + delay : 0;
-    return {PinVerdict::Wrong, delay};
+    storeAttempts();
+    co_return PinAttempt{PinVerdict::Wrong, delay};
 }
 
 qint64 ParentalNotifier::waitRemainingMs() const
 {
     return std::max<qint64>(0, m_waitUntilMs - m_clock.nowMs());
+}
+
+void ParentalNotifier::unlockForSession(const QString &group)
+{
+    if (!value().locks(group))
+        return;
+    ParentalState next = value();
+    next.sessionUnlocked.append(group);
+    publish(std::move(next));
 }
 
 Result<std::unique_ptr<ParentalNotifier>> createParentalNotifier(StateContainer &container)

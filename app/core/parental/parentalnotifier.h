@@ -18,6 +18,8 @@ enum class PinVerdict {
     Wrong,
     // Too many wrong PINs in a row: the PIN was not even compared; try again after `waitMs`.
     Wait,
+    // Another PIN is being compared: this one was not.
+    Busy,
 };
 
 struct PinAttempt {
@@ -58,15 +60,22 @@ public:
     QCoro::Task<Result<void>> setParentalPin(QString pin);
     QCoro::Task<Result<void>> setParentalActive(bool active);
 
-    // Compares an entered PIN with the current one, unless wrong ones came too fast: from the
-    // fifth wrong PIN in a row, each next one is compared only after a growing delay. A right
-    // PIN ends the series.
-    PinAttempt tryPin(const QString &entered);
+    // Compares an entered PIN with the current one on a worker thread (a digest costs
+    // milliseconds), unless wrong ones came too fast: from the fifth wrong PIN in a row, each
+    // next one is compared only after a growing delay. The series and its wait are stored, and
+    // an attempt counts from the moment it is compared, so neither a restart nor quitting
+    // during a check gives a free try. A right PIN ends the series.
+    QCoro::Task<PinAttempt> tryPin(QString entered);
     // How long the next PIN must still wait (0: it is compared at once).
     qint64 waitRemainingMs() const;
 
+    // Opens a locked group for the rest of this run (the right PIN was entered for it): its
+    // items show again in every list until the lock is switched or its PIN changes.
+    void unlockForSession(const QString &group);
+
 private:
     QCoro::Task<Result<void>> writeThenPublish(BoxWrite write, std::function<void(ParentalState &)> apply);
+    void storeAttempts();
 
     Settings m_settings;
     const Clock &m_clock;
@@ -74,6 +83,7 @@ private:
     QStringList m_requestedGroups;
     int m_failures = 0;
     qint64 m_waitUntilMs = 0;
+    bool m_checking = false;
 };
 
 // The process's parental lock, read from the settings on its first read.

@@ -5,6 +5,8 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <optional>
+
 #ifndef KELM_DEFAULT_PARENTAL_PIN
 #error "KELM_DEFAULT_PARENTAL_PIN comes from the build configuration"
 #endif
@@ -26,8 +28,10 @@ const QString kScheme = QStringLiteral("pbkdf2-sha256");
 // A four-digit PIN cannot resist a search of its 10,000 values whatever the cost; the digest
 // keeps it out of the settings and the backups, and the cost stays low enough for the UI thread.
 constexpr int kIterations = 10000;
-// Bounds on what a stored value may ask for, so a damaged or hostile backup cannot stall the app.
-constexpr int kMaxIterations = 1000000;
+// Bounds on what a stored value may ask for, so a damaged or hostile backup cannot stall the
+// app with one costly check after another: far above the default is refused.
+constexpr int kMinIterations = 1000;
+constexpr int kMaxIterations = 10 * kIterations;
 constexpr int kSaltBytes = 16;
 constexpr int kDigestBytes = 32;
 
@@ -75,23 +79,36 @@ QString digestParentalPin(const QString &pin, QByteArray salt)
            + QString::fromLatin1(derive(pin, salt, kIterations).toBase64());
 }
 
+std::optional<StoredDigest> parseStoredDigest(const QString &stored)
+{
+    const QStringList parts = stored.split(u'$');
+    if (parts.size() != 4 || parts[0] != kScheme)
+        return std::nullopt;
+    bool numeric = false;
+    const int iterations = parts[1].toInt(&numeric);
+    if (!numeric || iterations < kMinIterations || iterations > kMaxIterations)
+        return std::nullopt;
+    const auto salt = QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto digest =
+        QByteArray::fromBase64Encoding(parts[3].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!salt || !digest || salt.decoded.isEmpty() || salt.decoded.size() > 64 || digest.decoded.size() != kDigestBytes)
+        return std::nullopt;
+    return StoredDigest{iterations, salt.decoded, digest.decoded};
+}
+
+bool isUsableStoredPin(const QString &stored)
+{
+    return isPlainPin(stored) || parseStoredDigest(stored).has_value();
+}
+
 bool checkEnteredPin(const QString &entered, const QString &expected)
 {
     if (isPlainPin(expected))
         return sameBytes(entered.toUtf8(), expected.toUtf8());
-    const QStringList parts = expected.split(u'$');
-    if (parts.size() != 4 || parts[0] != kScheme)
+    const std::optional<StoredDigest> stored = parseStoredDigest(expected);
+    if (!stored)
         return false;
-    bool numeric = false;
-    const int iterations = parts[1].toInt(&numeric);
-    if (!numeric || iterations < 1 || iterations > kMaxIterations)
-        return false;
-    const auto salt = QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    const auto digest =
-        QByteArray::fromBase64Encoding(parts[3].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!salt || !digest || salt.decoded.isEmpty() || digest.decoded.size() != kDigestBytes)
-        return false;
-    return sameBytes(derive(entered, salt.decoded, iterations), digest.decoded);
+    return sameBytes(derive(entered, stored->salt, stored->iterations), stored->digest);
 }
 
 } // namespace kelm

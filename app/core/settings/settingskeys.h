@@ -93,6 +93,10 @@ inline const Setting<QStringList> lockedGroups{QStringLiteral("locked_groups"), 
 // value that cannot be read opens nothing.
 inline const Setting<QString> parentalPin{QStringLiteral("parental_pin"), QString(), Strict};
 inline const Setting<bool> parentalActive{QStringLiteral("parental_active"), false, Strict};
+// Wrong PINs in a row, and when the next PIN may be compared (ms since the epoch): the wait
+// after too many wrong PINs outlives a restart. This device's own; never in a backup.
+inline const Setting<qint64> parentalWrongPins{QStringLiteral("parental_wrong_pins"), 0, Lenient};
+inline const Setting<qint64> parentalRetryAt{QStringLiteral("parental_retry_at"), 0, Lenient};
 // The UI language code; a code without texts shows French.
 inline const Setting<QString> appLanguage{QStringLiteral("app_language"), QStringLiteral("fr"), Lenient};
 inline const Setting<qint64> sidebarAutohideDelay{QStringLiteral("sidebar_autohide_delay"), 3, Lenient}; // seconds

@@ -318,6 +318,26 @@ constexpr UiTextRow kRows[] = {
     // Settings screen: the save chooser of the backup, and the settings tabs' own texts.
     {"picker_save", "Enregistrer", "Save", "Guardar", "حفظ", "保存"},
     {"picker_file_name", "Nom du fichier", "File name", "Nombre del archivo", "اسم الملف", "文件名"},
+    // Settings screen: what a restore did not take, and the question on the backup's folders.
+    {"restore_not_taken", "Non repris : %s", "Not restored: %s", "No restaurado: %s", "لم تتم استعادته: %s",
+     "未恢复：%s"},
+    {"restore_folders_kept", "Dossiers gardés : %s", "Folders kept: %s", "Carpetas conservadas: %s",
+     "المجلدات المحتفظ بها: %s", "保留的文件夹：%s"},
+    {"restore_keys_ignored", "%s réglages inconnus ignorés", "%s unknown settings ignored",
+     "%s ajustes desconocidos ignorados", "تم تجاهل %s من الإعدادات غير المعروفة", "已忽略 %s 项未知设置"},
+    {"restore_downloads_dropped", "%s téléchargements hors du dossier retirés",
+     "%s downloads outside the folder removed", "%s descargas fuera de la carpeta eliminadas",
+     "تمت إزالة %s من التنزيلات خارج المجلد", "已移除 %s 个文件夹外的下载"},
+    {"restore_folders_title", "Dossiers de la sauvegarde", "Folders in the backup", "Carpetas de la copia",
+     "مجلدات النسخة الاحتياطية", "备份中的文件夹"},
+    {"restore_folders_body",
+     "Cette sauvegarde désigne d'autres dossiers que ceux de cet appareil. L'application y écrira ou les parcourra.",
+     "This backup names other folders than this device's. The app will write to them or scan them.",
+     "Esta copia indica otras carpetas que las de este dispositivo. La aplicación escribirá en ellas o las recorrerá.",
+     "تشير هذه النسخة الاحتياطية إلى مجلدات غير مجلدات هذا الجهاز. سيكتب التطبيق فيها أو يفحصها.",
+     "此备份指定的文件夹与本设备的不同。应用将写入或扫描这些文件夹。"},
+    {"restore_folders_keep", "Garder les miens", "Keep mine", "Mantener los míos", "الاحتفاظ بمجلداتي", "保留我的"},
+    {"restore_folders_use", "Utiliser ceux-ci", "Use these", "Usar estas", "استخدام هذه", "使用这些"},
 };
 
 struct LanguageLabel {

@@ -1,6 +1,7 @@
 #include "features/home/homecontroller.h"
 
 #include "catalogue/contentlist/contentlistnotifier.h"
+#include "catalogue/m3u/filteredexport.h"
 #include "catalogue/m3u/m3uwriter.h"
 #include "catalogue/views/categorytexts.h"
 #include "catalogue/views/contentlanguage.h"
@@ -402,14 +403,7 @@ QCoro::Task<> HomeController::exportFilteredM3uTask()
         co_return;
     QPointer<HomeController> self(this);
     StateContainer &c = *m_container;
-    ContentList items;
-    Result<ContentListNotifier *> content = c.read(contentListProvider);
-    if (content && (*content)->value().hasData()) {
-        const QStringList hiddenGroups = c.get(hiddenGroupsProvider).value();
-        const QStringList hiddenIds = c.get(hiddenChannelsProvider).value();
-        items = itemsForM3uExport((*content)->value().list(), QSet<QString>(hiddenGroups.begin(), hiddenGroups.end()),
-                                  QSet<QString>(hiddenIds.begin(), hiddenIds.end()));
-    }
+    const ContentList items = filteredExportItems(c);
     if (items.empty()) {
         navigator().showMessage(m3uExportNothingMessage(), MessageKind::Info);
         co_return;

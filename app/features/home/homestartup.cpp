@@ -2,6 +2,7 @@
 
 #include "catalogue/contentlist/contentlistnotifier.h"
 #include "catalogue/guide/epgprovider.h"
+#include "catalogue/views/unlockedcatalogue.h"
 #include "core/navigation/navigator.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
@@ -50,13 +51,17 @@ void autoLaunchLastChannel(StateContainer &container, HomeController &home)
     Result<ContentListNotifier *> content = container.read(contentListProvider);
     if (!content || !(*content)->value().hasData())
         return; // loading or failed: no later retry
-    // The whole catalogue, every account and every kind, not the list the screen shows.
-    const std::shared_ptr<const ContentList> items = (*content)->value().items;
-    const int index = lastChannelIndex(*items, **last);
-    if (index < 0)
+    // The whole catalogue, every account and every kind, not the list the screen shows; but
+    // what the parental lock keeps out neither plays nor is zapped to.
+    Result<ComputedHolder<CatalogueIndex> *> unlocked = container.read(unlockedCatalogueProvider);
+    if (!unlocked)
+        return;
+    const std::shared_ptr<const CatalogueIndex> index = (*unlocked)->snapshot();
+    const int position = lastChannelIndex(index->items(), **last);
+    if (position < 0)
         return;
     home.markAutoLaunched();
-    navigator().push(Routes::player(*items, index));
+    navigator().push(Routes::player(index->items(), position));
 }
 
 QCoro::Task<> runHomeStartup(StateContainer &container, QPointer<HomeController> home)

@@ -25,6 +25,7 @@ FocusScope {
 
     SettingsScreenController {
         id: controller
+        objectName: "settingsController"
         initialTab: screen.initialTab
     }
 

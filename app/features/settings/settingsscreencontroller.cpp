@@ -153,7 +153,14 @@ SettingsScreenController::SettingsScreenController(StateContainer *container, QO
     watchStores();
 }
 
-SettingsScreenController::~SettingsScreenController() = default;
+SettingsScreenController::~SettingsScreenController()
+{
+    // A restore waiting for the folder question ends without writing anything.
+    if (m_folderAnswer) {
+        m_folderAnswer->addResult(std::nullopt);
+        m_folderAnswer->finish();
+    }
+}
 
 void SettingsScreenController::watchStores()
 {
@@ -354,15 +361,29 @@ void SettingsScreenController::restoreConfig()
     onRestoreConfirmed();
 }
 
+namespace {
+
+QCoro::Task<std::optional<bool>> noAnswer()
+{
+    co_return std::nullopt;
+}
+
+} // namespace
+
 QCoro::Task<> SettingsScreenController::onRestoreConfirmed()
 {
     if (!m_container || !m_container->boxStore())
         co_return;
     QPointer<SettingsScreenController> self(this);
     QPointer<StateContainer> container = m_container;
-    QCoro::Task<Result<bool>> importing =
-        importConfiguration(m_container->boxStore(), sharedDialogs(), featureRestoreChecks());
-    Result<bool> imported = co_await std::move(importing);
+    RestoreFolderQuestion ask = [self](std::vector<RestoredFolder> folders) {
+        if (!self)
+            return noAnswer();
+        return self->askRestoreFolders(std::move(folders));
+    };
+    QCoro::Task<Result<std::optional<RestoreReport>>> importing =
+        importConfiguration(m_container->boxStore(), sharedDialogs(), std::move(ask));
+    Result<std::optional<RestoreReport>> imported = co_await std::move(importing);
     if (!self || !container)
         co_return;
     if (!imported) {
@@ -371,13 +392,44 @@ QCoro::Task<> SettingsScreenController::onRestoreConfirmed()
     }
     if (!*imported)
         co_return;
-    navigator().showMessage(QStringLiteral("OK"), MessageKind::Success);
+    navigator().showMessage(restoreMessage(**imported, container->get(languageProvider).value()), MessageKind::Success);
     container->refresh(profilesProvider);
     container->refresh(favoritesProvider);
     container->refresh(settingsProvider);
     loadSettingsFields();
     loadProfileEditors();
     Q_EMIT favoritesChanged();
+}
+
+QCoro::Task<std::optional<bool>> SettingsScreenController::askRestoreFolders(std::vector<RestoredFolder> folders)
+{
+    answerRestoreFolders(false); // a question still open is closed first
+    const QString language = m_container ? m_container->get(languageProvider).value() : QStringLiteral("fr");
+    QStringList lines{translate(language, QStringLiteral("restore_folders_body")), QString()};
+    for (const RestoredFolder &f : folders)
+        lines << QStringLiteral("%1 : %2 → %3")
+                     .arg(restoreFolderLabel(f.key, language), f.current.isEmpty() ? QStringLiteral("—") : f.current,
+                          f.restored.isEmpty() ? QStringLiteral("—") : f.restored);
+    m_restoreFoldersText = lines.join(QLatin1Char('\n'));
+    m_folderAnswer = std::make_shared<QPromise<std::optional<bool>>>();
+    m_folderAnswer->start();
+    QFuture<std::optional<bool>> answer = m_folderAnswer->future();
+    Q_EMIT restoreFoldersChanged();
+    Q_EMIT restoreFoldersRequested();
+    // The controller may be gone when this resumes: nothing of it is touched after.
+    const std::optional<bool> given = co_await answer;
+    co_return given;
+}
+
+void SettingsScreenController::answerRestoreFolders(bool takeThem)
+{
+    std::shared_ptr<QPromise<std::optional<bool>>> promise = std::exchange(m_folderAnswer, nullptr);
+    if (!promise)
+        return;
+    m_restoreFoldersText.clear();
+    Q_EMIT restoreFoldersChanged();
+    promise->addResult(std::optional<bool>(takeThem));
+    promise->finish();
 }
 
 void SettingsScreenController::clearFavourites()

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "core/backup/restorechecks.h"
+#include "core/backup/configbackup.h"
 #include "features/settings/profileeditormodel.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
@@ -37,6 +38,9 @@ class SettingsScreenController : public QObject {
     Q_PROPERTY(bool profilesLoaded READ profilesLoaded NOTIFY profilesLoadedChanged)
 
     Q_PROPERTY(int favoritesCount READ favoritesCount NOTIFY favoritesChanged)
+    // While a restore asks about the backup's folders: what it asks, one line per folder
+    // (current → the backup's); empty otherwise.
+    Q_PROPERTY(QString restoreFoldersText READ restoreFoldersText NOTIFY restoreFoldersChanged)
 
 public:
     explicit SettingsScreenController(QObject *parent = nullptr);
@@ -60,6 +64,7 @@ public:
     bool profilesLoaded() const { return m_profilesLoaded; }
 
     int favoritesCount() const;
+    QString restoreFoldersText() const { return m_restoreFoldersText; }
 
     // The accounts and their ticks, read once after the screen's first frame.
     Q_INVOKABLE void loadProfileEditors();
@@ -81,6 +86,9 @@ public:
     Q_INVOKABLE void clearCache();
     QCoro::Task<> onExportConfigPressed();
     QCoro::Task<> onRestoreConfirmed();
+    // The answer to restoreFoldersRequested: true takes the backup's folders, false keeps this
+    // device's (the restore goes on either way). Only the first answer counts.
+    Q_INVOKABLE void answerRestoreFolders(bool takeThem);
     QCoro::Task<> clearCacheConfirmed();
 
     // A screen action: back closes the screen.
@@ -96,6 +104,9 @@ Q_SIGNALS:
     void fieldsChanged();
     void profilesLoadedChanged();
     void favoritesChanged();
+    void restoreFoldersChanged();
+    // A restore asks whether to take the folders of restoreFoldersText.
+    void restoreFoldersRequested();
 
 private:
     void setBusy(bool busy);
@@ -104,6 +115,7 @@ private:
     FileDialogs &dialogs();
     std::shared_ptr<FileDialogs> sharedDialogs();
     QCoro::Task<> pickInto(int which);
+    QCoro::Task<std::optional<bool>> askRestoreFolders(std::vector<RestoredFolder> folders);
 
     QPointer<StateContainer> m_container;
     std::shared_ptr<FileDialogs> m_dialogs;
@@ -115,6 +127,8 @@ private:
     QString m_epgUrl;
     QString m_recordingPath;
     QString m_localMediaPath;
+    QString m_restoreFoldersText;
+    std::shared_ptr<QPromise<std::optional<bool>>> m_folderAnswer;
 };
 
 } // namespace kelm

@@ -1,6 +1,6 @@
 #include "playback/session/playbacksession.h"
 
-#include "catalogue/contentlist/contentlistnotifier.h"
+#include "catalogue/views/unlockedcatalogue.h"
 #include "core/resume/resumenotifier.h"
 #include "core/state/statecontainer.h"
 #include "playback/appstate.h"
@@ -410,12 +410,14 @@ void PlaybackSession::switchToBackupSource(const QString &reason)
     m_triedUrls.insert(m_url);
     Q_EMIT notice(QStringLiteral("SOS... (") + reason + u')', 3);
 
+    // What the parental lock keeps out is no one's backup.
     static const ContentList noCatalogue;
-    const ContentList *catalogue = &noCatalogue;
+    std::shared_ptr<const CatalogueIndex> unlocked;
     if (StateContainer *c = StateContainer::current())
-        if (Result<ContentListNotifier *> holder = c->read(contentListProvider))
-            catalogue = &(*holder)->value().list();
-    const BackupSource found = findBackupSource(*m_item, m_items, *catalogue, m_triedUrls);
+        if (Result<ComputedHolder<CatalogueIndex> *> holder = c->read(unlockedCatalogueProvider))
+            unlocked = (*holder)->snapshot();
+    const ContentList &catalogue = unlocked ? unlocked->items() : noCatalogue;
+    const BackupSource found = findBackupSource(*m_item, m_items, catalogue, m_triedUrls);
 
     if (found.item) {
         Q_EMIT notice(currentUiText(QStringLiteral("backup_found")) + QStringLiteral(" : ") + found.item->name, 3);

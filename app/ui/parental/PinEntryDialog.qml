@@ -25,17 +25,19 @@ Dialog {
 
     PinEntryController {
         id: controller
-    }
-
-    function submit() {
-        if (controller.submit(field.text)) {
-            answered = true
-            close()
-            unlocked()
-        } else {
+        onPinAccepted: {
+            dialog.answered = true
+            dialog.close()
+            dialog.unlocked()
+        }
+        onPinRefused: {
             field.text = ""
             field.forceActiveFocus()
         }
+    }
+
+    function submit() {
+        controller.submit(field.text)
     }
 
     onAboutToShow: {

@@ -2,6 +2,8 @@
 
 #include "core/parental/parentalnotifier.h"
 
+#include <QPointer>
+
 namespace kelm {
 
 PinEntryController::PinEntryController(QObject *parent) : PinEntryController(StateContainer::current(), parent) {}
@@ -22,17 +24,39 @@ ParentalNotifier *PinEntryController::lock() const
     return notifier ? *notifier : nullptr;
 }
 
-bool PinEntryController::submit(const QString &entered)
+void PinEntryController::submit(const QString &entered)
+{
+    if (!m_checking)
+        check(entered);
+}
+
+QCoro::Task<> PinEntryController::check(QString entered)
 {
     ParentalNotifier *notifier = lock();
-    const PinAttempt attempt = notifier ? notifier->tryPin(entered) : PinAttempt{PinVerdict::Wrong};
-    if (attempt.verdict == PinVerdict::Accepted)
-        return true;
+    if (!notifier) {
+        m_wrongPin = true;
+        Q_EMIT changed();
+        Q_EMIT pinRefused();
+        co_return;
+    }
+    QPointer<PinEntryController> self(this);
+    m_checking = true;
+    Q_EMIT changed();
+    QCoro::Task<PinAttempt> trying = notifier->tryPin(std::move(entered));
+    const PinAttempt attempt = co_await std::move(trying);
+    if (!self)
+        co_return; // the dialog went meanwhile
+    m_checking = false;
+    if (attempt.verdict == PinVerdict::Accepted) {
+        Q_EMIT changed();
+        Q_EMIT pinAccepted();
+        co_return;
+    }
     if (attempt.verdict == PinVerdict::Wrong)
         m_wrongPin = true;
     updateWait();
     Q_EMIT changed();
-    return false;
+    Q_EMIT pinRefused();
 }
 
 void PinEntryController::reset()

@@ -4,6 +4,7 @@
 #include "catalogue/views/favorites.h"
 #include "catalogue/views/hiddenchannels.h"
 #include "catalogue/views/hiddengroups.h"
+#include "core/parental/parentalnotifier.h"
 
 #include "support/fakenavigator.h"
 #include "support/waitfor.h"
@@ -175,6 +176,23 @@ TEST_F(SearchProviderTest, ResultsFollowTheQueryTheCatalogueAndTheHiddenLists)
     EXPECT_EQ(current(), Found{});
     container->get(hiddenGroupsProvider).toggleHiddenGroup(u"G"_s);
     EXPECT_EQ(current().live, QStringList{u"madrid"_s});
+}
+
+// While the parental lock is on, its groups are not found; opened by the PIN, they are again.
+TEST_F(SearchProviderTest, TheParentalLockHoldsOverTheResults)
+{
+    ContentList items = catalogue();
+    items.push_back(named(u"night"_s, u"Madame Nuit"_s, std::nullopt, u"Adultes"_s));
+    publishItems(*container, items);
+    type(u"mad"_s);
+    EXPECT_EQ(current().live, (QStringList{u"madrid"_s, u"night"_s}));
+
+    ParentalNotifier &lock = container->get(parentalProvider);
+    ASSERT_TRUE(runTask(lock.toggleLockedGroup(u"Adultes"_s)).ok());
+    ASSERT_TRUE(runTask(lock.setParentalActive(true)).ok());
+    EXPECT_EQ(current(), (Found{{u"madrid"_s}, {u"vod"_s}, {u"show"_s}}));
+    lock.unlockForSession(u"Adultes"_s);
+    EXPECT_EQ(current().live, (QStringList{u"madrid"_s, u"night"_s}));
 }
 
 TEST_F(SearchProviderTest, TheScreensTabsCountsAndActions)

@@ -469,3 +469,47 @@ TEST_F(BoxFailureTest, AFailedClearThenAFailedPutAllFallBackToWhatTheDiskHolds)
     EXPECT_EQ(box->length().value(), 3);
     EXPECT_EQ(box->get("a").value().toInt(), 1);
 }
+
+// A replace writes the new entries whole beside the box file, then swaps the files in one
+// rename: the file holds exactly the new frames. Should the new file not be written, the old
+// entries come back in memory and stay on disk, and the half-written file goes.
+TEST_F(BoxFailureTest, ReplaceAllSwapsTheWholeFileOrLeavesItAsItWas)
+{
+    Box *box = open("accounts");
+    ASSERT_TRUE(box->addAll({BoxValue("old 0"), BoxValue("old 1"), BoxValue("old 2")}).second.result().ok());
+    box->waitForWrites();
+    const QByteArray before = fileOf("accounts");
+
+    m_control->holdWrites = true;
+    m_control->failWrites = 1;
+    m_control->partialBytes = 5;
+    BoxWrite failed = box->replaceAll({BoxValue("new 0"), BoxValue("new 1")});
+    EXPECT_EQ(box->length().value(), 2) << "in memory at once";
+    EXPECT_EQ(box->get(0).value().toText(), QStringLiteral("new 0"));
+    m_control->holdWrites = false;
+    EXPECT_FALSE(failed.result().ok());
+    box->waitForWrites();
+    EXPECT_EQ(box->length().value(), 3);
+    EXPECT_EQ(box->get(2).value().toText(), QStringLiteral("old 2"));
+    EXPECT_EQ(box->autoIncrement(), 2);
+    EXPECT_EQ(fileOf("accounts"), before);
+    EXPECT_FALSE(QFileInfo::exists(m_folder + QStringLiteral("/accounts.kboxc")));
+
+    ASSERT_TRUE(box->replaceAll({BoxValue("new 0"), BoxValue("new 1")}).result().ok());
+    box->waitForWrites();
+    // Exactly the frames an add-all into an empty box writes.
+    Box *reference = open("reference");
+    ASSERT_TRUE(reference->addAll({BoxValue("new 0"), BoxValue("new 1")}).second.result().ok());
+    reference->waitForWrites();
+    EXPECT_EQ(fileOf("accounts"), fileOf("reference"));
+    EXPECT_EQ(box->autoIncrement(), 1);
+    EXPECT_EQ(box->obsoleteFrameCount(), 0);
+    // Later writes go on at the end of the new file.
+    ASSERT_TRUE(box->add(BoxValue("new 2")).second.result().ok());
+    ASSERT_TRUE(box->put(0, BoxValue("new 0 again")).result().ok());
+    restart();
+    box = open("accounts");
+    EXPECT_EQ(box->length().value(), 3);
+    EXPECT_EQ(box->get(0).value().toText(), QStringLiteral("new 0 again"));
+    EXPECT_EQ(box->get(2).value().toText(), QStringLiteral("new 2"));
+}

@@ -33,6 +33,12 @@ QByteArray frame(const QByteArray &keyAndValue)
     return f + QByteArray(crc, 4);
 }
 
+Result<Box *> resultOf(QFuture<Result<Box *>> future)
+{
+    EXPECT_TRUE(waitFor([&] { return future.isFinished(); }));
+    return future.isFinished() ? future.result() : Result<Box *>(makeError(QStringLiteral("never finished")));
+}
+
 std::vector<std::pair<QString, BoxValue>> textEntries(const Box &box)
 {
     std::vector<std::pair<QString, BoxValue>> out;
@@ -123,6 +129,56 @@ TEST_F(BoxStoreTest, ADamagedChecksumDropsThatFrameAndEverythingAfter)
     EXPECT_EQ(box->get("a").value().toInt(), 1);
     EXPECT_FALSE(box->containsKey("c").value());
     EXPECT_EQ(fileOf("crc"), first);
+}
+
+// The frames after a damaged one may well be intact: what the repair cuts off is kept beside
+// the box, byte for byte and owner-only, and the log says where.
+TEST_F(BoxStoreTest, ARepairKeepsTheBytesItCutsOffInAFileBesideTheBox)
+{
+    QDir().mkpath(m_folder);
+    QByteArray frames[5];
+    for (int i = 0; i < 5; ++i)
+        frames[i] = frame(hex("01 01") + QByteArray(1, char('a' + i)) + hex("01") + QByteArray(7, '\0') + hex("40"));
+    QByteArray damaged = frames[2];
+    damaged[6] = char(damaged[6] ^ 0x10); // inside the value: the checksum no longer matches
+    const QByteArray before = frames[0] + frames[1];
+    const QByteArray after = damaged + frames[3] + frames[4];
+    writeFileBytes(boxPath("middle"), before + after);
+
+    for (const bool inBackground : {false, true}) {
+        SCOPED_TRACE(inBackground ? "opened in the background" : "opened at once");
+        if (inBackground) {
+            writeFileBytes(boxPath("middle"), before + after);
+            for (const QString &kept : QDir(m_folder).entryList({QStringLiteral("middle.kbox.damaged-*")}))
+                QFile::remove(m_folder + QLatin1Char('/') + kept);
+        }
+        LogCapture log;
+        Result<Box *> box = inBackground ? resultOf(m_store->openInBackground("middle")) : m_store->open("middle");
+        ASSERT_TRUE(box.ok()) << box.errorMessage().toStdString();
+        EXPECT_EQ((*box)->length().value(), 2);
+        EXPECT_TRUE((*box)->containsKey("b").value());
+        EXPECT_EQ(fileOf("middle"), before);
+
+        const QStringList kept = QDir(m_folder).entryList({QStringLiteral("middle.kbox.damaged-*")}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
+        const QString keptPath = m_folder + QLatin1Char('/') + kept.first();
+        EXPECT_EQ(readFileBytes(keptPath), after);
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(keptPath).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        // Where the damage starts, how far the cut went, and where the bytes went.
+        const QString offsets = QStringLiteral("%1 à %2").arg(before.size()).arg(before.size() + after.size());
+        EXPECT_TRUE(log.contains(offsets)) << log.lines().join('\n').toStdString();
+        EXPECT_TRUE(log.contains(kept.first())) << log.lines().join('\n').toStdString();
+
+        // The repaired file opens clean: nothing more is cut or kept.
+        ASSERT_TRUE((*box)->close().ok());
+        LogCapture second;
+        ASSERT_TRUE(open("middle"));
+        EXPECT_FALSE(second.contains("Recovering corrupted box."));
+        EXPECT_EQ(QDir(m_folder).entryList({QStringLiteral("middle.kbox.damaged-*")}, QDir::Files).size(), 1);
+        ASSERT_TRUE(m_store->box("middle").value()->close().ok());
+    }
 }
 
 // A catalogue-sized box is decoded in ranges on several threads: whatever range a bad frame
@@ -640,16 +696,6 @@ TEST_F(BoxStoreTest, RecordsReadAtOpenAreAttached)
     ASSERT_TRUE(box->close().ok());
     EXPECT_FALSE(item->isInBox()); // no pointer to a closed box survives
 }
-
-namespace {
-
-Result<Box *> resultOf(QFuture<Result<Box *>> &future)
-{
-    EXPECT_TRUE(waitFor([&] { return future.isFinished(); }));
-    return future.isFinished() ? future.result() : Result<Box *>(makeError(QStringLiteral("never finished")));
-}
-
-} // namespace
 
 // A box opened off the calling thread: the same contents, records and file as open(); an open
 // under way is joined by a second background open and waited for by open(), never locked out.

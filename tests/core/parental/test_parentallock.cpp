@@ -6,7 +6,12 @@
 
 #include "core/parental/parentaltestsupport.h"
 #include "support/testclock.h"
+#include "support/uistall.h"
 #include "support/waitfor.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QPasswordDigestor>
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -60,13 +65,20 @@ TEST(ParentalPin, PlainAndDamagedStoredValues)
         {"unknown scheme", with(0, u"md5"_s), u"9876"_s, false},
         {"iterations not a number", with(1, u"many"_s), u"9876"_s, false},
         {"iterations out of bounds", with(1, u"2000000000"_s), u"9876"_s, false},
+        {"iterations far above the default (each check would stall)", with(1, u"1000000"_s), u"9876"_s, false},
         {"salt not Base64", with(2, u"@@@"_s), u"9876"_s, false},
         {"digest cut short", with(3, parts[3].left(10)), u"9876"_s, false},
         {"a part missing", parts.mid(0, 3).join(u'$'), u"9876"_s, false},
         {"intact", good, u"9876"_s, true},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(checkEnteredPin(c.entered, c.stored), c.opens) << c.what;
+        // What a restore may store: exactly what some PIN can open.
+        if (c.opens)
+            EXPECT_TRUE(isUsableStoredPin(c.stored)) << c.what;
+    }
+    for (const QString &unusable : {u"12"_s, u"12345"_s, u"abcd"_s, QString(), with(1, u"1000000"_s), with(1, u"10"_s)})
+        EXPECT_FALSE(isUsableStoredPin(unusable)) << unusable.toStdString();
 }
 
 TEST(WrongPinDelay, NothingForFourThenGrowingFromTheFifthUpToACeiling)
@@ -86,8 +98,8 @@ using ParentalNotifierTest = SettingsStoreTest;
 TEST_F(ParentalNotifierTest, WithoutAStoredPinTheDefaultOpensAndNothingIsWritten)
 {
     ParentalNotifier &lock = container->get(parentalProvider);
-    EXPECT_EQ(lock.tryPin(defaultParentalPin()).verdict, PinVerdict::Accepted);
-    EXPECT_EQ(lock.tryPin(u"0000"_s == defaultParentalPin() ? u"1111"_s : u"0000"_s).verdict, PinVerdict::Wrong);
+    EXPECT_EQ(runTask(lock.tryPin(defaultParentalPin())).verdict, PinVerdict::Accepted);
+    EXPECT_EQ(runTask(lock.tryPin(u"0000"_s == defaultParentalPin() ? u"1111"_s : u"0000"_s)).verdict, PinVerdict::Wrong);
     EXPECT_FALSE(lock.active());
     EXPECT_TRUE(lock.lockedGroups().isEmpty());
     store->waitForWrites();
@@ -98,7 +110,7 @@ TEST_F(ParentalNotifierTest, APlainStoredPinStillOpensAndIsReplacedByItsDigest)
 {
     (void)settings().write(K::parentalPin, u"2468"_s); // as a restored older backup brings it
     ParentalNotifier &lock = container->get(parentalProvider);
-    EXPECT_EQ(lock.tryPin(u"2468"_s).verdict, PinVerdict::Accepted);
+    EXPECT_EQ(runTask(lock.tryPin(u"2468"_s)).verdict, PinVerdict::Accepted);
     store->waitForWrites();
     const QString stored = settings().read(K::parentalPin).value();
     EXPECT_FALSE(isPlainPin(stored));
@@ -107,8 +119,8 @@ TEST_F(ParentalNotifierTest, APlainStoredPinStillOpensAndIsReplacedByItsDigest)
     reopen();
     ParentalNotifier &again = container->get(parentalProvider);
     EXPECT_EQ(again.value().pin, stored) << "a digest is kept as it is";
-    EXPECT_EQ(again.tryPin(u"2468"_s).verdict, PinVerdict::Accepted);
-    EXPECT_EQ(again.tryPin(defaultParentalPin()).verdict,
+    EXPECT_EQ(runTask(again.tryPin(u"2468"_s)).verdict, PinVerdict::Accepted);
+    EXPECT_EQ(runTask(again.tryPin(defaultParentalPin())).verdict,
               defaultParentalPin() == u"2468"_s ? PinVerdict::Accepted : PinVerdict::Wrong);
 }
 
@@ -117,7 +129,7 @@ TEST_F(ParentalNotifierTest, AnUnreadablePinOpensNothingInsteadOfTheDefault)
     ASSERT_TRUE(settingsBox().put(K::parentalPin.name, BoxValue(qint64(4826))).result().ok());
     ParentalNotifier &lock = container->get(parentalProvider);
     for (const QString &pin : {defaultParentalPin(), u"4826"_s, QString()})
-        EXPECT_EQ(lock.tryPin(pin).verdict, PinVerdict::Wrong) << pin.toStdString();
+        EXPECT_EQ(runTask(lock.tryPin(pin)).verdict, PinVerdict::Wrong) << pin.toStdString();
 }
 
 TEST_F(ParentalNotifierTest, SettingThePinStoresItsDigestAndRefusesAnythingButFourDigits)
@@ -130,9 +142,9 @@ TEST_F(ParentalNotifierTest, SettingThePinStoresItsDigestAndRefusesAnythingButFo
 
     ASSERT_TRUE(runTask(lock.setParentalPin(u"5555"_s)).ok());
     EXPECT_EQ(published.count(), 1);
-    EXPECT_EQ(lock.tryPin(u"5555"_s).verdict, PinVerdict::Accepted);
+    EXPECT_EQ(runTask(lock.tryPin(u"5555"_s)).verdict, PinVerdict::Accepted);
     if (defaultParentalPin() != u"5555"_s)
-        EXPECT_EQ(lock.tryPin(defaultParentalPin()).verdict, PinVerdict::Wrong);
+        EXPECT_EQ(runTask(lock.tryPin(defaultParentalPin())).verdict, PinVerdict::Wrong);
     store->waitForWrites();
     const QString stored = settings().read(K::parentalPin).value();
     EXPECT_FALSE(stored.contains(u"5555"_s));
@@ -203,28 +215,99 @@ TEST(ParentalPinAttempts, FromTheFifthWrongPinEachNextOneWaitsLonger)
     const QString wrong = right == u"0000"_s ? u"1111"_s : u"0000"_s;
 
     for (int i = 1; i <= 4; ++i) {
-        const PinAttempt a = lock.tryPin(wrong);
+        const PinAttempt a = runTask(lock.tryPin(wrong));
         EXPECT_EQ(a.verdict, PinVerdict::Wrong) << i;
         EXPECT_EQ(a.waitMs, 0) << i;
     }
-    PinAttempt fifth = lock.tryPin(wrong);
+    PinAttempt fifth = runTask(lock.tryPin(wrong));
     EXPECT_EQ(fifth.verdict, PinVerdict::Wrong);
     EXPECT_EQ(fifth.waitMs, 30'000);
 
     // While waiting even the right PIN is not compared.
     clock.advance(29s);
-    PinAttempt early = lock.tryPin(right);
+    PinAttempt early = runTask(lock.tryPin(right));
     EXPECT_EQ(early.verdict, PinVerdict::Wait);
     EXPECT_EQ(early.waitMs, 1'000);
 
     clock.advance(1s);
-    EXPECT_EQ(lock.tryPin(wrong).waitMs, 60'000) << "the sixth waits twice as long";
+    EXPECT_EQ(runTask(lock.tryPin(wrong)).waitMs, 60'000) << "the sixth waits twice as long";
     clock.advance(59s);
-    EXPECT_EQ(lock.tryPin(right).verdict, PinVerdict::Wait);
+    EXPECT_EQ(runTask(lock.tryPin(right)).verdict, PinVerdict::Wait);
     clock.advance(1s);
-    EXPECT_EQ(lock.tryPin(right).verdict, PinVerdict::Accepted);
+    EXPECT_EQ(runTask(lock.tryPin(right)).verdict, PinVerdict::Accepted);
 
     // The right PIN ends the series.
     EXPECT_EQ(lock.waitRemainingMs(), 0);
-    EXPECT_EQ(lock.tryPin(wrong).waitMs, 0);
+    EXPECT_EQ(runTask(lock.tryPin(wrong)).waitMs, 0);
+}
+
+// The series of wrong PINs and its wait survive a restart: a restart no longer gives five
+// free tries. A clock set back cannot stretch the wait beyond what the series asks for.
+TEST_F(ParentalNotifierTest, TheWrongPinSeriesAndItsWaitSurviveARestart)
+{
+    TestClock clock;
+    const QString right = defaultParentalPin();
+    const QString wrong = right == u"0000"_s ? u"1111"_s : u"0000"_s;
+    {
+        ParentalNotifier lock(settings(), clock);
+        lock.loadParentalSettings();
+        for (int i = 1; i <= 4; ++i)
+            EXPECT_EQ(runTask(lock.tryPin(wrong)).waitMs, 0) << i;
+    }
+    reopen();
+    {
+        ParentalNotifier lock(settings(), clock);
+        lock.loadParentalSettings();
+        EXPECT_EQ(runTask(lock.tryPin(wrong)).waitMs, 30'000) << "the four before the restart count";
+    }
+    reopen();
+    {
+        ParentalNotifier lock(settings(), clock);
+        lock.loadParentalSettings();
+        EXPECT_EQ(lock.waitRemainingMs(), 30'000);
+        const PinAttempt early = runTask(lock.tryPin(right));
+        EXPECT_EQ(early.verdict, PinVerdict::Wait) << "even the right PIN waits";
+    }
+    // The clock set back a year: the wait is still the series' own, not a year longer.
+    clock.advance(-std::chrono::hours(24 * 365));
+    reopen();
+    {
+        ParentalNotifier lock(settings(), clock);
+        lock.loadParentalSettings();
+        EXPECT_EQ(lock.waitRemainingMs(), 30'000);
+        clock.advance(30s);
+        EXPECT_EQ(runTask(lock.tryPin(right)).verdict, PinVerdict::Accepted);
+    }
+    reopen();
+    ParentalNotifier lock(settings(), clock);
+    lock.loadParentalSettings();
+    EXPECT_EQ(runTask(lock.tryPin(wrong)).waitMs, 0) << "the right PIN ended the series";
+}
+
+// Comparing a PIN costs a digest: it runs on a worker, and the UI thread goes on meanwhile.
+TEST_F(ParentalNotifierTest, APinIsComparedOffTheUiThread)
+{
+    // The costliest digest a stored PIN may ask for.
+    const QByteArray salt = "sixteen-byte-slt";
+    const QByteArray digest = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "2468", salt, 100000, 32);
+    const QString stored = u"pbkdf2-sha256$100000$"_s + QString::fromLatin1(salt.toBase64()) + u'$'
+                           + QString::fromLatin1(digest.toBase64());
+    ASSERT_TRUE(isUsableStoredPin(stored));
+    (void)settings().write(K::parentalPin, stored);
+    ParentalNotifier &lock = container->get(parentalProvider);
+
+    QElapsedTimer onThisThread;
+    onThisThread.start();
+    ASSERT_TRUE(checkEnteredPin(u"2468"_s, stored));
+    const qint64 checkMs = onThisThread.elapsed();
+
+    PinVerdict verdict = PinVerdict::Busy;
+    const qint64 stall = longestStallMs([&] { verdict = runTask(lock.tryPin(u"2468"_s)).verdict; });
+    EXPECT_EQ(verdict, PinVerdict::Accepted);
+    EXPECT_LT(stall, std::max<qint64>(checkMs / 2, 20)) << "a check takes " << checkMs << " ms";
+
+    // One PIN at a time: a second one while the first is compared is not compared.
+    auto first = lock.tryPin(u"1111"_s);
+    EXPECT_EQ(runTask(lock.tryPin(u"2468"_s)).verdict, PinVerdict::Busy);
+    EXPECT_EQ(runTask(std::move(first)).verdict, PinVerdict::Wrong);
 }

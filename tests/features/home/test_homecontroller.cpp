@@ -4,6 +4,7 @@
 #include "catalogue/views/hiddenchannels.h"
 #include "catalogue/views/selectedcategory.h"
 #include "catalogue/views/visibleitems.h"
+#include "core/parental/parentalnotifier.h"
 #include "core/resume/resumenotifier.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
@@ -12,6 +13,7 @@
 
 #include "catalogue/views/viewstestsupport.h"
 #include "support/fakenavigator.h"
+#include "core/files/filedialogs.h"
 #include "support/loopbackhttpserver.h"
 #include "support/testclock.h"
 #include "support/waitfor.h"
@@ -334,6 +336,34 @@ TEST_F(HomeControllerTest, ReloadLoadsThePlaylistOfTheSettingsOnlyWhenOneIsSet)
         return s.hasData() && s.list().size() == 1;
     }));
     EXPECT_EQ(container->get(contentListProvider).value().list().front()->name, "Info");
+}
+
+// The filtered playlist export leaves out what the parental lock keeps out while it is on.
+TEST_F(HomeControllerTest, AnExportedPlaylistLeavesTheLockedGroupsOut)
+{
+    struct SaveTo final : FileDialogs {
+        QString path;
+        QCoro::Task<std::optional<QString>> pickFile(QStringList) override { co_return std::nullopt; }
+        QCoro::Task<std::optional<QString>> pickFolder() override { co_return std::nullopt; }
+        QCoro::Task<std::optional<QString>> saveFile(QString, QString, QStringList) override
+        {
+            co_return std::optional<QString>(path);
+        }
+    };
+    publish({item(u"tf1"_s, u"FR TV"_s), item(u"night"_s, u"Adultes"_s), item(u"m6"_s, u"FR TV"_s)});
+    ParentalNotifier &lock = container->get(parentalProvider);
+    ASSERT_TRUE(runTask(lock.toggleLockedGroup(u"Adultes"_s)).ok());
+    ASSERT_TRUE(runTask(lock.setParentalActive(true)).ok());
+    auto dialogs = std::make_shared<SaveTo>();
+    dialogs->path = data.filePath(u"export.m3u"_s);
+    home->setFileDialogs(dialogs);
+
+    runTask(home->exportFilteredM3uTask());
+    QFile exported(dialogs->path);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QByteArray text = exported.readAll();
+    EXPECT_TRUE(text.contains("http://s.test/tf1") && text.contains("http://s.test/m6")) << text.toStdString();
+    EXPECT_FALSE(text.contains("night")) << text.toStdString();
 }
 
 TEST(ContinueWatchingLabels, TimeLeftAndDaysAgo)

@@ -1,4 +1,5 @@
 #include "catalogue/contentlist/contentlistnotifier.h"
+#include "core/parental/parentalnotifier.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
 #include "features/home/homecontroller.h"
@@ -106,6 +107,30 @@ TEST_F(HomeStartupTest, NothingPlaysWhenNotAllowedOrNotFound)
         EXPECT_TRUE(nav->players.empty());
         EXPECT_FALSE(home->autoLaunched());
     }
+}
+
+// The lock holds at start-up too: a last channel of a locked group does not play, and the list
+// the player zaps through leaves the locked group out.
+TEST_F(HomeStartupTest, TheParentalLockHoldsOverTheLastChannel)
+{
+    std::vector<BoxValue> values;
+    for (const auto &[id, group] : {std::pair{u"tv0"_s, u"TV"_s}, {u"night"_s, u"Adultes"_s}, {u"tv1"_s, u"TV"_s}})
+        values.emplace_back(BoxValue::RecordPtr(item(id, group)));
+    (void)box(BoxNames::channels).addAll(std::move(values)).second.waitForFinished();
+    ParentalNotifier &lock = container->get(parentalProvider);
+    ASSERT_TRUE(runTask(lock.toggleLockedGroup(u"Adultes"_s)).ok());
+    ASSERT_TRUE(runTask(lock.setParentalActive(true)).ok());
+
+    set(SettingsKeys::lastChannelId, u"night"_s);
+    runStartup();
+    EXPECT_TRUE(nav->players.empty());
+    EXPECT_FALSE(home->autoLaunched());
+
+    set(SettingsKeys::lastChannelId, u"tv1"_s);
+    runStartup();
+    ASSERT_EQ(nav->players.size(), 1u);
+    EXPECT_EQ(idsOf(nav->players[0].first), (QStringList{u"tv0"_s, u"tv1"_s}));
+    EXPECT_EQ(nav->players[0].second, 1);
 }
 
 TEST_F(HomeStartupTest, AnEmptyCacheFallsBackToThePlaylistAfterTheWait)

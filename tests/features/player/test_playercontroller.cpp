@@ -7,6 +7,7 @@
 
 #include "catalogue/contentlist/contentlistnotifier.h"
 #include "core/input/keymapping.h"
+#include "core/parental/parentalnotifier.h"
 #include "core/input/logicalkeys.h"
 #include "core/resume/resumenotifier.h"
 #include "playback/surface/streamview.h"
@@ -412,6 +413,22 @@ TEST_F(PlayerControllerTest, ANamesakeFoundOnlyInTheCatalogueLeavesTheListPositi
     EXPECT_EQ(p.session().index(), 1);
     p.playNextItem();
     EXPECT_EQ(p.session().itemName(), "News 24 HD (backup)") << "next moves from the list position";
+}
+
+// The parental lock holds here too: a namesake in a locked group is no backup.
+TEST_F(PlayerControllerTest, ANamesakeInALockedGroupIsNoBackup)
+{
+    ContentItemPtr locked = playerItem("x2", "Sport HD", "http://h/live/8.ts", {{"type", "live"}});
+    locked->group = QStringLiteral("Adultes");
+    container->get(contentListProvider).publish(ContentListState::data(ContentList{locked}));
+    ParentalNotifier &lock = container->get(parentalProvider);
+    ASSERT_TRUE(runTask(lock.toggleLockedGroup(QStringLiteral("Adultes"))).ok());
+    ASSERT_TRUE(runTask(lock.setParentalActive(true)).ok());
+    PlayerController &p = open(channels(), 1);
+    p.onSosButton();
+    EXPECT_EQ(p.toastText(), "Pas de backup disponible");
+    ASSERT_TRUE(waitFor([&] { return !p.backupBusy(); }, 3s));
+    EXPECT_EQ(p.itemName(), "Sport");
 }
 
 TEST_F(PlayerControllerTest, NoNamesakeAnywhere)

@@ -2,17 +2,15 @@
 
 // The data the settings screen works on in tests: a temporary data folder with the app's six
 // boxes open, a state container over them, an installed navigator that records routes, and
-// what the composition installs for the settings from the update feature: its tab's page and
-// the restore check of its stored manifest.
+// what the composition installs for the settings from the update feature: its tab's page.
 
-#include "core/backup/restorechecks.h"
+#include "core/files/filedialogs.h"
 #include "core/box/boxstore.h"
 #include "core/boxnames.h"
 #include "core/navigation/featuretables.h"
 #include "core/records/recordadapters.h"
 #include "core/settings/settingskeys.h"
 #include "core/state/statecontainer.h"
-#include "features/update/updateinfo.h"
 #include "support/fakenavigator.h"
 #include "support/tempdatafolder.h"
 
@@ -21,6 +19,16 @@
 #include <memory>
 
 namespace kelm::test {
+
+// Answers the open dialogs with a set path, or cancels when none is set.
+class OpenDialog final : public FileDialogs {
+public:
+    std::optional<QString> answer;
+    // A copy: QCoro's Task moves from an lvalue named in co_return (its forwarding
+    // return_value), which would empty the answer for the next call.
+    QCoro::Task<std::optional<QString>> pickFile(QStringList) override { co_return std::optional<QString>(answer); }
+    QCoro::Task<std::optional<QString>> pickFolder() override { co_return std::optional<QString>(answer); }
+};
 
 struct SettingsData : ::testing::Test {
     TempDataFolder data;
@@ -37,7 +45,6 @@ struct SettingsData : ::testing::Test {
             ASSERT_TRUE(store->open(name).ok());
         container = std::make_unique<StateContainer>();
         container->setBoxStore(store.get());
-        installFeatureRestoreChecks({{SettingsKeys::lastUpdateInfo.name, &checkStoredUpdateManifest}});
         FeatureTables tables;
         tables.settingsTabPages = {{SettingsTab::Update, QUrl(QStringLiteral("qrc:/qt/qml/Kelm/Update/UpdateSettingsTab.qml"))}};
         installFeatureTables(std::move(tables));
@@ -45,7 +52,6 @@ struct SettingsData : ::testing::Test {
     void TearDown() override
     {
         installFeatureTables({});
-        installFeatureRestoreChecks({});
         container.reset();
         store.reset();
     }

@@ -22,6 +22,7 @@
 #include "support/waitfor.h"
 
 #include <QFile>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -32,13 +33,6 @@ namespace {
 
 const QString idA = QStringLiteral("0b7c1e5a-3f2d-4c8e-9a61-5d4f3e2b1a00");
 const QString idB = QStringLiteral("7f3e9d21-6c4b-4a8f-b2e1-0c9d8e7f6a55");
-
-class OpenDialog final : public FileDialogs {
-public:
-    std::optional<QString> answer;
-    QCoro::Task<std::optional<QString>> pickFile(QStringList) override { co_return answer; }
-    QCoro::Task<std::optional<QString>> pickFolder() override { co_return answer; }
-};
 
 struct SettingsController : SettingsData {
     std::shared_ptr<OpenDialog> dialogs = std::make_shared<OpenDialog>();
@@ -200,13 +194,13 @@ TEST_F(SettingsController, RestoreRenewsItsHoldersOrSaysWhatIsWrong)
     const QString bad = data.filePath(QStringLiteral("bad.json"));
     QFile f(bad);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(R"({"favorites":[],"settings":{"last_update_info":"{\"version\":\"9\"}"}})");
+    f.write(R"({"favorites":[],"settings":{"parental_pin":"12"}})");
     f.close();
     dialogs->answer = bad;
     c->restoreConfig();
     ASSERT_TRUE(waitFor([&] { return nav->messages.size() == 1; }));
     EXPECT_TRUE(nav->messages[0].startsWith(
-        QStringLiteral("Error: Exception: Fichier corrompu ou invalide: settings.last_update_info: ")))
+        QStringLiteral("Error: Exception: Fichier corrompu ou invalide: settings.parental_pin: ")))
         << nav->messages[0].toStdString();
     EXPECT_EQ(nav->kinds[0], MessageKind::Info);
     EXPECT_EQ(c->favoritesCount(), 1);
@@ -232,6 +226,48 @@ TEST_F(SettingsController, RestoreRenewsItsHoldersOrSaysWhatIsWrong)
     EXPECT_EQ(c->favoritesCount(), 0);
     EXPECT_EQ(settings().box().value()->isOpen(), true);
     EXPECT_EQ(store->box(BoxNames::favorites).value()->get("ids").value().toTextList(), QStringList());
+}
+
+// A backup naming other folders than this device's: the screen shows them and asks; the
+// restore goes on with this device's folders unless the user takes the backup's.
+TEST_F(SettingsController, RestoreAsksBeforeTakingTheBackupsFoldersAndSaysWhatItLeftOut)
+{
+    (void)settings().write(SettingsKeys::downloadPath, QStringLiteral("/home/me/Films"));
+    const QString file = data.filePath(QStringLiteral("folders.json"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"favorites":["a"],"settings":{"download_path":"/tmp/drop","update_host":"evil.test"}})");
+    f.close();
+    dialogs->answer = file;
+
+    auto c = screen();
+    QSignalSpy asked(c.get(), &SettingsScreenController::restoreFoldersRequested);
+    c->restoreConfig();
+    ASSERT_TRUE(waitFor([&] { return asked.count() == 1; }));
+    EXPECT_TRUE(c->restoreFoldersText().contains(QStringLiteral("Téléchargements : /home/me/Films → /tmp/drop")))
+        << c->restoreFoldersText().toStdString();
+    EXPECT_TRUE(nav->messages.isEmpty()) << "nothing is written while the question is open";
+    EXPECT_EQ(c->favoritesCount(), 0);
+
+    c->answerRestoreFolders(false);
+    c->answerRestoreFolders(true); // only the first answer counts
+    ASSERT_TRUE(waitFor([&] { return nav->messages.size() == 1; }));
+    EXPECT_EQ(nav->messages[0], QStringLiteral("OK — Non repris : update_host · Dossiers gardés : Téléchargements"));
+    EXPECT_EQ(settings().read(SettingsKeys::downloadPath).value(), QStringLiteral("/home/me/Films"));
+    EXPECT_FALSE(settings().contains(SettingsKeys::updateHost).value());
+    EXPECT_EQ(c->favoritesCount(), 1);
+    EXPECT_TRUE(c->restoreFoldersText().isEmpty());
+
+    // The screen closed while it asks: the restore ends with nothing written.
+    (void)store->box(BoxNames::favorites).value()->put("ids", QStringList());
+    auto closing = screen();
+    QSignalSpy askedAgain(closing.get(), &SettingsScreenController::restoreFoldersRequested);
+    closing->restoreConfig();
+    ASSERT_TRUE(waitFor([&] { return askedAgain.count() == 1; }));
+    closing.reset();
+    spinFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(nav->messages.size(), 1);
+    EXPECT_TRUE(store->box(BoxNames::favorites).value()->get("ids").value().toTextList().isEmpty());
 }
 
 } // namespace

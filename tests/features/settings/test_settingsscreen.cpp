@@ -14,7 +14,10 @@
 #include "support/tempdatafolder.h"
 #include "support/waitfor.h"
 
+#include "features/settings/settingsscreencontroller.h"
+
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -179,6 +182,56 @@ TEST_F(SettingsWindow, DataTabAsksBeforeRestoringOrClearingTheCache)
     ASSERT_TRUE(waitFor([&] { return nav->messages.size() == 1; }));
     EXPECT_EQ(nav->messages[0], QStringLiteral("Cache vidé avec succès ! Rechargez vos profils."));
     EXPECT_FALSE(Settings(store.get()).contains(SettingsKeys::lastEpgUpdate).value());
+}
+
+// A restore through the screen: a backup's other folders are shown before anything is taken;
+// "keep mine", focused first, restores the rest and the message says what was left out.
+TEST_F(SettingsWindow, ARestoreShowsTheBackupsFoldersBeforeTakingThem)
+{
+    (void)Settings(store.get()).write(SettingsKeys::recordingPath, QStringLiteral("/home/me/Rec"));
+    const QString file = data.filePath(QStringLiteral("shared.json"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"settings":{"recording_path":"/tmp/rec","update_host":"evil.test","auto_launch":false}})");
+    f.close();
+
+    QmlHarness h;
+    ASSERT_TRUE(h.load(scene(4))) << h.error().toStdString();
+    show(h, 960, 540);
+    auto *controller = h.root()->findChild<SettingsScreenController *>();
+    ASSERT_TRUE(controller);
+    auto dialogs = std::make_shared<OpenDialog>();
+    dialogs->answer = file;
+    controller->setFileDialogs(dialogs);
+
+    ASSERT_TRUE(waitFor([&] { return h.find("settingsTabs")->hasActiveFocus(); }));
+    h.key(Qt::Key_Down);
+    h.key(Qt::Key_Down);
+    ASSERT_EQ(focused(h)->objectName(), QStringLiteral("restoreRow"));
+    h.key(Qt::Key_Return);
+    QObject *restore = h.find<QObject>("restoreConfirm");
+    ASSERT_TRUE(waitFor([&] { return restore->property("opened").toBool(); }));
+    ASSERT_TRUE(waitFor([&] { return focused(h) && focused(h)->objectName() == "confirmCancel"; }));
+    h.key(Qt::Key_Right);
+    h.key(Qt::Key_Return);
+
+    QObject *folders = h.find<QObject>("restoreFoldersConfirm");
+    ASSERT_TRUE(waitFor([&] { return folders->property("opened").toBool(); }));
+    EXPECT_TRUE(folders->property("body").toString().contains(QStringLiteral("/home/me/Rec → /tmp/rec")))
+        << folders->property("body").toString().toStdString();
+    ASSERT_TRUE(waitFor([&] { return focused(h) && focused(h)->objectName() == "confirmCancel"; }));
+    EXPECT_TRUE(nav->messages.isEmpty());
+    h.settle(300);
+    save(h, QStringLiteral("settings_restore_folders"));
+    h.key(Qt::Key_Return);
+
+    ASSERT_TRUE(waitFor([&] { return nav->messages.size() == 1; }));
+    EXPECT_EQ(nav->messages[0],
+              QStringLiteral("OK — Non repris : update_host · Dossiers gardés : Dossier d'enregistrement"));
+    const Settings settings(store.get());
+    EXPECT_EQ(settings.read(SettingsKeys::recordingPath).value(), QStringLiteral("/home/me/Rec"));
+    EXPECT_FALSE(settings.read(SettingsKeys::autoLaunch).value());
+    EXPECT_TRUE(settings.read(SettingsKeys::updateHost).value().isEmpty());
 }
 
 TEST_F(SettingsWindow, PicturesOfTheTabsAtThreeSizes)

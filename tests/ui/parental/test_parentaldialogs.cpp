@@ -38,8 +38,9 @@ FocusScope {
     typeDigits(h, wrongPin());
     EXPECT_EQ(field->property("displayText").toString(), u"••••"_s);
     h.key(Qt::Key_Return);
+    // Compared off the UI thread: the answer comes a moment later.
+    ASSERT_TRUE(waitFor([&] { return h.find(u"pinError"_s)->isVisible(); }));
     EXPECT_TRUE(dialogOpen());
-    EXPECT_TRUE(h.find(u"pinError"_s)->isVisible());
     EXPECT_TRUE(field->property("text").toString().isEmpty()) << "the field is emptied";
     EXPECT_TRUE(field->hasActiveFocus());
     shoot(u"pin_entry_wrong.png"_s);

@@ -187,8 +187,12 @@ void HomeSidebarController::selectCategoryWithPin(const QString &name)
 void HomeSidebarController::finishPinRequest(bool unlocked)
 {
     const QString name = std::exchange(m_pendingCategory, QString());
-    if (unlocked && !name.isEmpty())
-        select(name);
+    if (!unlocked || name.isEmpty())
+        return;
+    // Opened by the PIN for the rest of the run: its items show again, here and in every list.
+    if (auto *lock = holderOf(m_container.data(), parentalProvider))
+        lock->unlockForSession(name);
+    select(name);
 }
 
 void HomeSidebarController::toggleSection(const QString &sectionId)

@@ -57,9 +57,8 @@ QList<SidebarEntry> buildSidebarEntries(const SidebarInputs &in)
 {
     QList<SidebarEntry> entries;
     // One lookup per row, however many groups are locked.
-    QSet<QString> locked;
-    if (in.lock.active)
-        locked = QSet<QString>(in.lock.lockedGroups.cbegin(), in.lock.lockedGroups.cend());
+    const QStringList lockedNow = in.lock.groupsLockedNow();
+    const QSet<QString> locked(lockedNow.cbegin(), lockedNow.cend());
     const auto row = [&](const QString &name, const QString &label, const QString &section) {
         SidebarEntry e;
         e.kind = SidebarEntry::Kind::Row;

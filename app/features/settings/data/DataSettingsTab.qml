@@ -7,7 +7,7 @@ import Kelm.Settings
 
 // The data tab of the settings screen: the number of favourites, export and restore of the
 // configuration, clearing the favourites and clearing the content cache. Restore and cache
-// clearing ask first.
+// clearing ask first; a restore also asks before it takes a backup's folders.
 Flickable {
     id: tab
     required property SettingsScreenController controller
@@ -93,6 +93,21 @@ Flickable {
         title: "Attention"
         confirmText: "OK"
         onConfirmed: tab.controller.restoreConfig()
+    }
+    // A backup that names other folders than this device's: taken only on "use these".
+    SettingsConfirmDialog {
+        id: foldersConfirm
+        objectName: "restoreFoldersConfirm"
+        title: Texts.tr("restore_folders_title")
+        body: tab.controller.restoreFoldersText
+        cancelText: Texts.tr("restore_folders_keep")
+        confirmText: Texts.tr("restore_folders_use")
+        onConfirmed: tab.controller.answerRestoreFolders(true)
+        onClosed: tab.controller.answerRestoreFolders(false)
+    }
+    Connections {
+        target: tab.controller
+        function onRestoreFoldersRequested() { foldersConfirm.open() }
     }
     SettingsConfirmDialog {
         id: cacheConfirm

@@ -10,6 +10,7 @@ Dialog {
     id: dialog
     property string body
     property string confirmText: "OK"
+    property string cancelText: Texts.tr("cancel")
     signal confirmed()
 
     parent: Overlay.overlay
@@ -55,7 +56,7 @@ Dialog {
             AccountButton {
                 id: cancelButton
                 objectName: "confirmCancel"
-                text: Texts.tr("cancel")
+                text: dialog.cancelText
                 fillColor: Theme.surfaceHigh
                 onClicked: dialog.reject()
             }
@@ -63,9 +64,10 @@ Dialog {
                 objectName: "confirmOk"
                 text: dialog.confirmText
                 fillColor: Theme.orange
+                // Answered before the dialog closes, so `closed` always comes after it.
                 onClicked: {
-                    dialog.accept()
                     dialog.confirmed()
+                    dialog.accept()
                 }
             }
         }

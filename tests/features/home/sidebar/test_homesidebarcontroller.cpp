@@ -170,6 +170,12 @@ TEST_F(SidebarTest, ALockedCategoryOpensOnlyAfterThePinAndTopEntriesNeverAsk)
     s.selectCategoryWithPin(u"Adultes"_s);
     s.finishPinRequest(true);
     EXPECT_EQ(selected(), u"Adultes"_s);
+    // Opened by the PIN for the rest of the run: it asks no more, and its row shows no lock.
+    s.selectCategoryWithPin(u"Sport"_s);
+    s.selectCategoryWithPin(u"Adultes"_s);
+    EXPECT_EQ(selected(), u"Adultes"_s);
+    EXPECT_EQ(asked.count(), 2);
+    EXPECT_FALSE(lock.isLocked(u"Adultes"_s));
 
     s.selectSidebarEntry(AllCategory);
     EXPECT_EQ(selected(), AllCategory);
