@@ -96,7 +96,9 @@ Flickable {
 
     Component {
         id: upToDateComponent
-        UpdateCheckResultRow {}
+        UpdateCheckResultRow {
+            notSetUp: tab.controller.notSetUp
+        }
     }
     Component {
         id: panelComponent
