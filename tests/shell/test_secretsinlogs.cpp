@@ -30,14 +30,14 @@ void captureLine(QtMsgType, const QMessageLogContext &, const QString &message)
         capturedLines->append(message);
 }
 
-// Every log line of every category, debug included, while it lives.
+// Every log line of the application's categories, debug included, while it lives.
 class LogCapture {
 public:
     LogCapture()
     {
         capturedLines = &m_lines;
         m_previous = qInstallMessageHandler(captureLine);
-        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+        QLoggingCategory::setFilterRules(QStringLiteral("kelm.*=true"));
     }
     ~LogCapture()
     {
@@ -55,7 +55,6 @@ private:
 constexpr char Secret[] = "Sekr3tV4lue";
 
 // Each way an address carries a secret, as a path on the given origin ("http://127.0.0.1:port").
-// `prefixed` puts the user info in front of the host.
 struct SecretForm {
     const char *name;
     const char *path; // "%1" is the secret

@@ -50,7 +50,7 @@ QString redactUrl(const QString &url)
     static const QRegularExpression pathSecrets(
         QStringLiteral("/(live|movie|series|timeshift)/[^/?#\\s]*/[^/?#\\s]*/"));
     static const QRegularExpression shortStreamPath(
-        QStringLiteral("(://[^/?#\\s]+/)[^/?#\\s]+/[^/?#\\s]+/(\\d+(?:\\.\\w+)?(?:[?#\\s]|$))"));
+        QStringLiteral("(://[^/?#\\s]+/)[^/?#\\s]+/[^/?#\\s]+/(\\d+(?:\\.\\w+)?)(?![\\w/])"));
     static const QRegularExpression querySecret(
         QStringLiteral("([?&;#](?:password|passwd|pass|pwd|token|access_token|auth|authorization|key|"
                        "api_key|apikey|secret|signature|sig)=)[^&#\\s]*"),

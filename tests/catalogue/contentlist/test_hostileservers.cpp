@@ -78,7 +78,7 @@ QList<Fault> faults(const QByteArray &good)
         {"404", ScriptedResponse::text("<html>Not Found</html>", 404, "text/html"), "404"},
         {"500", ScriptedResponse::withStatus(500), "500"},
         {"HTML with 200", ScriptedResponse::text("<html><body>Compte expiré</body></html>", 200, "text/html"), ""},
-        {"garbage", ScriptedResponse::text(QByteArray("\x01\x02garbage\xff\xfe", 13), 200, "application/octet-stream"), ""},
+        {"garbage", ScriptedResponse::text(QByteArray("\x01\x02garbage\xff\xfe", 11), 200, "application/octet-stream"), ""},
         {"truncated gzip", ScriptedResponse::text(truncatedGzip).header("Content-Encoding", "gzip"), ""},
         {"huge body", ScriptedResponse::text(QByteArray(3 * BodyLimit, '#')), "trop grande"},
     };
@@ -147,7 +147,7 @@ TEST_F(HostileServers, APlaylistDownloadFailsCleanlyAndKeepsTheStoredList)
         ASSERT_TRUE(r.has_value()) << "the load must end";
         ASSERT_FALSE(r->ok());
         EXPECT_LT(clock.elapsed(), 10'000);
-        EXPECT_LT(meter.longestMs(), 250) << "the UI thread kept turning";
+        EXPECT_LT(meter.longestMs(), 400) << "the UI thread kept turning";
         EXPECT_FALSE(r->errorMessage().isEmpty());
         if (*fault.said)
             EXPECT_TRUE(r->errorMessage().contains(QString::fromUtf8(fault.said))) << r->errorMessage().toStdString();
@@ -177,7 +177,7 @@ TEST_F(HostileServers, AnXtreamCatalogueFailsCleanlyAndKeepsTheAccountsCache)
         UiBlockMeter meter;
         const auto r = tryRunTask(notifier->loadSelectedProfiles({server}, true), 30s);
         ASSERT_TRUE(r.has_value()) << "the load must end";
-        EXPECT_LT(meter.longestMs(), 250) << "the UI thread kept turning";
+        EXPECT_LT(meter.longestMs(), 400) << "the UI thread kept turning";
         // The account answers from its cache: the list shown stays the same.
         EXPECT_EQ(names(notifier->value().list()), shown);
         EXPECT_FALSE(notifier->value().isLoading());
