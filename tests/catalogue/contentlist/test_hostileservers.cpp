@@ -32,6 +32,17 @@ QByteArray playlist(int count)
     return out;
 }
 
+QByteArray streamList(int count)
+{
+    QByteArray out = "[";
+    for (int i = 0; i < count; ++i)
+        out += QStringLiteral(R"(%1{"num":%2,"name":"Flux %2","stream_id":%2,"category_id":"1"})")
+                   .arg(i ? "," : "")
+                   .arg(i + 1)
+                   .toUtf8();
+    return out + "]";
+}
+
 // The longest time the UI thread went without running its timers while it lived.
 class UiBlockMeter {
 public:
@@ -171,7 +182,7 @@ TEST_F(HostileServers, AnXtreamCatalogueFailsCleanlyAndKeepsTheAccountsCache)
     ASSERT_FALSE(accountBytes.isEmpty());
     ASSERT_FALSE(shown.isEmpty());
 
-    for (const Fault &fault : faults("[]")) {
+    for (const Fault &fault : faults(streamList(200))) {
         SCOPED_TRACE(fault.name);
         xtream.answerAll(fault.response);
         UiBlockMeter meter;
