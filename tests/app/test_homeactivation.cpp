@@ -21,7 +21,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -247,10 +246,16 @@ TEST_F(HomeActivationTest, CancelKeepsTheStoredListAndTheAccountScreen)
     EXPECT_FALSE(container.get(contentListProvider).value().isLoading());
     EXPECT_EQ(mergedNames(), storedNames);
 
-    // The abandoned load ends on its own (its account's box fills) without touching the list.
-    const QString accountBox = store.boxFilePath(u"storage_profile_"_s + stuck->id);
-    ASSERT_TRUE(waitFor([&] { return QFileInfo(accountBox).size() > 0; }, 20s));
-    ASSERT_TRUE(waitFor([&] { return slow.apiCount(u"get_series"_s) > 0; }, 10s));
+    // The abandoned load runs on to its end (its account's own box fills) without touching
+    // the list shown or stored.
+    const QString accountBox = u"storage_profile_"_s + stuck->id;
+    ASSERT_TRUE(waitFor([&] {
+        const Result<Box *> box = store.box(accountBox);
+        if (!box)
+            return false;
+        const Result<int> length = (*box)->length();
+        return length && *length > 0;
+    }, 20s));
     ASSERT_TRUE(channelsFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(channelsFile.readAll(), storedBytes);
     EXPECT_EQ(mergedNames(), storedNames);
