@@ -20,6 +20,7 @@
 #include "support/waitfor.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -202,5 +203,61 @@ TEST_F(HomeActivationTest, AFailureClosesTheDialogAndKeepsTheAccountScreen)
 
     // Nothing chosen: nothing happens at all.
     EXPECT_TRUE(activate({}).ok());
+    EXPECT_TRUE(nav->routes.isEmpty());
+}
+
+// A panel that does not answer holds the dialog only until the user cancels: the account
+// screen stays, the list shown and stored is the one from before, and the load that runs on
+// in the background stores nothing over it.
+TEST_F(HomeActivationTest, CancelKeepsTheStoredListAndTheAccountScreen)
+{
+    FakeXtreamServer good;
+    const ProfilePtr before = account(u"Avant"_s, good.host(), good.user(), good.pass());
+    ASSERT_TRUE(activate({before}).ok());
+    const QStringList storedNames = mergedNames();
+    ASSERT_FALSE(storedNames.isEmpty());
+    QFile channelsFile(store.boxFilePath(BoxNames::channels));
+    ASSERT_TRUE(channelsFile.open(QIODevice::ReadOnly));
+    const QByteArray storedBytes = channelsFile.readAll();
+    channelsFile.close();
+    nav->routes.clear();
+
+    FakeXtreamServer slow;
+    slow.answer(u"get_live_categories"_s, ScriptedResponse::json("[]").delayed(2500ms));
+    const ProfilePtr stuck = account(u"Lent"_s, slow.host(), slow.user(), slow.pass());
+    ProfileLoading &dialog = ProfileLoading::instance();
+    dialog.setCancelOfferDelay(300ms);
+    dialog.cancel(); // nothing is offered yet: ignored
+    QObject context;
+    QObject::connect(&dialog, &ProfileLoading::cancelOfferedChanged, &context, [&dialog] {
+        if (dialog.cancelOffered())
+            dialog.cancel();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const Result<void> outcome = activate({stuck});
+    dialog.setCancelOfferDelay(CancelOfferDelay);
+
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_LT(clock.elapsed(), 2000) << "the cancel does not wait for the panel";
+    EXPECT_FALSE(dialog.shown());
+    EXPECT_FALSE(dialog.cancelOffered());
+    EXPECT_TRUE(nav->routes.isEmpty()) << "the account screen stays";
+    EXPECT_FALSE(container.get(contentListProvider).value().isLoading());
+    EXPECT_EQ(mergedNames(), storedNames);
+
+    // The abandoned load runs on to its end (its account's own box fills) without touching
+    // the list shown or stored.
+    const QString accountBox = u"storage_profile_"_s + stuck->id;
+    ASSERT_TRUE(waitFor([&] {
+        const Result<Box *> box = store.box(accountBox);
+        if (!box)
+            return false;
+        const Result<int> length = (*box)->length();
+        return length && *length > 0;
+    }, 20s));
+    ASSERT_TRUE(channelsFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(channelsFile.readAll(), storedBytes);
+    EXPECT_EQ(mergedNames(), storedNames);
     EXPECT_TRUE(nav->routes.isEmpty());
 }

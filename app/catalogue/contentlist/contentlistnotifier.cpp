@@ -156,6 +156,18 @@ bool ContentListNotifier::publishCachedChannels()
     return any;
 }
 
+void ContentListNotifier::cancelLoad()
+{
+    if (!isLoading())
+        return;
+    ++m_generation;
+    qCInfo(lcCatalogue).noquote() << "⏹️ Chargement annulé: la liste enregistrée reste";
+    if (m_lastPublished)
+        publish(ContentListState::data(m_lastPublished));
+    else
+        publishCachedChannels();
+}
+
 QCoro::Task<Result<void>> ContentListNotifier::loadM3uFromUrl(QString address)
 {
     QPointer<ContentListNotifier> self(this);

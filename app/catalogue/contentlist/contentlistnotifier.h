@@ -48,6 +48,10 @@ public:
     QCoro::Task<Result<void>> loadSelectedProfiles(std::vector<ProfilePtr> profiles, bool force);
     // Publishes channelsBox as it is; true when it held a record.
     bool publishCachedChannels();
+    // Gives up the running load, if any: it still ends (within its requests' deadlines) but
+    // reports that it was superseded, and never writes channelsBox nor publishes. The state goes
+    // back to the last published list, or to the stored one when none was published yet.
+    void cancelLoad();
 
     // Per-account loading; neither touches the state.
     // The account's items with its account keys (account_host, account_user, account_pass),

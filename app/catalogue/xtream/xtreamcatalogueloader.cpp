@@ -18,17 +18,27 @@ namespace kelm {
 
 namespace {
 
-using ParsedCatalogue = std::shared_ptr<Result<ContentList>>;
+// One stream list, parsed.
+struct ParsedList {
+    Result<int> read{0};
+    ContentList items;
+};
 
-// Runs on a pool thread; nothing it throws may reach the event loop.
-ParsedCatalogue parseOffThread(const XtreamCatalogueInput &input)
+// Runs on a pool thread, where the reply's body is also let go: each list is parsed as it
+// completes, so a load never holds all three bodies and all their items at once. Nothing it
+// throws may reach the event loop.
+std::shared_ptr<ParsedList> parseListOffThread(QByteArray json, XtreamKind kind, XtreamCategoryMap cats,
+                                               XtreamAccount account, QString profileId)
 {
+    auto parsed = std::make_shared<ParsedList>();
     try {
-        return std::make_shared<Result<ContentList>>(parseXtreamCatalogue(input));
+        parsed->read = parseXtreamStreams(json, kind, cats, account, profileId, parsed->items);
     } catch (const std::exception &e) {
-        return std::make_shared<Result<ContentList>>(
-            makeError(QStringLiteral("Analyse du catalogue impossible: %1").arg(QString::fromUtf8(e.what()))));
+        parsed->items.clear();
+        parsed->read = makeError(QStringLiteral("Analyse impossible: %1").arg(QString::fromUtf8(e.what())));
     }
+    json = QByteArray();
+    return parsed;
 }
 
 // A reply's body as it arrives. The body grows on a worker: filling tens of megabytes of fresh
@@ -66,15 +76,6 @@ void fillCategories(const Result<QByteArray> &reply, XtreamCategoryMap &map, con
         qCWarning(lcCatalogue).noquote() << "⚠️ Xtream: catégories" << kind << "illisibles:" << read.errorMessage();
 }
 
-std::optional<QByteArray> streamsOrNone(Result<QByteArray> &reply, const char *kind)
-{
-    if (!reply) {
-        qCWarning(lcCatalogue).noquote() << "⚠️ Xtream: liste" << kind << "indisponible:" << reply.errorMessage();
-        return std::nullopt;
-    }
-    return std::move(*reply);
-}
-
 } // namespace
 
 QCoro::Task<Result<QByteArray>> xtreamGetText(QString url, HttpOptions http)
@@ -106,10 +107,9 @@ QCoro::Task<Result<QByteArray>> xtreamGetText(QString url, HttpOptions http)
 
 QCoro::Task<Result<ContentList>> loadXtreamCatalogue(XtreamAccount account, QString profileId, HttpOptions http)
 {
-    XtreamCatalogueInput input;
-    input.account = account;
-    input.profileId = profileId;
-
+    XtreamCategoryMap liveCats;
+    XtreamCategoryMap movieCats;
+    XtreamCategoryMap seriesCats;
     {
         // Tasks start at once, so the three requests run side by side.
         auto live = xtreamGetText(xtreamApiUrl(account, QStringLiteral("get_live_categories")), http);
@@ -118,31 +118,58 @@ QCoro::Task<Result<ContentList>> loadXtreamCatalogue(XtreamAccount account, QStr
         const Result<QByteArray> liveReply = co_await std::move(live);
         const Result<QByteArray> vodReply = co_await std::move(vod);
         const Result<QByteArray> seriesReply = co_await std::move(series);
-        fillCategories(liveReply, input.liveCats, "live");
-        fillCategories(vodReply, input.movieCats, "films");
-        fillCategories(seriesReply, input.seriesCats, "séries");
+        fillCategories(liveReply, liveCats, "live");
+        fillCategories(vodReply, movieCats, "films");
+        fillCategories(seriesReply, seriesCats, "séries");
     }
 
-    {
-        auto live = xtreamGetText(xtreamApiUrl(account, QStringLiteral("get_live_streams")), http);
-        auto vod = xtreamGetText(xtreamApiUrl(account, QStringLiteral("get_vod_streams")), http);
-        auto series = xtreamGetText(xtreamApiUrl(account, QStringLiteral("get_series")), http);
-        Result<QByteArray> liveReply = co_await std::move(live);
-        Result<QByteArray> vodReply = co_await std::move(vod);
-        Result<QByteArray> seriesReply = co_await std::move(series);
-        input.liveJson = streamsOrNone(liveReply, "live");
-        input.vodJson = streamsOrNone(vodReply, "films");
-        input.seriesJson = streamsOrNone(seriesReply, "séries");
+    // The three lists download side by side; each is parsed, and its body freed, as soon as it
+    // is complete. Live items in server order, then films, then series.
+    auto live = xtreamGetText(xtreamApiUrl(account, QStringLiteral("get_live_streams")), http);
+    auto vod = xtreamGetText(xtreamApiUrl(account, QStringLiteral("get_vod_streams")), http);
+    auto series = xtreamGetText(xtreamApiUrl(account, QStringLiteral("get_series")), http);
+    struct Pending {
+        QCoro::Task<Result<QByteArray>> *reply;
+        XtreamKind kind;
+        const XtreamCategoryMap *cats;
+        const char *name;
+    };
+    const Pending lists[] = {{&live, XtreamKind::Live, &liveCats, "live"},
+                             {&vod, XtreamKind::Movie, &movieCats, "films"},
+                             {&series, XtreamKind::Series, &seriesCats, "séries"}};
+    ContentList items;
+    QStringList failures;
+    int usable = 0;
+    for (const Pending &list : lists) {
+        QCoro::Task<Result<QByteArray>> fetching = std::move(*list.reply);
+        Result<QByteArray> reply = co_await std::move(fetching);
+        if (!reply) {
+            qCWarning(lcCatalogue).noquote() << "⚠️ Xtream: liste" << list.name << "indisponible:" << reply.errorMessage();
+            failures << QStringLiteral("%1: requête échouée").arg(QString::fromUtf8(list.name));
+            continue;
+        }
+        QFuture<std::shared_ptr<ParsedList>> parsing =
+            QtConcurrent::run(parseListOffThread, std::move(*reply), list.kind, *list.cats, account, profileId);
+        reply = makeError(QString()); // the body now lives only in the worker
+        std::shared_ptr<ParsedList> parsed = co_await parsing;
+        if (!parsed->read) {
+            qCWarning(lcCatalogue).noquote() << "⚠️ Xtream" << list.name << ":" << parsed->read.errorMessage();
+            failures << QStringLiteral("%1: %2").arg(QString::fromUtf8(list.name), parsed->read.errorMessage());
+            continue;
+        }
+        ++usable;
+        items.reserve(items.size() + parsed->items.size());
+        for (ContentItemPtr &item : parsed->items)
+            items.push_back(std::move(item));
     }
-
-    QFuture<ParsedCatalogue> parsing = QtConcurrent::run(parseOffThread, std::move(input));
-    ParsedCatalogue parsed = co_await parsing;
-    if (!parsed->ok()) {
-        qCWarning(lcCatalogue).noquote() << "❌ Xtream:" << parsed->errorMessage();
-        co_return parsed->error();
+    // A dead or refusing server never replaces a stored catalogue with an empty one.
+    if (usable == 0) {
+        const QString why = QStringLiteral("Catalogue Xtream indisponible (%1)").arg(failures.join(u"; "));
+        qCWarning(lcCatalogue).noquote() << "❌ Xtream:" << why;
+        co_return makeError(why);
     }
-    qCInfo(lcCatalogue).noquote() << "✅ Xtream:" << parsed->value().size() << "éléments chargés";
-    co_return std::move(parsed->value());
+    qCInfo(lcCatalogue).noquote() << "✅ Xtream:" << items.size() << "éléments chargés";
+    co_return items;
 }
 
 } // namespace kelm

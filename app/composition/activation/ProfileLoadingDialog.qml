@@ -5,7 +5,8 @@ import Kelm.Ui
 import Kelm.App
 
 // The modal dialog of an account activation: it covers the window while the chosen accounts
-// load, and nothing closes it but the activation itself (no tap outside, no back).
+// load, and nothing closes it but the activation itself (no tap outside, no back). After a few
+// seconds it offers to cancel, which keeps the stored list.
 Popup {
     id: dialog
     objectName: "profileLoadingDialog"
@@ -36,7 +37,12 @@ Popup {
         implicitHeight: column.implicitHeight
         focus: true
         // Every remote action stops here: back must not leave the account screen underneath.
-        RemoteKeys.onAction: (event) => event.accepted = true
+        // Select presses the cancel button once it is offered.
+        RemoteKeys.onAction: (event) => {
+            event.accepted = true
+            if (event.action === 4 && cancelButton.visible) // select
+                cancelButton.clicked()
+        }
         Keys.onPressed: (event) => event.accepted = true
 
         Column {
@@ -60,6 +66,16 @@ Popup {
                 color: Theme.textSecondary
                 font.family: Theme.fontFamily
                 font.pixelSize: 13
+            }
+            AccountButton {
+                id: cancelButton
+                objectName: "loadingCancel"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: ProfileLoading.cancelOffered
+                text: Texts.tr("cancel")
+                fillColor: Theme.surfaceHigh
+                onVisibleChanged: if (visible) forceActiveFocus()
+                onClicked: ProfileLoading.cancel()
             }
         }
     }

@@ -14,6 +14,7 @@
 
 #include <QCoroFuture>
 #include <QCoroTimer>
+#include <QPromise>
 
 #include <exception>
 
@@ -43,6 +44,36 @@ QCoro::Task<Result<void>> writeSource(Settings settings, ProfilePtr profile)
     }
     QCoro::Task<Result<void>> writing = awaitWrite(settings.write(SettingsKeys::m3uUrl, profile->m3uUrl.value_or(QString())));
     co_return co_await std::move(writing);
+}
+
+// The load of the chosen accounts or the dialog's cancel, whichever comes first. After a cancel
+// the load runs on to its requests' deadlines, superseded: it neither stores nor publishes.
+struct LoadOrCancel {
+    QPromise<void> settled;
+    std::optional<Result<void>> loaded;
+    bool cancelled = false;
+
+    void settle()
+    {
+        if (!settled.future().isFinished())
+            settled.finish();
+    }
+};
+
+QCoro::Task<> runLoad(std::shared_ptr<LoadOrCancel> race, QPointer<ContentListNotifier> content,
+                      std::vector<ProfilePtr> chosen)
+{
+    Result<void> loaded = makeError(QStringLiteral("conteneur d'état disparu"));
+    try {
+        if (content) {
+            QCoro::Task<Result<void>> loading = content->loadSelectedProfiles(std::move(chosen), false);
+            loaded = co_await std::move(loading);
+        }
+    } catch (const std::exception &e) {
+        loaded = makeError(QString::fromUtf8(e.what()));
+    }
+    race->loaded = std::move(loaded);
+    race->settle();
 }
 
 QStringList secretsOf(const std::vector<ProfilePtr> &profiles)
@@ -98,16 +129,29 @@ QCoro::Task<Result<void>> HomeActivation::activateSelectedProfiles(std::vector<P
 
     Result<void> loaded = makeError(QStringLiteral("conteneur d'état disparu"));
     if (container) {
-        try {
-            Result<ContentListNotifier *> content = container->read(contentListProvider);
-            if (!content) {
-                loaded = content.error();
-            } else {
-                QCoro::Task<Result<void>> loading = (*content)->loadSelectedProfiles(chosen, false);
-                loaded = co_await std::move(loading);
+        Result<ContentListNotifier *> content = container->read(contentListProvider);
+        if (!content) {
+            loaded = content.error();
+        } else {
+            auto race = std::make_shared<LoadOrCancel>();
+            race->settled.start();
+            QObject listening;
+            QObject::connect(&ProfileLoading::instance(), &ProfileLoading::cancelRequested, &listening,
+                             [race, notifier = QPointer<ContentListNotifier>(*content)] {
+                                 race->cancelled = true;
+                                 if (notifier)
+                                     notifier->cancelLoad();
+                                 race->settle();
+                             });
+            runLoad(race, *content, chosen); // not awaited: a cancel does not wait for it
+            QFuture<void> settled = race->settled.future();
+            co_await settled;
+            if (race->cancelled) {
+                ProfileLoading::instance().close();
+                qCInfo(lcApp).noquote() << "⏹️ Activation annulée: la liste enregistrée reste";
+                co_return makeError(QStringLiteral("Chargement annulé"));
             }
-        } catch (const std::exception &e) {
-            loaded = makeError(QString::fromUtf8(e.what()));
+            loaded = std::move(*race->loaded);
         }
     }
     if (!loaded || !container) {

@@ -45,15 +45,25 @@ qint64 HttpResponse::announcedLength() const
 
 QString redactUrl(const QString &url)
 {
+    // Xtream addresses carry the account in the path: /live/user/pw/1.ts, and the short form
+    // host/user/pw/1.ts that panels put in their M3U lists.
     static const QRegularExpression pathSecrets(
-        QStringLiteral("/(live|movie|series|timeshift)/[^/?#]*/[^/?#]*/"));
-    static const QRegularExpression querySecret(QStringLiteral("([?&]password=)[^&#]*"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression userInfoSecret(QStringLiteral("(://[^/\\s:@]*:)[^@\\s/]*@"));
+        QStringLiteral("/(live|movie|series|timeshift)/[^/?#\\s]*/[^/?#\\s]*/"));
+    static const QRegularExpression shortStreamPath(
+        QStringLiteral("(://[^/?#\\s]+/)[^/?#\\s]+/[^/?#\\s]+/(\\d+(?:\\.\\w+)?)(?![\\w/])"));
+    static const QRegularExpression querySecret(
+        QStringLiteral("([?&;#](?:password|passwd|pass|pwd|token|access_token|auth|authorization|key|"
+                       "api_key|apikey|secret|signature|sig)=)[^&#\\s]*"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression userInfoPassword(QStringLiteral("(://[^/?#\\s:@]*:)[^@\\s/?#]*@"));
+    // A user info without a password is often a token on its own ("https://tok@host/").
+    static const QRegularExpression userInfoAlone(QStringLiteral("(://)[^/?#\\s:@]+@"));
     QString out = url;
     out.replace(pathSecrets, QStringLiteral("/\\1/***/***/"));
+    out.replace(shortStreamPath, QStringLiteral("\\1***/***/\\2"));
     out.replace(querySecret, QStringLiteral("\\1***"));
-    out.replace(userInfoSecret, QStringLiteral("\\1***@"));
+    out.replace(userInfoPassword, QStringLiteral("\\1***@"));
+    out.replace(userInfoAlone, QStringLiteral("\\1***@"));
     return out;
 }
 

@@ -114,9 +114,12 @@ HttpOptions httpProfileOptions(HttpProfile profile)
         options.headers = {{"User-Agent", StreamUserAgent}, {"Accept", "*/*"}};
         options.connectTimeout = 30s;
         options.idleTimeout = 120s;
-        // The largest real catalogues are a few tens of MB; a larger reply is refused rather
-        // than exhausting memory.
-        options.maxBodyBytes = qint64(1) << 30;
+        // A panel that sends a byte now and then never trips the idle limit: the whole list
+        // comes within this or not at all (the largest real lists take well under a minute).
+        options.totalTimeout = 180s;
+        // The largest real lists (a VOD list of some 100 000 films) are 60 to 80 MB; a larger
+        // reply is refused rather than exhausting memory.
+        options.maxBodyBytes = qint64(160) << 20;
         break;
     case HttpProfile::PlayerApi:
         // Some panels serve only what looks like their Android app, and some send broken
@@ -126,6 +129,10 @@ HttpOptions httpProfileOptions(HttpProfile profile)
         options.connectTimeout = 45s;
         // It also bounds a server that accepts the request and then never answers.
         options.idleTimeout = 45s;
+        options.totalTimeout = 60s;
+        // A long series' information is a few hundred kilobytes, a channel's archive table a
+        // few megabytes.
+        options.maxBodyBytes = qint64(32) << 20;
         break;
     case HttpProfile::SeriesPage:
         // One try; the whole request, body included, within 45 s, so a page never spins on.
@@ -140,11 +147,14 @@ HttpOptions httpProfileOptions(HttpProfile profile)
         // The platform's default headers. A parsed entry takes about three times its bytes;
         // the biggest provider lists are a few tens of MB.
         options.idleTimeout = 60s;
+        options.totalTimeout = 180s;
         options.maxBodyBytes = qint64(256) * 1024 * 1024;
         break;
     case HttpProfile::Guide:
         options.headers = {{"User-Agent", StreamUserAgent}};
         options.idleTimeout = 60s;
+        // Full guides are the largest downloads (100 MB and more, compressed).
+        options.totalTimeout = 600s;
         break;
     case HttpProfile::Streams:
         // The media engine and ffmpeg apply their own time-outs.
@@ -163,6 +173,9 @@ HttpOptions httpProfileOptions(HttpProfile profile)
         break;
     case HttpProfile::Updates:
         options.idleTimeout = 60s;
+        // The installer: ours is about 60 MB; anything far larger is not it.
+        options.maxBodyBytes = qint64(512) << 20;
+        options.totalTimeout = 900s;
         break;
     }
     return options;

@@ -97,7 +97,9 @@ Flickable {
 
     Component {
         id: upToDateComponent
-        UpdateCheckResultRow {}
+        UpdateCheckResultRow {
+            notSetUp: tab.controller.notSetUp
+        }
     }
     Component {
         id: panelComponent

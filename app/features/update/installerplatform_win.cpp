@@ -1,4 +1,5 @@
 #include "features/update/installerplatform.h"
+#include "features/update/signersubject.h"
 
 #if defined(_WIN32)
 
@@ -103,34 +104,32 @@ std::string sha256Of(HANDLE file)
     return result;
 }
 
-// The display name of the certificate that signed the file, from a verified trust state.
-std::wstring signerName(HANDLE stateData)
+// The certificate that signed the file, from a verified trust state.
+PCCERT_CONTEXT signerCertificate(HANDLE stateData)
 {
     CRYPT_PROVIDER_DATA *provider = WTHelperProvDataFromStateData(stateData);
     if (!provider)
-        return {};
+        return nullptr;
     CRYPT_PROVIDER_SGNR *signer = WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0);
     if (!signer || signer->csCertChain == 0 || !signer->pasCertChain || !signer->pasCertChain[0].pCert)
+        return nullptr;
+    return signer->pasCertChain[0].pCert;
+}
+
+// The certificate's subject as an X.500 name ("CN=..., O=..., C=..."), quoting values that
+// hold separators.
+std::wstring subjectOf(PCCERT_CONTEXT certificate)
+{
+    if (!certificate)
         return {};
-    PCCERT_CONTEXT certificate = signer->pasCertChain[0].pCert;
-    const DWORD length = CertGetNameStringW(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, nullptr, 0);
+    const DWORD type = CERT_X500_NAME_STR | CERT_NAME_STR_REVERSE_FLAG;
+    const DWORD length = CertNameToStrW(X509_ASN_ENCODING, &certificate->pCertInfo->Subject, type, nullptr, 0);
     if (length <= 1)
         return {};
     std::wstring name(length, L'\0');
-    CertGetNameStringW(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name.data(), length);
+    CertNameToStrW(X509_ASN_ENCODING, &certificate->pCertInfo->Subject, type, name.data(), length);
     name.resize(length - 1);
     return name;
-}
-
-std::wstring fromUtf8(const std::string &text)
-{
-    if (text.empty())
-        return {};
-    const int chars = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), nullptr, 0);
-    std::wstring out(size_t(chars > 0 ? chars : 0), L'\0');
-    if (chars > 0)
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), out.data(), chars);
-    return out;
 }
 
 // The checks of verify, on a file already held open.
@@ -153,7 +152,9 @@ Report check(const std::filesystem::path &path, const HeldFile &file, const Expe
     WINTRUST_DATA trust{};
     trust.cbStruct = sizeof trust;
     trust.dwUIChoice = WTD_UI_NONE;
-    trust.fdwRevocationChecks = WTD_REVOKE_NONE;
+    // A revoked signing certificate, or one whose issuers are revoked, is refused.
+    trust.fdwRevocationChecks = WTD_REVOKE_WHOLECHAIN;
+    trust.dwProvFlags = WTD_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT;
     trust.dwUnionChoice = WTD_CHOICE_FILE;
     trust.pFile = &fileInfo;
     trust.dwStateAction = WTD_STATEACTION_VERIFY;
@@ -161,13 +162,13 @@ Report check(const std::filesystem::path &path, const HeldFile &file, const Expe
     const LONG status = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &trust);
     std::wstring signer;
     if (status == ERROR_SUCCESS)
-        signer = signerName(trust.hWVTStateData);
+        signer = subjectOf(signerCertificate(trust.hWVTStateData));
     trust.dwStateAction = WTD_STATEACTION_CLOSE;
     WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &trust);
 
     if (status != ERROR_SUCCESS)
         return refused("signature de l'installateur invalide (" + hex(static_cast<unsigned long>(status)) + ")");
-    if (signer != fromUtf8(expected.publisher))
+    if (!subjectMatchesPublisher(toUtf8(signer), expected.publisher))
         return refused("installateur signé par « " + toUtf8(signer) + " », pas par l'éditeur attendu");
     return {Outcome::Ok, {}};
 }

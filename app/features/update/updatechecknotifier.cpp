@@ -43,7 +43,9 @@ QCoro::Task<void> UpdateCheckNotifier::checkForUpdate(bool force)
         publish(UpdateCheckState{false, std::nullopt});
         co_return;
     }
-    publish(UpdateCheckState{false, std::move(*answer)});
+    const Result<QString> host = UpdateSettings::serviceHost(m_container);
+    const bool notSetUp = host && !updateManifestUrl(*host);
+    publish(UpdateCheckState{false, std::move(*answer), notSetUp});
 }
 
 QCoro::Task<Result<std::optional<UpdateInfo>>> UpdateCheckNotifier::fetchUpdateInfo(bool force)
@@ -66,6 +68,7 @@ QCoro::Task<Result<std::optional<UpdateInfo>>> UpdateCheckNotifier::fetchUpdateI
     HttpOptions options = m_transport.options;
     options.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("no-cache")));
     options.totalTimeout = m_transport.manifestLimit;
+    options.maxBodyBytes = m_transport.manifestMaxBytes;
     auto request = httpGet(m_transport.clientOrShared(), *url, options);
     const Result<HttpResponse> response = co_await std::move(request);
     if (!self)
@@ -88,6 +91,12 @@ QCoro::Task<Result<std::optional<UpdateInfo>>> UpdateCheckNotifier::fetchUpdateI
     if (!info) {
         qCWarning(lcUpdate) << "⚠️" << info.errorMessage();
         co_return answerFromStored(*host);
+    }
+    // The installer is fetched from where the manifest says: only the update service itself
+    // may serve it, whoever answered for the manifest.
+    if (!isOnUpdateHost(info->downloadUrl, *host)) {
+        qCWarning(lcShell) << "⚠️ Manifeste refusé: son installateur n'est pas servi en https par le service de mise à jour";
+        co_return std::optional<UpdateInfo>();
     }
     m_memo = UpdateMemo{*info, now};
     UpdateSettings::storeLastManifest(m_container, *text);

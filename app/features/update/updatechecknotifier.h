@@ -12,10 +12,12 @@
 
 namespace kelm {
 
-// What the update check holds: loading, or its answer (a newer release, or none).
+// What the update check holds: loading, or its answer (a newer release, or none). Without an
+// update host configured nothing is asked, and the answer says so rather than "up to date".
 struct UpdateCheckState {
     bool loading = false;
     std::optional<UpdateInfo> info;
+    bool notSetUp = false;
 };
 
 // The last release the service sent and when the check that got it began: the process's memo.
@@ -36,7 +38,8 @@ public:
     // Loading, then the answer of fetchUpdateInfo; none when it failed. Never an error.
     QCoro::Task<void> checkForUpdate(bool force = false);
 
-    // The release newer than this build, or none. Without force, an answer the service gave
+    // The release newer than this build, or none. A manifest whose download address is not
+    // https on the update host is refused, as is one larger than the transport allows. Without force, an answer the service gave
     // within the last hour is used again without a request. A service that can't be reached
     // or sends something unreadable is answered from the stored manifest (when its download
     // address is https on the update host); any other status than 200 answers none. Fails

@@ -71,6 +71,12 @@ bool UpdateTabController::hasUpdate() const
     return offered(m_container);
 }
 
+bool UpdateTabController::notSetUp() const
+{
+    UpdateCheckNotifier *check = checkOf(m_container);
+    return check && !check->value().loading && check->value().notSetUp;
+}
+
 QString UpdateTabController::version() const
 {
     const UpdateInfo *info = offered(m_container);

@@ -18,6 +18,8 @@ class UpdateTabController : public QObject {
     Q_PROPERTY(QString currentVersionText READ currentVersionText CONSTANT)
     Q_PROPERTY(bool checking READ checking NOTIFY changed)
     Q_PROPERTY(bool hasUpdate READ hasUpdate NOTIFY changed)
+    // No update host is configured: nothing was asked, so the tab does not say "up to date".
+    Q_PROPERTY(bool notSetUp READ notSetUp NOTIFY changed)
     Q_PROPERTY(QString version READ version NOTIFY changed)
     Q_PROPERTY(QString date READ date NOTIFY changed)
     Q_PROPERTY(QString notes READ notes NOTIFY changed)
@@ -37,6 +39,7 @@ public:
     QString currentVersionText() const;
     bool checking() const;
     bool hasUpdate() const;
+    bool notSetUp() const;
     QString version() const;
     QString date() const;
     QString notes() const;

@@ -5,6 +5,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -137,3 +138,39 @@ TEST(HttpProfiles, OwnClientsApplyTheProfileToPlainRequests)
 }
 
 } // namespace
+
+// A server that trickles a byte now and then never trips an idle limit: every profile that asks
+// a server for something bounds the whole request and the body it keeps. Streams is the media
+// the engine plays for hours; it applies its own limits.
+TEST(HttpProfiles, EveryRemoteCallHasATotalDeadlineAndABodyBound)
+{
+    const HttpProfile remote[] = {HttpProfile::Catalogue, HttpProfile::PlayerApi, HttpProfile::SeriesPage,
+                                  HttpProfile::Playlist,  HttpProfile::Guide,     HttpProfile::Images,
+                                  HttpProfile::Metadata,  HttpProfile::Updates};
+    for (const HttpProfile profile : remote) {
+        SCOPED_TRACE(int(profile));
+        const HttpOptions options = httpProfileOptions(profile);
+        EXPECT_GT(options.totalTimeout.count(), 0);
+        EXPECT_GE(options.totalTimeout, options.idleTimeout);
+        EXPECT_LE(options.totalTimeout, std::chrono::minutes(15));
+        if (profile != HttpProfile::Guide) // streamed through the parser, bounded by what it inflates
+            EXPECT_GT(options.maxBodyBytes, 0);
+    }
+    // What a real panel sends, with room: not the gigabyte that let three replies take 5 GB.
+    EXPECT_LE(httpProfileOptions(HttpProfile::Catalogue).maxBodyBytes, qint64(200) << 20);
+    EXPECT_LE(httpProfileOptions(HttpProfile::PlayerApi).maxBodyBytes, qint64(64) << 20);
+
+    // The deadline holds against a reply that keeps a byte coming well inside the idle limit.
+    LoopbackHttpServer server;
+    server.on("/trickle", ScriptedResponse::text(QByteArray(100'000, 'x')).throttled(20));
+    HttpOptions options = httpProfileOptions(HttpProfile::Catalogue);
+    options.idleTimeout = 2s;
+    options.totalTimeout = 700ms;
+    QElapsedTimer clock;
+    clock.start();
+    const auto reply = tryRunTask(httpGet(HttpProfile::Catalogue, QUrl(server.url("/trickle")), options), 10s);
+    ASSERT_TRUE(reply.has_value()) << "the request must end";
+    ASSERT_FALSE(reply->ok());
+    EXPECT_TRUE(reply->errorMessage().contains(QStringLiteral("Délai dépassé"))) << reply->errorMessage().toStdString();
+    EXPECT_LT(clock.elapsed(), 5000);
+}

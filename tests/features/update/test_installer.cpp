@@ -146,7 +146,12 @@ TEST_F(Installer, AFailedDownloadLeavesNoFileAndNothingToLaunch)
         {"body shorter than announced", ScriptedResponse::text(body, 200, "application/octet-stream").closeAfter(150'000)},
         {"not a Windows program", ScriptedResponse::text(QByteArray(5000, 'x'), 200, "application/octet-stream")},
         {"empty body", ScriptedResponse::text({}, 200, "application/octet-stream")},
+        {"larger than an installer can be", ScriptedResponse::text(exeBody(600'000), 200, "application/octet-stream")},
     };
+    // The transport's bound, lowered here from the profile's 512 MiB.
+    UpdateTransport bounded = transport();
+    bounded.options.maxBodyBytes = 400'000;
+    notifier->setTransport(bounded);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         seen.clear();

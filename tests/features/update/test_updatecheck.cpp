@@ -144,6 +144,14 @@ TEST_F(UpdateCheck, WhatCountsAsAnOutageAndWhatDoesNot)
         {"headers never come", ScriptedResponse::hang(), true},
         {"body stalls past the limit", ScriptedResponse::json(manifest("4.6", onHost("/k.exe"))).stallAfter(10), true},
         {"body cut short", ScriptedResponse::json(manifest("4.6", onHost("/k.exe"))).closeAfter(20), true},
+        {"larger than a manifest can be",
+         ScriptedResponse::json(manifest("4.6", onHost("/k.exe"), ",\"notes2\":\"" + QString(70'000, u'x') + "\"")),
+         true},
+        // A manifest that sends the installer download anywhere but the update service is
+        // refused outright, and never stored for later outages.
+        {"installer on another host", ScriptedResponse::json(manifest("4.6", "https://elsewhere.example/k.exe")), false},
+        {"installer over http",
+         ScriptedResponse::json(manifest("4.6", QString(onHost("/k.exe")).replace("https://", "http://"))), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -189,6 +197,15 @@ TEST_F(UpdateCheck, WithoutAServiceHostNothingIsAskedOrOffered)
     (void)settings().remove(SettingsKeys::updateHost.name);
     EXPECT_EQ(fetch(true), std::nullopt);
     EXPECT_EQ(server->requestCount(), 0);
+
+    // The held answer says that no check is set up, not that this build is up to date.
+    runTask(notifier->checkForUpdate(true), 20s);
+    EXPECT_TRUE(notifier->value().notSetUp);
+    EXPECT_FALSE(notifier->value().info.has_value());
+    set(SettingsKeys::updateHost.name, server->hostAndPort());
+    server->on(manifestPath, ScriptedResponse::json(manifest("4.0", onHost("/k.exe"))));
+    runTask(notifier->checkForUpdate(true), 20s);
+    EXPECT_FALSE(notifier->value().notSetUp);
 }
 
 TEST_F(UpdateCheck, TheHeldValueGoesThroughLoadingAndNeverBecomesAnError)

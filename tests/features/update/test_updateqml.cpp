@@ -164,6 +164,13 @@ TEST_F(UpdateScreens, TheTabFollowsTheCheckAndTheDownload)
     EXPECT_EQ(h.find("currentVersion")->property("text").toString(), QStringLiteral("KELM PRO v4.0"));
     ASSERT_TRUE(h.find("upToDate")) << "no release: the up-to-date row";
     save(h.window(), "update_tab_uptodate_1280x720");
+    // Without an update host nothing was asked: the row says so instead.
+    check->publish(UpdateCheckState{false, std::nullopt, true});
+    ASSERT_TRUE(waitFor([&] { return h.find("notSetUp") != nullptr; }, 3s));
+    EXPECT_TRUE(h.find("notSetUp")->property("text").toString().contains(QStringLiteral("configur")));
+    EXPECT_EQ(h.find("upToDate"), nullptr);
+    check->publish(UpdateCheckState{false, std::nullopt});
+    ASSERT_TRUE(waitFor([&] { return h.find("upToDate") != nullptr; }, 3s));
 
     // The check button runs a forced check: spinner and disabled button while it runs.
     set(SettingsKeys::updateHost.name, server->hostAndPort());

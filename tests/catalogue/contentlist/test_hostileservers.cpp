@@ -1,0 +1,197 @@
+// Broken and hostile servers against the catalogue loads: each fault ends the load in bounded
+// time with an error that names it, the UI thread keeps turning, and the stored list stays.
+#include "catalogue/contentlist/contentlistnotifier.h"
+#include "core/box/boxstore.h"
+#include "core/boxnames.h"
+#include "core/records/recordadapters.h"
+#include "support/fakextreamserver.h"
+#include "support/gzip.h"
+#include "support/loopbackhttpserver.h"
+#include "support/waitfor.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace kelm;
+using namespace kelm::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray playlist(int count)
+{
+    QByteArray out = "#EXTM3U\n";
+    for (int i = 0; i < count; ++i)
+        out += QStringLiteral("#EXTINF:-1 group-title=\"G\",Chaîne %1\nhttp://stream.test/%1.ts\n").arg(i).toUtf8();
+    return out;
+}
+
+QByteArray streamList(int count)
+{
+    QByteArray out = "[";
+    for (int i = 0; i < count; ++i)
+        out += QStringLiteral(R"(%1{"num":%2,"name":"Flux %2","stream_id":%2,"category_id":"1"})")
+                   .arg(i ? "," : "")
+                   .arg(i + 1)
+                   .toUtf8();
+    return out + "]";
+}
+
+// The longest time the UI thread went without running its timers while it lived.
+class UiBlockMeter {
+public:
+    UiBlockMeter()
+    {
+        m_clock.start();
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_timer.start();
+    }
+    qint64 longestMs() const { return m_longest; }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+struct Fault {
+    const char *name;
+    ScriptedResponse response;
+    const char *said; // a part of the error text that names the failure; empty when it varies
+};
+
+// Short limits so the table runs in seconds: the idle one, the whole request, the body.
+constexpr auto IdleLimit = 800ms;
+constexpr auto TotalLimit = 2s;
+constexpr qint64 BodyLimit = 1 << 20;
+
+QList<Fault> faults(const QByteArray &good)
+{
+    QByteArray truncatedGzip = gzipCompress(good);
+    truncatedGzip.chop(truncatedGzip.size() / 2);
+    return {
+        {"stall", ScriptedResponse::hang(), "Délai dépassé"},
+        {"stall mid-body", ScriptedResponse::text(good).stallAfter(10), "Délai dépassé"},
+        {"trickle", ScriptedResponse::text(good).throttled(40), "Délai dépassé"},
+        {"reset", ScriptedResponse::text(good).resetAfter(20), ""},
+        {"404", ScriptedResponse::text("<html>Not Found</html>", 404, "text/html"), "404"},
+        {"500", ScriptedResponse::withStatus(500), "500"},
+        {"HTML with 200", ScriptedResponse::text("<html><body>Compte expiré</body></html>", 200, "text/html"), ""},
+        {"garbage", ScriptedResponse::text(QByteArray("\x01\x02garbage\xff\xfe", 11), 200, "application/octet-stream"), ""},
+        {"truncated gzip", ScriptedResponse::text(truncatedGzip).header("Content-Encoding", "gzip"), ""},
+        {"huge body", ScriptedResponse::text(QByteArray(3 * BodyLimit, '#')), "trop grande"},
+    };
+}
+
+struct HostileServers : ::testing::Test {
+    QTemporaryDir folder;
+    BoxStore store;
+    StateContainer container;
+    Box *channels = nullptr;
+
+    void SetUp() override
+    {
+        store.initialise(folder.path());
+        ASSERT_TRUE(registerRecordAdapters(store).ok());
+        channels = *store.open(BoxNames::channels);
+        container.setBoxStore(&store);
+        channels->add(makeContentItem(QStringLiteral("1"), QStringLiteral("Gardée"), QStringLiteral("G"),
+                                      QStringLiteral("http://x/1.ts")));
+    }
+
+    std::unique_ptr<ContentListNotifier> makeNotifier()
+    {
+        SourceContext sources;
+        for (HttpOptions *http : {&sources.playlistHttp, &sources.catalogueHttp}) {
+            http->idleTimeout = IdleLimit;
+            http->totalTimeout = TotalLimit;
+            http->maxBodyBytes = BodyLimit;
+        }
+        return std::make_unique<ContentListNotifier>(container, sources);
+    }
+
+    QByteArray fileBytes(const QString &boxName)
+    {
+        QFile file(store.boxFilePath(boxName));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static QStringList names(const ContentList &items)
+    {
+        QStringList out;
+        for (const auto &item : items)
+            out << item->name;
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(HostileServers, APlaylistDownloadFailsCleanlyAndKeepsTheStoredList)
+{
+    LoopbackHttpServer http;
+    auto notifier = makeNotifier();
+    ASSERT_TRUE(notifier->publishCachedChannels());
+    const QByteArray storedBytes = fileBytes(BoxNames::channels);
+    ASSERT_FALSE(storedBytes.isEmpty());
+
+    for (const Fault &fault : faults(playlist(2000))) {
+        SCOPED_TRACE(fault.name);
+        const QString path = QStringLiteral("/%1.m3u").arg(QString::fromLatin1(fault.name).replace(u' ', u'_'));
+        http.on(path, fault.response);
+        UiBlockMeter meter;
+        QElapsedTimer clock;
+        clock.start();
+        const auto r = tryRunTask(notifier->loadM3uFromUrl(http.url(path)), 20s);
+        ASSERT_TRUE(r.has_value()) << "the load must end";
+        ASSERT_FALSE(r->ok());
+        EXPECT_LT(clock.elapsed(), 10'000);
+        EXPECT_LT(meter.longestMs(), 400) << "the UI thread kept turning";
+        EXPECT_FALSE(r->errorMessage().isEmpty());
+        if (*fault.said)
+            EXPECT_TRUE(r->errorMessage().contains(QString::fromUtf8(fault.said))) << r->errorMessage().toStdString();
+        EXPECT_FALSE(notifier->value().isLoading());
+        EXPECT_EQ(names(notifier->value().list()), QStringList{QStringLiteral("Gardée")});
+        EXPECT_EQ(fileBytes(BoxNames::channels), storedBytes) << "channelsBox is never touched";
+    }
+}
+
+// The server account's lists: whatever the panel does to every list, the load fails, and the
+// account's own stored catalogue and channelsBox stay as they were.
+TEST_F(HostileServers, AnXtreamCatalogueFailsCleanlyAndKeepsTheAccountsCache)
+{
+    FakeXtreamServer xtream;
+    auto server = std::make_shared<Profile>(std::nullopt, "Panel", xtream.host(), xtream.user(), xtream.pass());
+    auto notifier = makeNotifier();
+    ASSERT_TRUE(runTask(notifier->loadSelectedProfiles({server}, true)).ok()) << "a first good load";
+    const QString accountBox = BoxNames::profileCachePrefix + server->id;
+    const QByteArray accountBytes = fileBytes(accountBox);
+    const QStringList shown = names(notifier->value().list());
+    ASSERT_FALSE(accountBytes.isEmpty());
+    ASSERT_FALSE(shown.isEmpty());
+
+    for (const Fault &fault : faults(streamList(200))) {
+        SCOPED_TRACE(fault.name);
+        xtream.answerAll(fault.response);
+        UiBlockMeter meter;
+        const auto r = tryRunTask(notifier->loadSelectedProfiles({server}, true), 30s);
+        ASSERT_TRUE(r.has_value()) << "the load must end";
+        EXPECT_LT(meter.longestMs(), 400) << "the UI thread kept turning";
+        // The account answers from its cache: the list shown stays the same.
+        EXPECT_EQ(names(notifier->value().list()), shown);
+        EXPECT_FALSE(notifier->value().isLoading());
+        EXPECT_EQ(fileBytes(accountBox), accountBytes) << "the account's stored catalogue stays";
+    }
+}
