@@ -11,6 +11,11 @@ class PlayWithoutDetails final : public ItemDetails {
 public:
     void showItemDetails(ContentItemPtr item, int index, ContentList list) override
     {
+        // A series is a container of episodes, not a stream: without its page there is nothing to play.
+        if (item && item->kind() == ItemKind::Series) {
+            qCInfo(lcCatalogue).noquote() << "📺 Page de série indisponible: " + item->name;
+            return;
+        }
         qCInfo(lcCatalogue).noquote() << "🎬 Fiche indisponible, lecture directe: " + (item ? item->name : QString());
         navigator().openPlayer(std::move(list), index);
     }

@@ -20,6 +20,8 @@ namespace {
 
 // Places up to here are not offered: the item starts from its beginning.
 constexpr int MinimumResumeSeconds = 10;
+// A duration this far ahead of the position when first reported is a file's.
+constexpr double FixedDurationAheadSeconds = 30;
 
 ResumeNotifier *resumeHolder()
 {
@@ -272,14 +274,13 @@ void PlaybackSession::onSurfaceDuration(double seconds)
 {
     m_duration = std::max(0.0, seconds);
     const bool wasFixed = m_fixedDuration;
-    if (m_duration < 1) {
-        m_streamDuration = 0;
-        m_fixedDuration = false;
-    } else if (m_streamDuration <= 0) {
+    // A live stream may report as its duration what has arrived so far: a few seconds ahead of
+    // the position, growing with it. A file's duration lies far ahead and stays put.
+    if (m_streamDuration <= 0 && m_duration - m_position > FixedDurationAheadSeconds) {
         m_streamDuration = m_duration;
         m_fixedDuration = true;
-    } else if (std::abs(m_duration - m_streamDuration) > 1) {
-        m_fixedDuration = false; // it grows with what arrives: a live stream
+    } else if (m_streamDuration > 0 && std::abs(m_duration - m_streamDuration) > 1) {
+        m_fixedDuration = false;
     }
     Q_EMIT durationChanged();
     if (wasFixed != m_fixedDuration)

@@ -244,8 +244,8 @@ private:
     bool m_seekDragging = false;
     EngineTracks m_tracks;
     QString m_decoderLabel = QStringLiteral("HW");
-    // The first duration the stream reported, 0 while it has none; a stream whose duration keeps
-    // growing is live after all.
+    // The duration the stream first reported far ahead of the position, 0 until then; one that
+    // changes afterwards is a live stream's after all.
     double m_streamDuration = 0;
     bool m_fixedDuration = false;
     bool m_resumeChecked = false;

@@ -185,11 +185,17 @@ TEST_F(SessionTest, AStreamWithAFixedDurationIsPlayedAsAFilm)
     session->playNextItem();
     EXPECT_EQ(resume.value().value("m1").seconds, 47);
 
-    Q_EMIT view->duration(4);
-    Q_EMIT view->duration(4.6);
+    // What has arrived of a channel, a few seconds ahead of its position.
+    Q_EMIT view->position(12);
+    Q_EMIT view->duration(14.5);
+    Q_EMIT view->position(13);
+    Q_EMIT view->duration(15.8);
+    EXPECT_TRUE(session->isLiveItem());
+    Q_EMIT view->duration(100);
+    Q_EMIT view->duration(100.6);
     EXPECT_FALSE(session->isLiveItem());
-    Q_EMIT view->duration(6.2);
-    EXPECT_TRUE(session->isLiveItem()) << "a duration that grows is a live stream's";
+    Q_EMIT view->duration(101.8);
+    EXPECT_TRUE(session->isLiveItem()) << "a duration that moves is a live stream's";
     Q_EMIT view->position(60);
     EXPECT_FALSE(resume.value().contains("m2"));
     EXPECT_EQ(liveChanges, (QStringList{"film", "live", "live", "film", "live"}));
