@@ -79,6 +79,11 @@ constexpr UiTextRow kRows[] = {
      "لا يوجد مصدر احتياطي متاح", "没有可用的备用源"},
     {"error_stream", "Erreur flux", "Stream Error", "Error de flujo", "خطأ في البث", "流媒体错误"},
     {"too_slow", "Trop lent", "Too slow", "Demasiado lento", "بطيء جدًا", "速度太慢"},
+    {"stream_unavailable", "Cette chaîne est indisponible pour le moment. Nouvel essai automatique...",
+     "This stream is unavailable right now. Trying again automatically...",
+     "Esta emisión no está disponible por ahora. Reintentando automáticamente...",
+     "هذا البث غير متاح حالياً. جارٍ إعادة المحاولة تلقائياً...", "该频道暂时不可用，正在自动重试..."},
+    {"back", "Retour", "Back", "Volver", "رجوع", "返回"},
 
     // Accounts
     {"choose_account", "CHOISISSEZ VOTRE COMPTE", "CHOOSE YOUR ACCOUNT", "ELIGE TU CUENTA", "اختر حسابك",

@@ -103,8 +103,51 @@ Item {
     BusyIndicator {
         objectName: "bufferingSpinner"
         anchors.centerIn: parent
-        running: root.session.buffering && !controller.overlaysHidden
+        running: root.session.buffering && !controller.overlaysHidden && !root.session.streamUnavailable
         visible: running
+    }
+
+    // 3b. A live stream that is down: said plainly over the last picture, while the session
+    // keeps trying on its own.
+    Rectangle {
+        objectName: "streamUnavailablePanel"
+        anchors.fill: parent
+        visible: root.session.streamUnavailable && !root.modes.miniMode
+        color: Theme.background
+        Column {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 80, 640)
+            spacing: 24
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: Texts.tr("stream_unavailable")
+                color: Theme.onSurface
+                font.family: Theme.fontFamily
+                font.pixelSize: 22
+            }
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 16
+                PlayerButton {
+                    objectName: "retryStreamButton"
+                    label: Texts.tr("try_again")
+                    onClicked: root.session.retryNow()
+                }
+                PlayerButton {
+                    objectName: "leaveUnavailableButton"
+                    label: Texts.tr("back")
+                    onClicked: controller.exitPlayer()
+                }
+            }
+        }
+        BusyIndicator {
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 48
+            anchors.horizontalCenter: parent.horizontalCenter
+            running: parent.visible
+        }
     }
 
     // 4. The next-episode countdown.

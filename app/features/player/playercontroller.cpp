@@ -59,10 +59,13 @@ PlayerController::PlayerController(QObject *parent)
     });
 
     // What the session does shows here.
-    connect(m_session, &PlaybackSession::itemChanged, this, [this] {
-        followProgramme();
-        Q_EMIT itemChanged();
-    });
+    // A channel that turns out to be a film (its stream has a fixed duration) gets the film's
+    // layout and loses the programme line.
+    for (auto changed : {&PlaybackSession::itemChanged, &PlaybackSession::liveItemChanged})
+        connect(m_session, changed, this, [this] {
+            followProgramme();
+            Q_EMIT itemChanged();
+        });
     connect(m_session, &PlaybackSession::listChanged, this, &PlayerController::itemChanged);
     connect(m_session, &PlaybackSession::playbackReset, this, [this] {
         stopCountdown();
@@ -89,8 +92,8 @@ PlayerController::~PlayerController()
     for (QTimer *timer : {&m_autoHideTimer, &m_toastTimer, &m_seekRepeatTimer, &m_seekApplyTimer, &m_countdownTimer,
                           &m_tapTimer})
         timer->stop();
-    // The start-up's auto-launch plays the last live channel again.
-    if (const ContentItem *item = m_session->item(); item && item->kind() == ItemKind::Live)
+    // The start-up's auto-launch plays the last live channel again (not a film of an M3U list).
+    if (const ContentItem *item = m_session->item(); item && item->kind() == ItemKind::Live && m_session->isLiveItem())
         if (std::optional<Settings> s = openAppSettings())
             (void)s->write(SettingsKeys::lastChannelId, item->id);
     m_session->close();
@@ -154,7 +157,7 @@ void PlayerController::setSurface(StreamView *surface)
 bool PlayerController::vodLayout() const
 {
     const ContentItem *item = m_session->item();
-    return item && isVodLayout(*item, m_session->count());
+    return item && (isVodLayout(*item, m_session->count()) || !m_session->isLiveItem());
 }
 
 bool PlayerController::overlaysHidden() const
@@ -497,7 +500,13 @@ void PlayerController::dispatchPlayerAction(AppAction action)
     case AppAction::left: queueSeek(-10); break;
     case AppAction::right: queueSeek(10); break;
     case AppAction::select:
-    case AppAction::playPause: m_session->togglePlayback(); break;
+    case AppAction::playPause:
+        // On the unavailable message the remote's OK is its "try again".
+        if (m_session->streamUnavailable())
+            m_session->retryNow();
+        else
+            m_session->togglePlayback();
+        break;
     case AppAction::back: exitPlayer(); break;
     case AppAction::info: toggleControls(); break;
     case AppAction::menu:

@@ -61,6 +61,18 @@ void PlayerWindowModes::leave()
     if (!m_shown)
         return;
     if ((m_fullScreen || m_miniMode) && m_window) {
+        if (m_miniMode) {
+            // The screens after the player need the normal window back, not the mini player's
+            // small one; where the mini player stood is kept for next time.
+            if (std::optional<Settings> stored = openAppSettings()) {
+                (void)stored->write(SettingsKeys::pipX, double(m_window->position().x()));
+                (void)stored->write(SettingsKeys::pipY, double(m_window->position().y()));
+                (void)stored->write(SettingsKeys::pipW, double(m_window->size().width()));
+                (void)stored->write(SettingsKeys::pipH, double(m_window->size().height()));
+            }
+            m_window->setSize(m_savedWindowSize);
+            m_window->setPosition(m_savedWindowPosition);
+        }
         m_window->setFullScreen(false);
         m_window->setAlwaysOnTop(false);
         m_window->applyPlayerStyle();

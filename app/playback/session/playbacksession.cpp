@@ -18,6 +18,11 @@ namespace kelm {
 
 namespace {
 
+// Places up to here are not offered: the item starts from its beginning.
+constexpr int MinimumResumeSeconds = 10;
+// A duration this far ahead of the position when first reported is a file's.
+constexpr double FixedDurationAheadSeconds = 30;
+
 ResumeNotifier *resumeHolder()
 {
     if (StateContainer *c = openAppState())
@@ -28,7 +33,16 @@ ResumeNotifier *resumeHolder()
 
 } // namespace
 
-PlaybackSession::PlaybackSession(QObject *parent) : QObject(parent) {}
+PlaybackSession::PlaybackSession(QObject *parent) : QObject(parent)
+{
+    m_recoveryTimer.setSingleShot(true);
+    connect(&m_recoveryTimer, &QTimer::timeout, this, [this] {
+        if (m_recoveryTrying)
+            scheduleRecoveryTry(); // the try got no picture in time
+        else
+            tryRecovery();
+    });
+}
 
 PlaybackSession::~PlaybackSession()
 {
@@ -81,7 +95,10 @@ void PlaybackSession::close()
 {
     if (m_closed)
         return;
+    // Where the viewer stopped, to the second: the 30-second marks alone lose up to half a minute.
+    saveResumePoint();
     m_closed = true;
+    m_recoveryTimer.stop();
     stopRecording();
 }
 
@@ -94,14 +111,10 @@ void PlaybackSession::setSurface(StreamView *surface)
     m_surface = surface;
     if (surface) {
         connect(surface, &StreamView::buffering, this, &PlaybackSession::setBuffering);
-        connect(surface, &StreamView::error, this, [this](const QString &) {
-            if (m_switchesToBackup)
-                switchToBackupSource(currentUiText(QStringLiteral("error_stream")));
-        });
-        connect(surface, &StreamView::timeout, this, [this] {
-            if (m_switchesToBackup)
-                switchToBackupSource(currentUiText(QStringLiteral("too_slow")));
-        });
+        connect(surface, &StreamView::error, this,
+                [this](const QString &) { onStreamFailure(currentUiText(QStringLiteral("error_stream"))); });
+        connect(surface, &StreamView::timeout, this,
+                [this] { onStreamFailure(currentUiText(QStringLiteral("too_slow"))); });
         connect(surface, &StreamView::position, this, &PlaybackSession::onSurfacePosition);
         connect(surface, &StreamView::duration, this, &PlaybackSession::onSurfaceDuration);
         connect(surface, &StreamView::tracks, this, [this](const EngineTracks &tracks) {
@@ -137,6 +150,7 @@ void PlaybackSession::setItem(int index, ContentItemPtr item, QString url)
     if (urlChanges)
         Q_EMIT urlChanged();
     Q_EMIT itemChanged();
+    Q_EMIT liveItemChanged();
 }
 
 void PlaybackSession::applyUrlToSurface()
@@ -155,13 +169,19 @@ QString PlaybackSession::itemName() const
 
 bool PlaybackSession::isLiveItem() const
 {
-    return !m_item || isLivePlayerItem(*m_item);
+    return !m_item || (isLivePlayerItem(*m_item) && !m_fixedDuration);
 }
 
 // ---- moving through the list -------------------------------------------------------------------
 
 void PlaybackSession::beginItem()
 {
+    saveResumePoint();
+    // A switch the user asks for wins over a namesake still to come, and a new item may look
+    // for its own at once.
+    m_backupBusy = false;
+    m_backupSwitchPending = false;
+    endRecovery();
     resetPlaybackState();
     // What was recorded belongs to the item that is leaving.
     stopRecording();
@@ -172,6 +192,8 @@ void PlaybackSession::resetPlaybackState()
     ++m_playGeneration;
     m_position = 0;
     m_duration = 0;
+    const bool wasFixed = std::exchange(m_fixedDuration, false);
+    m_streamDuration = 0;
     m_triedUrls.clear();
     m_tracks = EngineTracks{};
     m_resumeChecked = false;
@@ -182,6 +204,8 @@ void PlaybackSession::resetPlaybackState()
     Q_EMIT durationChanged();
     Q_EMIT tracksChanged();
     Q_EMIT playbackReset();
+    if (wasFixed)
+        Q_EMIT liveItemChanged();
 }
 
 void PlaybackSession::playItemAt(int n)
@@ -249,7 +273,18 @@ void PlaybackSession::setVolume(double volume)
 void PlaybackSession::onSurfaceDuration(double seconds)
 {
     m_duration = std::max(0.0, seconds);
+    const bool wasFixed = m_fixedDuration;
+    // A live stream may report as its duration what has arrived so far: a few seconds ahead of
+    // the position, growing with it. A file's duration lies far ahead and stays put.
+    if (m_streamDuration <= 0 && m_duration - m_position > FixedDurationAheadSeconds) {
+        m_streamDuration = m_duration;
+        m_fixedDuration = true;
+    } else if (m_streamDuration > 0 && std::abs(m_duration - m_streamDuration) > 1) {
+        m_fixedDuration = false;
+    }
     Q_EMIT durationChanged();
+    if (wasFixed != m_fixedDuration)
+        Q_EMIT liveItemChanged();
     if (m_duration >= 1)
         offerResume();
 }
@@ -260,7 +295,7 @@ void PlaybackSession::offerResume()
         return;
     ResumeNotifier *resume = m_keepsResume && !isLiveItem() ? resumeHolder() : nullptr;
     const double saved = resume ? resume->savedSeconds(m_item->id) : 0;
-    if (saved > 10) {
+    if (saved > MinimumResumeSeconds) {
         const double target = std::trunc(saved);
         const quint64 generation = m_playGeneration;
         QTimer::singleShot(resumeDelayMs, this, [this, target, generation] {
@@ -269,6 +304,8 @@ void PlaybackSession::offerResume()
                 return;
             if (m_surface)
                 m_surface->seekStreamView(target);
+            // Until the seek lands, leaving keeps the resumed position, not the first seconds.
+            m_position = target;
             Q_EMIT notice(currentUiText(QStringLiteral("resume_watching")) + QStringLiteral(" : ") + formatMediaTime(target), 3);
             m_resumeChecked = true;
         });
@@ -279,6 +316,15 @@ void PlaybackSession::offerResume()
 
 void PlaybackSession::onSurfacePosition(double seconds)
 {
+    if (m_recovering) {
+        // Positions that advance: the stream is back (a failed one reports none).
+        if (m_recoveryBase < 0) {
+            m_recoveryBase = seconds;
+        } else if (seconds > m_recoveryBase + 0.5) {
+            qCInfo(lcPlayback).noquote() << "✅ Flux revenu:" << streamUrlForLog(m_url);
+            endRecovery();
+        }
+    }
     if (m_seekDragging)
         return;
     m_position = seconds;
@@ -301,6 +347,19 @@ void PlaybackSession::onPositionTick()
             resume->saveResumePosition(m_item->id, s, d);
     if (d > 0 && s >= d - 1 && !m_endHandled)
         handleEndOfMedia();
+}
+
+void PlaybackSession::saveResumePoint()
+{
+    // Not before the resume offer was handled, and not the first seconds (no offer is made for
+    // them): reports from before the resume seek landed would replace the saved place.
+    if (!m_keepsResume || !m_item || m_closed || isLiveItem() || !m_resumeChecked || m_endHandled)
+        return;
+    const int s = int(m_position);
+    const int d = int(m_duration);
+    if (d > 0 && s > MinimumResumeSeconds)
+        if (ResumeNotifier *resume = resumeHolder())
+            resume->saveResumePosition(m_item->id, s, d);
 }
 
 void PlaybackSession::handleEndOfMedia()
@@ -402,7 +461,29 @@ void PlaybackSession::disposeSurface()
 
 // ---- backup source -----------------------------------------------------------------------------
 
+void PlaybackSession::onStreamFailure(const QString &reason)
+{
+    if (m_closed || !m_item)
+        return;
+    if (m_recovering) {
+        // One failure per try: the engine reports several for one refused request.
+        if (m_recoveryTrying)
+            scheduleRecoveryTry();
+        return;
+    }
+    if (m_switchesToBackup && !m_backupBusy)
+        searchBackupSource(reason, true);
+    else if (isLiveItem() && !m_backupSwitchPending)
+        beginRecovery(); // within the pause after a fruitless search too
+
+}
+
 void PlaybackSession::switchToBackupSource(const QString &reason)
+{
+    searchBackupSource(reason, false);
+}
+
+void PlaybackSession::searchBackupSource(const QString &reason, bool streamFailed)
 {
     if (m_backupBusy || m_closed || !m_item)
         return;
@@ -423,13 +504,15 @@ void PlaybackSession::switchToBackupSource(const QString &reason)
         Q_EMIT notice(currentUiText(QStringLiteral("backup_found")) + QStringLiteral(" : ") + found.item->name, 3);
         qCInfo(lcPlayback).noquote() << "🆘 Source de secours:" << found.item->name << streamUrlForLog(found.item->url);
         const quint64 generation = m_playGeneration;
+        m_backupSwitchPending = true;
         QTimer::singleShot(backupSwitchDelayMs, this, [this, found, generation] {
-            if (m_closed)
+            // The user moved to another item meanwhile: that choice stands (and the switch was
+            // dropped when it was made).
+            if (m_closed || generation != m_playGeneration)
                 return;
             m_backupBusy = false;
-            // The user moved to another item meanwhile: that choice stands.
-            if (generation != m_playGeneration)
-                return;
+            m_backupSwitchPending = false;
+            endRecovery();
             if (found.index < 0)
                 setItem(m_index, found.item, found.item->url);
             else
@@ -439,6 +522,9 @@ void PlaybackSession::switchToBackupSource(const QString &reason)
         return;
     }
 
+    // A live stream that failed has nowhere else to go: the recovery below reopens it until it
+    // plays again.
+    const bool recover = streamFailed && isLiveItem();
     if (m_triedUrls.size() < 2) {
         Q_EMIT notice(currentUiText(QStringLiteral("no_backup")), 3);
     } else {
@@ -447,19 +533,82 @@ void PlaybackSession::switchToBackupSource(const QString &reason)
                       3);
         m_triedUrls.clear();
         const QString again = m_item->url;
-        setBuffering(true);
-        if (again == m_url) {
-            // The surface already holds this address: open it again for real.
-            if (m_surface)
-                m_surface->reopenStream();
-        } else {
-            setItem(m_index, m_item, again);
+        if (!recover) {
+            setBuffering(true);
+            if (again == m_url) {
+                // The surface already holds this address: open it again for real.
+                if (m_surface)
+                    m_surface->reopenStream();
+            } else {
+                setItem(m_index, m_item, again);
+            }
         }
     }
-    QTimer::singleShot(backupRetryPauseMs, this, [this] {
-        if (!m_closed)
+    if (recover)
+        beginRecovery();
+    const quint64 generation = m_playGeneration;
+    QTimer::singleShot(backupRetryPauseMs, this, [this, generation] {
+        if (!m_closed && generation == m_playGeneration)
             m_backupBusy = false;
     });
+}
+
+// ---- recovery of a live stream -------------------------------------------------------------
+
+void PlaybackSession::beginRecovery()
+{
+    if (m_recovering || m_closed)
+        return;
+    qCWarning(lcPlayback).noquote() << "📡 Flux indisponible, nouveaux essais:" << streamUrlForLog(m_url);
+    m_recovering = true;
+    m_recoveryFailures = 0;
+    m_recoveryTrying = true; // the failure that brought us here was the first try
+    scheduleRecoveryTry();
+    Q_EMIT streamUnavailableChanged();
+}
+
+void PlaybackSession::scheduleRecoveryTry()
+{
+    m_recoveryTrying = false;
+    m_recoveryBase = -1;
+    const int doublings = std::min(m_recoveryFailures, 4);
+    ++m_recoveryFailures;
+    m_recoveryTimer.start(std::min(recoveryFirstDelayMs << doublings, recoveryLongestDelayMs));
+}
+
+void PlaybackSession::tryRecovery()
+{
+    if (!m_recovering || m_closed)
+        return;
+    qCInfo(lcPlayback).noquote() << "🔁 Nouvel essai" << m_recoveryFailures << "du flux:" << streamUrlForLog(m_url);
+    m_recoveryTrying = true;
+    m_recoveryBase = -1;
+    setBuffering(true);
+    const int deadlineSeconds = m_surface ? std::max(1, m_surface->timeoutSeconds()) : 10;
+    m_recoveryTimer.start(std::chrono::seconds(deadlineSeconds));
+    if (m_surface)
+        m_surface->reopenStream();
+}
+
+void PlaybackSession::retryNow()
+{
+    if (!m_recovering || m_closed)
+        return;
+    m_recoveryFailures = 0;
+    m_recoveryTimer.stop();
+    tryRecovery();
+}
+
+void PlaybackSession::endRecovery()
+{
+    m_recoveryTimer.stop();
+    m_recoveryTrying = false;
+    if (!m_recovering)
+        return;
+    m_recovering = false;
+    // The next failure may look for a namesake again.
+    m_triedUrls.clear();
+    Q_EMIT streamUnavailableChanged();
 }
 
 // ---- recording -----------------------------------------------------------------------------------

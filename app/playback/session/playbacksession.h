@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -40,7 +41,9 @@ class PlaybackSession : public QObject {
     Q_PROPERTY(int index READ index NOTIFY itemChanged)
     Q_PROPERTY(int count READ count NOTIFY listChanged)
     Q_PROPERTY(QString itemName READ itemName NOTIFY itemChanged)
-    Q_PROPERTY(bool liveItem READ isLiveItem NOTIFY itemChanged)
+    // A channel: not a replay, and no fixed duration came from its stream (a film inside an
+    // M3U list is typed as a channel but has one).
+    Q_PROPERTY(bool liveItem READ isLiveItem NOTIFY liveItemChanged)
     Q_PROPERTY(bool hasPrevious READ hasPrevious NOTIFY itemChanged)
     Q_PROPERTY(bool hasNext READ hasNext NOTIFY itemChanged)
     Q_PROPERTY(QString url READ url NOTIFY urlChanged)
@@ -55,6 +58,9 @@ class PlaybackSession : public QObject {
     Q_PROPERTY(kelm::EngineTracks tracks READ tracks NOTIFY tracksChanged)
     Q_PROPERTY(QString decoderLabel READ decoderLabel NOTIFY decoderLabelChanged)
     Q_PROPERTY(bool recording READ recording NOTIFY recordingChanged)
+    // A live stream failed beyond its quick reconnects and any namesake: the session keeps
+    // reopening it, further and further apart, until it plays again.
+    Q_PROPERTY(bool streamUnavailable READ streamUnavailable NOTIFY streamUnavailableChanged)
 
 public:
     explicit PlaybackSession(QObject *parent = nullptr);
@@ -150,6 +156,10 @@ public:
     // time: requests during a switch, or during the 2 s after a fruitless search, are ignored.
     Q_INVOKABLE void switchToBackupSource(const QString &reason);
 
+    bool streamUnavailable() const { return m_recovering; }
+    // Reopens an unavailable stream now, and from then on as often as at the first failure.
+    Q_INVOKABLE void retryNow();
+
     // Recording of the stream this surface plays. The recorder marks a recording it started
     // and says how to stop it; the session runs that stop, without waiting for it, when the
     // item changes or the session ends, so that no recording outlives what it records.
@@ -162,6 +172,10 @@ public:
     static constexpr int resumeDelayMs = 500;
     static constexpr int backupSwitchDelayMs = 500;
     static constexpr int backupRetryPauseMs = 2000;
+    // Reopening an unavailable live stream: the first try after this delay, each further one
+    // twice as long after the last failure, never more than the longest delay.
+    static constexpr int recoveryFirstDelayMs = 1000;
+    static constexpr int recoveryLongestDelayMs = 10000;
 
 Q_SIGNALS:
     void surfaceChanged();
@@ -169,6 +183,8 @@ Q_SIGNALS:
     void listChanged();
     // Another item plays (a switch, a namesake, a picked item).
     void itemChanged();
+    void liveItemChanged();
+    void streamUnavailableChanged();
     void urlChanged();
     void headersChanged();
     // The playback state went back to that of an item about to start: position, duration,
@@ -198,6 +214,13 @@ private:
     void onPositionTick();
     void offerResume();
     void handleEndOfMedia();
+    void saveResumePoint();
+    void onStreamFailure(const QString &reason);
+    void searchBackupSource(const QString &reason, bool streamFailed);
+    void beginRecovery();
+    void scheduleRecoveryTry();
+    void tryRecovery();
+    void endRecovery();
 
     const Clock *m_clock = &systemClock();
     QPointer<StreamView> m_surface;
@@ -221,11 +244,23 @@ private:
     bool m_seekDragging = false;
     EngineTracks m_tracks;
     QString m_decoderLabel = QStringLiteral("HW");
+    // The duration the stream first reported far ahead of the position, 0 until then; one that
+    // changes afterwards is a live stream's after all.
+    double m_streamDuration = 0;
+    bool m_fixedDuration = false;
     bool m_resumeChecked = false;
     bool m_endHandled = false;
     QSet<QString> m_triedUrls;
     bool m_backupBusy = false;
+    bool m_backupSwitchPending = false;
     bool m_recording = false;
+    // Recovery of an unavailable live stream: a timer that either waits for the next try or
+    // gives the try under way its deadline; positions that advance from the try's first one end it.
+    bool m_recovering = false;
+    bool m_recoveryTrying = false;
+    int m_recoveryFailures = 0;
+    double m_recoveryBase = -1;
+    QTimer m_recoveryTimer;
     RecordingStop m_stopRecording;
     // Counts the items played, so that a delayed step meant for one item never acts on the next.
     quint64 m_playGeneration = 0;

@@ -270,14 +270,20 @@ TEST_F(HomeControllerTest, FilmLikeItemsOpenTheirDetailsAndOthersPlayOnTheirList
     EXPECT_EQ(nav->players.size(), 1u);
 }
 
-// Until the details dialog exists a film plays at once, through the navigator.
-TEST_F(HomeControllerTest, WithoutADetailsDialogAFilmPlays)
+// Until the details dialog exists a film plays at once, through the navigator; a series (a
+// container of episodes, often with no stream address at all) opens nothing.
+TEST_F(HomeControllerTest, WithoutADetailsDialogAFilmPlaysAndASeriesOpensNothing)
 {
     publish(sampleCatalogue());
     select(u"FR Films"_s);
     home->openGridItem(0);
     ASSERT_EQ(nav->players.size(), 1u);
     EXPECT_EQ(nav->players[0].second, 0);
+
+    select(u"FR Séries"_s);
+    ASSERT_EQ(home->grid()->rowCount(), 1);
+    home->openGridItem(0);
+    EXPECT_EQ(nav->players.size(), 1u) << "no player on a series container";
 }
 
 TEST_F(HomeControllerTest, BackdropSwapsAtOnceAndClearsOnlyAfterAQuietMoment)

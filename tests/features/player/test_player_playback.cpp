@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QUrl>
 #include <QMutex>
 
@@ -164,8 +165,131 @@ TEST_F(PlayerPlaybackTest, TryAgainReallyOpensTheStreamAgain)
                                0);
     ASSERT_TRUE(waitFor([&] { return p.session().index() == 1 && backup.count() >= 1; }, 20s));
     ASSERT_TRUE(waitFor([&] { return p.toastText() == "Pas de backup disponible. Réessayer..."; }, 20s));
-    const int before = backup.count();
-    ASSERT_TRUE(waitFor([&] { return backup.count() > before; }, 10s)) << "the same address is requested again";
+    const QString current = QUrl(p.session().url()).path();
+    const int before = server.requestCount(current);
+    ASSERT_TRUE(waitFor([&] { return server.requestCount(current) > before; }, 10s))
+        << "the same address is requested again: " << current.toStdString();
+}
+
+// A film inside an M3U list: no type, no film-like address; its stream's fixed duration
+// makes it a film.
+TEST_F(PlayerPlaybackTest, AFilmOfAnM3uListSeeksAndResumesAndIsNoLastChannel)
+{
+    LoopbackHttpServer server;
+    const QString url = servedFilm(server, "/films/le_film.mp4");
+    const ContentList list{playerItem("m3u-film", "Le Film (2019)", url, {})};
+    PlayerController &p = play(list, 0);
+    ASSERT_TRUE(playsPast(0.5));
+    ASSERT_TRUE(waitFor([&] { return !p.session().isLiveItem(); }, 10s));
+    EXPECT_TRUE(p.vodLayout()) << "the seek bar and the minute steps";
+    p.queueSeek(30);
+    p.performQueuedSeek();
+    ASSERT_TRUE(playsPast(31.5)) << "it seeks";
+    p.exitPlayer();
+    player.reset();
+    const double left = container->get(resumeProvider).savedSeconds("m3u-film");
+    EXPECT_GE(left, 31) << "saved where it was left, not at the 30-second mark";
+    EXPECT_EQ(settings().read(SettingsKeys::lastChannelId).value(), std::nullopt) << "not a channel to start with";
+
+    PlayerController &again = play(list, 0);
+    ASSERT_TRUE(waitFor([&] { return again.toastText().startsWith("Reprendre la lecture : 0:3"); }, 20s))
+        << again.toastText().toStdString();
+    ASSERT_TRUE(playsPast(left)) << "resumed";
+}
+
+namespace {
+
+// A live route whose server can go down (503) and come back, remembering when each request came.
+struct FlakyLiveRoute {
+    std::shared_ptr<std::atomic<bool>> up = std::make_shared<std::atomic<bool>>(true);
+    std::shared_ptr<QMutex> mutex = std::make_shared<QMutex>();
+    std::shared_ptr<std::vector<qint64>> times = std::make_shared<std::vector<qint64>>();
+    std::shared_ptr<QElapsedTimer> clock = std::make_shared<QElapsedTimer>();
+
+    FlakyLiveRoute() { clock->start(); }
+    RequestHandler handler(ScriptedResponse first, ScriptedResponse later) const
+    {
+        return [=, up = up, mutex = mutex, times = times, clock = clock](const RecordedRequest &) {
+            QMutexLocker lock(mutex.get());
+            times->push_back(clock->elapsed());
+            if (!up->load())
+                return ScriptedResponse::withStatus(503);
+            return times->size() == 1 ? first : later;
+        };
+    }
+    int count() const
+    {
+        QMutexLocker lock(mutex.get());
+        return int(times->size());
+    }
+    std::vector<qint64> requestTimes() const
+    {
+        QMutexLocker lock(mutex.get());
+        return *times;
+    }
+};
+
+} // namespace
+
+TEST_F(PlayerPlaybackTest, ADroppedChannelIsSaidUnavailableAndPlaysAgainOnItsOwn)
+{
+    LoopbackHttpServer server;
+    auto live = TestMedia::liveResponse(60);
+    ASSERT_TRUE(live.ok()) << live.errorMessage().toStdString();
+    ClipSpec spec;
+    spec.seconds = 60;
+    spec.container = "ts";
+    ScriptedResponse dropping = live.value();
+    dropping.resetAfter(QFileInfo(TestMedia::clip(spec).value()).size() * 3 / 60);
+    FlakyLiveRoute route;
+    server.on("/live/u/p/1.ts", route.handler(dropping, live.value()));
+
+    PlayerController &p = play({playerItem("a", "Info", server.url("/live/u/p/1.ts"), {{"type", "live"}})}, 0, 6);
+    ASSERT_TRUE(playsPast(1.2));
+    route.up->store(false);
+    ASSERT_TRUE(waitFor([&] { return p.session().streamUnavailable(); }, 40s));
+    // It keeps trying while the server is down.
+    const int atUnavailable = route.count();
+    ASSERT_TRUE(waitFor([&] { return route.count() >= atUnavailable + 3; }, 20s));
+    EXPECT_TRUE(p.session().streamUnavailable());
+
+    route.up->store(true);
+    QElapsedTimer back;
+    back.start();
+    ASSERT_TRUE(waitFor([&] { return !p.session().streamUnavailable(); }, 20s));
+    EXPECT_LT(back.elapsed(), 13000) << "the next try comes at most 10 s later";
+    const double resumedAt = view->currentPosition();
+    ASSERT_TRUE(playsPast(resumedAt + 1.0)) << "it plays";
+
+    // The tries come further and further apart, never more than 10 s.
+    const std::vector<qint64> times = route.requestTimes();
+    for (std::size_t i = std::size_t(atUnavailable) + 1; i < times.size(); ++i)
+        EXPECT_LE(times[i] - times[i - 1], 10500) << "request " << i;
+    ASSERT_GE(times.size(), std::size_t(atUnavailable) + 3);
+    EXPECT_GT(times[std::size_t(atUnavailable) + 2] - times[std::size_t(atUnavailable) + 1],
+              times[std::size_t(atUnavailable) + 1] - times[std::size_t(atUnavailable)]);
+}
+
+TEST_F(PlayerPlaybackTest, AChannelStartedWithTheServerDownPlaysOnceItIsBack)
+{
+    LoopbackHttpServer server;
+    auto live = TestMedia::liveResponse(30);
+    ASSERT_TRUE(live.ok()) << live.errorMessage().toStdString();
+    FlakyLiveRoute route;
+    route.up->store(false);
+    server.on("/live/u/p/1.ts", route.handler(live.value(), live.value()));
+
+    PlayerController &p = play({playerItem("a", "Info", server.url("/live/u/p/1.ts"), {{"type", "live"}})}, 0);
+    ASSERT_TRUE(waitFor([&] { return p.session().streamUnavailable(); }, 15s)) << "said, not a spinner on black";
+    // Four requests: the next try would come 8 s after the last one failed.
+    ASSERT_TRUE(waitFor([&] { return route.count() >= 4; }, 20s));
+    route.up->store(true);
+    QElapsedTimer pressed;
+    pressed.start();
+    p.dispatchPlayerAction(AppAction::select); // the remote's OK: try again
+    ASSERT_TRUE(waitFor([&] { return !p.session().streamUnavailable(); }, 15s));
+    EXPECT_LT(pressed.elapsed(), 6000) << "tried at once, not at the next turn";
+    ASSERT_TRUE(playsPast(1.2));
 }
 
 TEST_F(PlayerPlaybackTest, HeadersOfTheAddressGoWithEveryRequestAndStayOutOfTheLog)

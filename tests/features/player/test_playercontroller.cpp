@@ -288,7 +288,7 @@ TEST_F(PlayerControllerTest, FilmsAndReplaysSavePositionsEveryThirtySecondsLiveC
     EXPECT_EQ(resume().value().value("film").seconds, 30);
 
     p.session().playItemAt(1);
-    report(60.1, 3000);
+    report(60.1, 0); // a channel's stream has no duration (one that has is a film's)
     EXPECT_FALSE(resume().value().contains("live"));
     p.session().playItemAt(2);
     report(60.1, 3000);
@@ -372,6 +372,15 @@ TEST_F(PlayerControllerTest, ClosingOnALiveChannelRemembersItAndOnAFilmDoesNot)
     open({playerItem("x", "No type", "http://h/1.ts", {})}, 0);
     player.reset();
     EXPECT_EQ(settings().read(SettingsKeys::lastChannelId).value(), std::optional<QString>("x"));
+
+    // A film of an M3U list has no type either, but its stream has a fixed duration.
+    (void)settings().remove(SettingsKeys::lastChannelId);
+    PlayerController &film = open({playerItem("m", "Film (2019)", "http://h/films/1.mkv", {})}, 0);
+    EXPECT_FALSE(film.vodLayout());
+    Q_EMIT view->duration(5400);
+    EXPECT_TRUE(film.vodLayout()) << "the film's controls";
+    player.reset();
+    EXPECT_EQ(settings().read(SettingsKeys::lastChannelId).value(), std::nullopt);
 }
 
 TEST_F(PlayerControllerTest, AFailingChannelSwitchesToItsNamesakeInTheList)

@@ -151,9 +151,18 @@ TEST_F(WindowModesTest, LeavingThePlayerPutsTheWindowBackOnlyWhenItChangedIt)
     player->open({playerItem("c1", "News", "http://h/live/1.ts", {{"type", "live"}})}, 0);
     player->setPlayerWindow(&window);
     run(player->windowModes().toggleMiniPlayerTask());
+    // Back (Escape) in the mini player, after the user moved it: the home gets the normal window
+    // again, and the mini player's place is kept for next time.
+    window.geometry.moveTopLeft(QPoint(40, 50));
     window.calls.clear();
     player->exitPlayer();
-    EXPECT_EQ(window.calls, (QStringList{"fullscreen off", "not on top", "style", "minimum 960x540"}));
+    EXPECT_EQ(window.calls, (QStringList{"size 1280x720", "move 100,100", "fullscreen off", "not on top", "style",
+                                         "minimum 960x540"}));
+    EXPECT_EQ(window.geometry, QRect(100, 100, 1280, 720));
+    EXPECT_EQ(pip(SettingsKeys::pipX), 40);
+    EXPECT_EQ(pip(SettingsKeys::pipY), 50);
+    EXPECT_EQ(pip(SettingsKeys::pipW), 370);
+    EXPECT_EQ(pip(SettingsKeys::pipH), 210);
     EXPECT_EQ(navigator->routes, (QStringList{"pop", "pop"}));
 }
 

@@ -100,17 +100,110 @@ TEST_F(SessionTest, WalksItsListUnderTheUrlRulesWithoutAScreen)
 
 TEST_F(SessionTest, ANamesakeFoundForAFailedItemGivesWayToTheUsersOwnChoice)
 {
+    for (const bool next : {true, false}) {
+        session->open(channels(), next ? 0 : 2);
+        Q_EMIT view->error("tcp: Connection refused");
+        ASSERT_EQ(notices.last(), next ? "Backup trouvé : News 24 HD (backup)" : "Backup trouvé : FR: News 24 FHD");
+        // Within the half second before the switch, the user moves to another channel.
+        next ? session->playNextItem() : session->playPreviousItem();
+        EXPECT_FALSE(session->backupBusy()) << "the pending switch is dropped at once";
+        // The channel the user chose fails straight away: it looks for its own namesake.
+        Q_EMIT view->timeout();
+        EXPECT_EQ(notices.last(), "Pas de backup disponible");
+        spinFor(800ms);
+        EXPECT_EQ(session->index(), 1);
+        EXPECT_EQ(session->itemName(), "Sport") << "the namesake of the channel left behind does not take over";
+    }
+}
+
+// The place in a film is kept when the viewer leaves it, not only on the 30-second marks.
+TEST_F(SessionTest, LeavingAFilmKeepsItsPlaceToTheSecond)
+{
+    ResumeNotifier &resume = container->get(resumeProvider);
+    const ContentList films{playerItem("f1", "Film", "http://h/movie/1.mp4", {{"type", "movie"}}),
+                            playerItem("f2", "Other", "http://h/movie/2.mp4", {{"type", "movie"}})};
+    session->open(films, 0);
+    Q_EMIT view->duration(600);
+    Q_EMIT view->position(43.7);
+    session->playNextItem();
+    EXPECT_EQ(resume.value().value("f1").seconds, 43) << "switching item saves";
+
+    Q_EMIT view->duration(600);
+    Q_EMIT view->position(125.2);
+    session.reset();
+    EXPECT_EQ(resume.value().value("f2").seconds, 125) << "closing saves";
+
+    // Leaving within the half second before the resume seek, or before the seek has landed
+    // (the reports still tell the first seconds), keeps the saved place.
+    session = makeSession(view);
+    session->open(films, 1);
+    Q_EMIT view->duration(600);
+    Q_EMIT view->position(0.4);
+    session->close();
+    EXPECT_EQ(resume.value().value("f2").seconds, 125);
+    session = makeSession(view);
+    session->open(films, 1);
+    Q_EMIT view->duration(600);
+    ASSERT_TRUE(waitFor([&] { return notices.contains("Reprendre la lecture : 2:05"); }, 2s));
+    session->close();
+    EXPECT_EQ(resume.value().value("f2").seconds, 125);
+    session = makeSession(view);
+    session->open(films, 1);
+    Q_EMIT view->duration(600);
+    ASSERT_TRUE(waitFor([&] { return notices.count("Reprendre la lecture : 2:05") == 2; }, 2s));
+    Q_EMIT view->position(1.6);
+    session->close();
+    EXPECT_EQ(resume.value().value("f2").seconds, 125);
+
+    // Channels keep nothing.
+    session = makeSession(view);
     session->open(channels(), 0);
-    Q_EMIT view->error("tcp: Connection refused");
-    ASSERT_EQ(notices.last(), "Backup trouvé : News 24 HD (backup)");
-    // Within the half second before the switch, the user moves to another channel.
-    session->playItemAt(1);
-    spinFor(800ms);
-    EXPECT_EQ(session->index(), 1);
-    EXPECT_EQ(session->itemName(), "Sport") << "the namesake of the channel left behind does not take over";
-    EXPECT_FALSE(session->backupBusy()) << "and the next failure can switch again";
-    Q_EMIT view->timeout();
-    EXPECT_EQ(notices.last(), "Pas de backup disponible");
+    Q_EMIT view->position(61);
+    session->close();
+    EXPECT_FALSE(resume.value().contains("c1"));
+}
+
+// An item typed as a channel whose stream has a fixed duration is a film: it seeks and keeps
+// its place. A stream whose duration grows as it arrives stays a channel.
+TEST_F(SessionTest, AStreamWithAFixedDurationIsPlayedAsAFilm)
+{
+    ResumeNotifier &resume = container->get(resumeProvider);
+    const ContentList m3u{playerItem("m1", "Film (2019)", "http://h/films/1.mkv", {}),
+                          playerItem("m2", "Channel", "http://h/live/2.ts", {{"type", "live"}})};
+    session->open(m3u, 0);
+    QStringList liveChanges;
+    QObject::connect(session.get(), &PlaybackSession::liveItemChanged,
+                     [&] { liveChanges << (session->isLiveItem() ? "live" : "film"); });
+    EXPECT_TRUE(session->isLiveItem()) << "nothing known yet";
+    EXPECT_FALSE(session->seekBy(10));
+    Q_EMIT view->duration(5400);
+    EXPECT_FALSE(session->isLiveItem());
+    EXPECT_TRUE(session->seekBy(10));
+    Q_EMIT view->position(30.1);
+    EXPECT_EQ(resume.value().value("m1").seconds, 30) << "the 30-second mark";
+    Q_EMIT view->position(47.5);
+    session->playNextItem();
+    EXPECT_EQ(resume.value().value("m1").seconds, 47);
+
+    // What has arrived of a channel, a few seconds ahead of its position.
+    Q_EMIT view->position(12);
+    Q_EMIT view->duration(14.5);
+    Q_EMIT view->position(13);
+    Q_EMIT view->duration(15.8);
+    EXPECT_TRUE(session->isLiveItem());
+    Q_EMIT view->duration(100);
+    Q_EMIT view->duration(100.6);
+    EXPECT_FALSE(session->isLiveItem());
+    Q_EMIT view->duration(101.8);
+    EXPECT_TRUE(session->isLiveItem()) << "a duration that moves is a live stream's";
+    Q_EMIT view->position(60);
+    EXPECT_FALSE(resume.value().contains("m2"));
+    EXPECT_EQ(liveChanges, (QStringList{"film", "live", "live", "film", "live"}));
+
+    // The film is offered its place when it comes back.
+    session->playPreviousItem();
+    Q_EMIT view->duration(5400);
+    EXPECT_TRUE(waitFor([&] { return notices.contains("Reprendre la lecture : 0:47"); }, 2s));
 }
 
 TEST_F(SessionTest, HoldersChooseWhetherFailuresSwitchAndPositionsAreKept)
@@ -149,6 +242,36 @@ TEST_F(SessionTest, HoldersChooseWhetherFailuresSwitchAndPositionsAreKept)
     Q_EMIT playerView->duration(600);
     Q_EMIT playerView->position(599.5);
     EXPECT_EQ(resume.value().value("f").seconds, -1);
+}
+
+// What the session tells while a channel with nowhere else to go is down; the reopening
+// itself is shown on a real engine in the player's playback tests.
+TEST_F(SessionTest, AChannelWithNowhereElseToGoIsUnavailableUntilItPlaysAgain)
+{
+    session->open(channels(), 1); // "Sport" has no namesake
+    Q_EMIT view->timeout();
+    EXPECT_EQ(notices.last(), "Pas de backup disponible");
+    EXPECT_TRUE(session->streamUnavailable());
+    Q_EMIT view->position(12.0);
+    EXPECT_TRUE(session->streamUnavailable()) << "one report is no playback";
+    Q_EMIT view->position(12.8);
+    EXPECT_FALSE(session->streamUnavailable()) << "positions that advance: it plays again";
+
+    // Failing again within the pause after the fruitless search still counts.
+    Q_EMIT view->error("tcp: Connection refused");
+    EXPECT_TRUE(session->streamUnavailable());
+    session->playNextItem();
+    EXPECT_FALSE(session->streamUnavailable()) << "another channel starts afresh";
+
+    // A holder that switches nothing (a multi-view slot) recovers its channel too; a film does not
+    // turn into an unavailable channel.
+    session->setSwitchesToBackup(false);
+    Q_EMIT view->error("x");
+    EXPECT_TRUE(session->streamUnavailable());
+    session->open({playerItem("f", "Film", "http://h/movie/1.mp4", {{"type", "movie"}})}, 0);
+    EXPECT_FALSE(session->streamUnavailable());
+    Q_EMIT view->error("x");
+    EXPECT_FALSE(session->streamUnavailable());
 }
 
 TEST_F(SessionTest, ARecordingEndsWithTheItemItRecords)
