@@ -22,6 +22,8 @@
 #include "core/settings/settingskeys.h"
 #include "core/state/statecontainer.h"
 
+#include "core/startup/applicationexit.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -49,7 +51,7 @@ HomeController::HomeController(QObject *parent) : HomeController(StateContainer:
 
 HomeController::HomeController(StateContainer *container, QObject *parent, const Clock &clock)
     : QObject(parent), m_container(container), m_continueWatching(clock),
-      m_exit([](int code) { QCoreApplication::exit(code); })
+      m_exit([](int code) { exitApplication(code); })
 {
     m_backdropClear.setSingleShot(true);
     m_backdropClear.setInterval(BackdropClearDelayMs);
