@@ -69,6 +69,20 @@ QStringList recordedArguments(const QString &file)
     return arguments;
 }
 
+// Runs one test of this program in a child process with `env` and expects it to pass: for
+// what a process does only once (fontconfig's first look, the app's start-up).
+void expectPassesInChild(const char *test, const QProcessEnvironment &env, int timeoutMs)
+{
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test});
+    ASSERT_TRUE(child.waitForFinished(timeoutMs)) << test;
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
 // The message loop of a host that pumps the messages itself, as the Windows host's GetMessage
 // loop does: one wait for the next event at a time, until `done` holds or the time is up.
 bool pumpUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = std::chrono::seconds(30))
@@ -81,12 +95,20 @@ bool pumpUntil(const std::function<bool()> &done, std::chrono::milliseconds limi
     return done();
 }
 
-QWindow *windowWithNativeHandle(void *nativeWindow)
+// Closes the view's window as its user would and pumps until the host's loop is told to end.
+// The exit code it is told, or -1 when the window was not found or the loop was not told.
+int closeViewUntilTheLoopEnds(KelmEngine *engine, void *nativeWindow)
 {
-    for (QWindow *window : QGuiApplication::topLevelWindows())
-        if (window->handle() && reinterpret_cast<void *>(window->winId()) == nativeWindow)
-            return window;
-    return nullptr;
+    QWindow *window = nullptr;
+    for (QWindow *candidate : QGuiApplication::topLevelWindows())
+        if (candidate->handle() && reinterpret_cast<void *>(candidate->winId()) == nativeWindow)
+            window = candidate;
+    if (!window)
+        return -1;
+    window->close();
+    int exitCode = -1;
+    pumpUntil([&] { return kelmEngineHasEnded(engine, &exitCode) != 0; });
+    return exitCode;
 }
 
 struct FirstFrame {
@@ -248,18 +270,10 @@ TEST(QtEngine, ReloadingTheSystemFontsFindsAFontInstalledMeanwhile)
                      .toUtf8());
     config.close();
 
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("FONTCONFIG_FILE", folder.filePath("fonts.conf"));
     env.insert("KELM_FONT_RELOAD_FOLDER", folder.path());
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=QtEngine.ReloadingTheSystemFontsFindsAFontInstalledMeanwhile"});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    expectPassesInChild("QtEngine.ReloadingTheSystemFontsFindsAFontInstalledMeanwhile", env, 60000);
 }
 
 TEST(QtEngine, UnderTheWindowsHostsCallOrderTheModuleDrawsAndClosingItsWindowEndsTheHostsLoop)
@@ -283,11 +297,7 @@ TEST(QtEngine, UnderTheWindowsHostsCallOrderTheModuleDrawsAndClosingItsWindowEnd
     int exitCode = -1;
     EXPECT_EQ(kelmEngineHasEnded(engine, &exitCode), 0);
 
-    QWindow *window = windowWithNativeHandle(nativeWindow);
-    ASSERT_NE(window, nullptr);
-    window->close();
-    ASSERT_TRUE(pumpUntil([&] { return kelmEngineHasEnded(engine, &exitCode) != 0; }));
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(closeViewUntilTheLoopEnds(engine, nativeWindow), 0);
 
     // The host destroys the controller after its loop: the module finishes once.
     controller.reset();
@@ -364,11 +374,7 @@ TEST(QtEngine, TheAppFollowsTheWindowsHostsCallOrder)
         int exitCode = -1;
         EXPECT_EQ(kelmEngineHasEnded(engine, &exitCode), 0);
 
-        QWindow *window = windowWithNativeHandle(nativeWindow);
-        ASSERT_NE(window, nullptr);
-        window->close();
-        ASSERT_TRUE(pumpUntil([&] { return kelmEngineHasEnded(engine, &exitCode) != 0; }));
-        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(closeViewUntilTheLoopEnds(engine, nativeWindow), 0);
         controller.reset();
         // The app had opened its boxes in the data folder of this home.
         const QDir data(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
@@ -378,18 +384,10 @@ TEST(QtEngine, TheAppFollowsTheWindowsHostsCallOrder)
 
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("KELM_HOSTED_APP_CHILD", "1");
     env.insert("HOME", home.path());
     for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         env.remove(name);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=QtEngine.TheAppFollowsTheWindowsHostsCallOrder"});
-    ASSERT_TRUE(child.waitForFinished(180000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    expectPassesInChild("QtEngine.TheAppFollowsTheWindowsHostsCallOrder", env, 180000);
 }
