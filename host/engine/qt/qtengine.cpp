@@ -39,6 +39,9 @@
 #endif
 
 #if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #endif
 
@@ -125,8 +128,8 @@ struct KelmPluginRegistrar {
     bool active = false;
 };
 
-// Watches the application's events until the module shows its first top-level Qt Quick
-// window, then follows that window's frames.
+// Watches the application's events: the module's first top-level Qt Quick window shown becomes
+// the view, whose frames it then follows, and top-level windows hidden may end the run.
 class ViewWatcher final : public QObject {
 public:
     explicit ViewWatcher(KelmEngine *engine) : m_engine(engine) { qApp->installEventFilter(this); }
@@ -146,6 +149,7 @@ struct KelmEngine {
     ModuleFinish finish = nullptr;
     bool started = false;  // through the split entry
     bool finished = false;
+    bool inModuleStart = false;
     bool ended = false;    // the module's run ended, with exitCode
     int exitCode = 0;
     bool inQtLoop = false; // kelmEngineRun runs Qt's event loop (or the entry that runs it)
@@ -163,11 +167,13 @@ struct KelmEngine {
         // frameSwapped comes from the render thread; the callback runs on the UI thread.
         QObject::connect(window, &QQuickWindow::frameSwapped, watcher.get(),
                          [this] { frameDrawn(); }, Qt::QueuedConnection);
-        QObject::connect(window, &QWindow::visibleChanged, watcher.get(), [this](bool visible) {
-            if (!visible && started && !inQtLoop && QGuiApplication::quitOnLastWindowClosed()
-                && !anyTopLevelWindowVisible())
-                moduleEnded(0);
-        });
+    }
+
+    // Without Qt's loop, nothing applies its rule that the last window closed ends the run.
+    void checkLastWindowClosed()
+    {
+        if (started && !inModuleStart && !inQtLoop && QGuiApplication::quitOnLastWindowClosed() && !anyTopLevelWindowVisible())
+            moduleEnded(0);
     }
 
     // Starts the module without handing it a loop. Its run may have ended already, as that of
@@ -183,7 +189,10 @@ struct KelmEngine {
         QTimer::singleShot(0, watcher.get(), [hold] { hold->release(); });
         int code = 0;
         const auto onEnded = [](int endCode, void *self) { static_cast<KelmEngine *>(self)->moduleEnded(endCode); };
-        if (!start(int(argv.size()), argv.data(), onEnded, this, &code))
+        inModuleStart = true; // a run that ends inside its start (its own loop) says how itself
+        const bool running = start(int(argv.size()), argv.data(), onEnded, this, &code);
+        inModuleStart = false;
+        if (!running)
             moduleEnded(code);
     }
 
@@ -243,10 +252,11 @@ bool ViewWatcher::eventFilter(QObject *object, QEvent *event)
     const QEvent::Type type = event->type();
     if (type == QEvent::Show || type == QEvent::Expose || type == QEvent::PlatformSurface) {
         auto *window = qobject_cast<QQuickWindow *>(object);
-        if (window && !window->parent() && !m_engine->view.window) {
-            qApp->removeEventFilter(this);
+        if (window && !window->parent() && !m_engine->view.window)
             m_engine->adoptView(window);
-        }
+    } else if (type == QEvent::Hide && object->isWindowType() && !object->parent()) {
+        // Once the hide is through, as Qt's loop would check it.
+        QTimer::singleShot(0, this, [engine = m_engine] { engine->checkLastWindowClosed(); });
     }
     return false;
 }
