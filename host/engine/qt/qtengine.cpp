@@ -172,7 +172,8 @@ struct KelmEngine {
     // Without Qt's loop, nothing applies its rule that the last window closed ends the run.
     void checkLastWindowClosed()
     {
-        if (started && !inModuleStart && !inQtLoop && QGuiApplication::quitOnLastWindowClosed() && !anyTopLevelWindowVisible())
+        if (started && !inModuleStart && !inQtLoop && QGuiApplication::quitOnLastWindowClosed()
+            && !anyTopLevelWindowVisible())
             moduleEnded(0);
     }
 
