@@ -62,7 +62,10 @@ KELM_ENGINE_API void kelmEngineDestroyController(KelmEngineController *controlle
 KELM_ENGINE_API KelmEngine *kelmEngineControllerEngine(KelmEngineController *controller);
 KELM_ENGINE_API KelmEngineView *kelmEngineControllerView(KelmEngineController *controller);
 
-/* The view's native window (a HWND on Windows); NULL while the view has none yet. */
+/* The view's native window (a HWND on Windows); NULL while the view has none yet. A host that
+ * asks for it before running any loop gets the module started at that point (the Qt engine
+ * does so): the module builds its window, which the host may then adopt as a child, and the
+ * host's own message loop drives the engine from there. */
 KELM_ENGINE_API void *kelmEngineViewNativeWindow(KelmEngineView *view);
 
 /* Offers a message of the host's top-level window to the engine before the host handles it.
@@ -98,6 +101,12 @@ KELM_ENGINE_API unsigned int kelmEngineMonitorDpi(void *monitor);
 
 /* The host reopened its standard output and error streams; the engine follows. */
 KELM_ENGINE_API void kelmEngineResyncOutputStreams(void);
+
+/* For a host that pumps the platform's messages itself instead of calling kelmEngineRun:
+ * non-zero once the module's run has ended (its last window closed or it quit), with its exit
+ * code in *exitCode. On Windows the engine also posts WM_QUIT with that code to the thread's
+ * queue, which ends the host's GetMessage loop. */
+KELM_ENGINE_API int kelmEngineHasEnded(KelmEngine *engine, int *exitCode);
 
 /* For hosts that own no message loop of their own: runs the module's entry on the calling
  * thread (the engine's event loop runs inside it) and returns the process exit code.

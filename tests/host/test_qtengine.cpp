@@ -4,15 +4,21 @@
 #include "common/nativeplugins.h"
 #include "engine/kelmengine.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
-#include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 using namespace kelm::host;
@@ -63,6 +69,80 @@ QStringList recordedArguments(const QString &file)
     return arguments;
 }
 
+// Runs one test of this program in a child process with `env` and expects it to pass: for
+// what a process does only once (fontconfig's first look, the app's start-up).
+void expectPassesInChild(const char *test, const QProcessEnvironment &env, int timeoutMs)
+{
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test});
+    ASSERT_TRUE(child.waitForFinished(timeoutMs)) << test;
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+// The message loop of a host that pumps the messages itself, as the Windows host's GetMessage
+// loop does: one wait for the next event at a time, until `done` holds or the time is up.
+bool pumpUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = std::chrono::seconds(30))
+{
+    QTimer wake; // a wait for more events ends at the latest with its tick
+    wake.start(20);
+    const QDeadlineTimer deadline(limit);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return done();
+}
+
+// Closes the view's window as its user would and pumps until the host's loop is told to end.
+// The exit code it is told, or -1 when the window was not found or the loop was not told.
+int closeViewUntilTheLoopEnds(KelmEngine *engine, void *nativeWindow)
+{
+    QWindow *window = nullptr;
+    for (QWindow *candidate : QGuiApplication::topLevelWindows())
+        if (candidate->handle() && reinterpret_cast<void *>(candidate->winId()) == nativeWindow)
+            window = candidate;
+    if (!window)
+        return -1;
+    window->close();
+    int exitCode = -1;
+    pumpUntil([&] { return kelmEngineHasEnded(engine, &exitCode) != 0; });
+    return exitCode;
+}
+
+struct FirstFrame {
+    KelmEngineView *view = nullptr;
+    int calls = 0;
+    void *nativeWindow = nullptr;
+};
+
+void onFirstFrame(void *data)
+{
+    auto *frame = static_cast<FirstFrame *>(data);
+    ++frame->calls;
+    frame->nativeWindow = kelmEngineViewNativeWindow(frame->view);
+}
+
+// The Windows host's calls in its order, without kelmEngineRun: create, register the plugins,
+// adopt the view's native window, wait for the first frame, and pump the messages itself.
+// Returns the native window; the first frame has been seen when it is not null.
+void *replayWindowsHostStart(KelmEngineController *controller, FirstFrame &frame,
+                             std::chrono::milliseconds limit = std::chrono::seconds(30))
+{
+    KelmEngine *engine = kelmEngineControllerEngine(controller);
+    frame.view = kelmEngineControllerView(controller);
+    registerNativePlugins(engine);
+    void *nativeWindow = kelmEngineViewNativeWindow(frame.view);
+    if (!nativeWindow)
+        return nullptr;
+    kelmEngineSetNextFrameCallback(engine, &onFirstFrame, &frame);
+    kelmEngineControllerForceRedraw(controller);
+    if (!pumpUntil([&] { return frame.calls > 0; }, limit))
+        return nullptr;
+    return nativeWindow;
+}
+
 } // namespace
 
 TEST(QtEngine, AModuleThatCantBeLoadedGivesNoController)
@@ -104,9 +184,8 @@ TEST(QtEngine, TheNextFrameCallbackFollowsTheModulesWindow)
     KelmEngine *engine = kelmEngineControllerEngine(controller.get());
     KelmEngineView *view = kelmEngineControllerView(controller.get());
 
-    // No window yet: nothing to redraw, no native window.
+    // No window yet: nothing to redraw.
     kelmEngineControllerForceRedraw(controller.get());
-    EXPECT_EQ(kelmEngineViewNativeWindow(view), nullptr);
 
     struct State {
         KelmEngineController *controller;
@@ -191,16 +270,124 @@ TEST(QtEngine, ReloadingTheSystemFontsFindsAFontInstalledMeanwhile)
                      .toUtf8());
     config.close();
 
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("FONTCONFIG_FILE", folder.filePath("fonts.conf"));
     env.insert("KELM_FONT_RELOAD_FOLDER", folder.path());
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=QtEngine.ReloadingTheSystemFontsFindsAFontInstalledMeanwhile"});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    expectPassesInChild("QtEngine.ReloadingTheSystemFontsFindsAFontInstalledMeanwhile", env, 60000);
+}
+
+TEST(QtEngine, UnderTheWindowsHostsCallOrderTheModuleDrawsAndClosingItsWindowEndsTheHostsLoop)
+{
+    QTemporaryDir folder;
+    const QString record = folder.filePath("record");
+    ScopedEnv recordTo("KELM_TEST_MODULE_RECORD", record.toUtf8());
+    ScopedEnv showWindow("KELM_TEST_MODULE_WINDOW", "1");
+    Controller controller = createController(projectFor(testModule, {"--first", ""}));
+    ASSERT_NE(controller, nullptr);
+    KelmEngine *engine = kelmEngineControllerEngine(controller.get());
+
+    FirstFrame frame;
+    void *nativeWindow = replayWindowsHostStart(controller.get(), frame);
+    ASSERT_NE(nativeWindow, nullptr);
+    EXPECT_EQ(frame.calls, 1);
+    EXPECT_EQ(frame.nativeWindow, nativeWindow);
+    // The plugins joined before the module started, and asking again starts nothing more.
+    EXPECT_EQ(qApp->property("kelmHostPlugins").toStringList().size(), 8);
+    EXPECT_EQ(kelmEngineViewNativeWindow(frame.view), nativeWindow);
+    int exitCode = -1;
+    EXPECT_EQ(kelmEngineHasEnded(engine, &exitCode), 0);
+
+    EXPECT_EQ(closeViewUntilTheLoopEnds(engine, nativeWindow), 0);
+
+    // The host destroys the controller after its loop: the module finishes once.
+    controller.reset();
+    EXPECT_EQ(recordedArguments(record), QStringList({"--first", "", "finish 0"}));
+}
+
+TEST(QtEngine, TheModulesOwnEndReachesAHostThatPumpsItself)
+{
+    const struct {
+        const char *what;
+        bool window;
+        int exitCode;
+    } rows[] = {
+        {"quits while running", true, 5},
+        // As a copy that hands over to the running one: no window, ended at once.
+        {"ends during its start", false, 3},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir folder;
+        const QString record = folder.filePath("record");
+        ScopedEnv recordTo("KELM_TEST_MODULE_RECORD", record.toUtf8());
+        ScopedEnv showWindow("KELM_TEST_MODULE_WINDOW", row.window ? "1" : "0");
+        ScopedEnv exitWith("KELM_TEST_MODULE_EXIT", QByteArray::number(row.exitCode));
+        Controller controller = createController(projectFor(testModule));
+        ASSERT_NE(controller, nullptr);
+        KelmEngine *engine = kelmEngineControllerEngine(controller.get());
+
+        FirstFrame frame;
+        void *nativeWindow = replayWindowsHostStart(controller.get(), frame);
+        int exitCode = -1;
+        if (row.window) {
+            ASSERT_NE(nativeWindow, nullptr);
+            EXPECT_EQ(kelmEngineHasEnded(engine, &exitCode), 0);
+            qApp->setProperty("testModuleQuit", row.exitCode);
+            EXPECT_TRUE(pumpUntil([&] { return kelmEngineHasEnded(engine, &exitCode) != 0; }));
+            qApp->setProperty("testModuleQuit", QVariant());
+        } else {
+            EXPECT_EQ(nativeWindow, nullptr);
+            EXPECT_NE(kelmEngineHasEnded(engine, &exitCode), 0);
+        }
+        EXPECT_EQ(exitCode, row.exitCode);
+        controller.reset();
+        EXPECT_EQ(recordedArguments(record), QStringList({QStringLiteral("finish %1").arg(row.exitCode)}));
+    }
+}
+
+TEST(QtEngine, RunningAfterTheViewWasTakenRunsQtsLoopUntilTheModuleEnds)
+{
+    ScopedEnv showWindow("KELM_TEST_MODULE_WINDOW", "1");
+    Controller controller = createController(projectFor(testModule));
+    ASSERT_NE(controller, nullptr);
+    KelmEngine *engine = kelmEngineControllerEngine(controller.get());
+    ASSERT_NE(kelmEngineViewNativeWindow(kelmEngineControllerView(controller.get())), nullptr);
+
+    QTimer::singleShot(0, qApp, [] { qApp->setProperty("testModuleQuit", 4); });
+    EXPECT_EQ(kelmEngineRun(engine), 4);
+    qApp->setProperty("testModuleQuit", QVariant());
+}
+
+// The real module under the Windows host's call order, in a child process of this program
+// with a home of its own: the app's first frame, then its window closed ends the host's loop.
+TEST(QtEngine, TheAppFollowsTheWindowsHostsCallOrder)
+{
+    if (qEnvironmentVariableIsSet("KELM_HOSTED_APP_CHILD")) {
+        Controller controller = createController(makeEngineProject(KELM_BUILD_DIR "/bin"));
+        ASSERT_NE(controller, nullptr);
+        KelmEngine *engine = kelmEngineControllerEngine(controller.get());
+        FirstFrame frame;
+        // The first start compiles nothing but lays out the whole first screen in software.
+        void *nativeWindow = replayWindowsHostStart(controller.get(), frame, std::chrono::seconds(90));
+        ASSERT_NE(nativeWindow, nullptr);
+        EXPECT_EQ(frame.nativeWindow, nativeWindow);
+        int exitCode = -1;
+        EXPECT_EQ(kelmEngineHasEnded(engine, &exitCode), 0);
+
+        EXPECT_EQ(closeViewUntilTheLoopEnds(engine, nativeWindow), 0);
+        controller.reset();
+        // The app had opened its boxes in the data folder of this home.
+        const QDir data(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        EXPECT_FALSE(data.entryList({"settingsbox*"}, QDir::Files).isEmpty()) << data.path().toStdString();
+        return;
+    }
+
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KELM_HOSTED_APP_CHILD", "1");
+    env.insert("HOME", home.path());
+    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        env.remove(name);
+    expectPassesInChild("QtEngine.TheAppFollowsTheWindowsHostsCallOrder", env, 180000);
 }

@@ -1,5 +1,7 @@
 #include "core/startup/quitsignals.h"
 
+#include "core/startup/applicationexit.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -42,7 +44,7 @@ void quitEventLoopOnTerminationSignals()
         // Before the main loop runs (events handled while the first page shows) there is no
         // loop to end yet: the start-up asks terminationRequested() before it enters one.
         g_quitRequested = true;
-        QCoreApplication::exit(0);
+        exitApplication(0);
     });
     struct sigaction action = {};
     action.sa_handler = onSignal;

@@ -184,23 +184,40 @@ QQmlApplicationEngine *NormalStartup::engine()
     return d->engine.get();
 }
 
-int runApplication(const QStringList &arguments, const StartupHooks &hooks)
-{
+struct ApplicationRun::Private {
+    QStringList arguments;
+    StartupHooks hooks;
     QElapsedTimer launched;
-    launched.start();
+    // Destroyed in reverse: the first page, the UI and the boxes, then the claim on the folder.
+    std::unique_ptr<SingleInstance> instance;
+    std::unique_ptr<NormalStartup> startup;
+    std::unique_ptr<StartupSplash> splash;
+};
+
+ApplicationRun::ApplicationRun(QStringList arguments, StartupHooks hooks) : d(std::make_unique<Private>())
+{
+    d->arguments = std::move(arguments);
+    d->hooks = std::move(hooks);
+}
+
+ApplicationRun::~ApplicationRun() = default;
+
+std::optional<int> ApplicationRun::start()
+{
+    d->launched.start();
     useToolkitLocale();
     ImageCache::instance().setLimits(imageCacheMaxImages, imageCacheMaxBytes);
     registerAppFonts();
 
-    if (popoutIndex(arguments))
-        return runPopout(arguments, hooks);
+    if (popoutIndex(d->arguments))
+        return runPopout(d->arguments, d->hooks);
 
     // From here on a termination request ends the start-up through its normal exit path.
     quitEventLoopOnTerminationSignals();
 
     // One running copy per data folder, settled before anything touches the folder.
-    SingleInstance instance(dataFolderPath());
-    switch (instance.claim()) {
+    d->instance = std::make_unique<SingleInstance>(dataFolderPath());
+    switch (d->instance->claim()) {
     case SingleInstance::Outcome::HandedOver:
         qCInfo(lcCore) << "🪟 KELM PRO est déjà ouvert: sa fenêtre revient au premier plan";
         return 0;
@@ -210,44 +227,58 @@ int runApplication(const QStringList &arguments, const StartupHooks &hooks)
         break;
     }
 
-    if (hooks.initMediaEngine) {
-        if (Result<void> engine = hooks.initMediaEngine(); !engine) {
+    if (d->hooks.initMediaEngine) {
+        if (Result<void> engine = d->hooks.initMediaEngine(); !engine) {
             qCCritical(lcCore) << engine.errorMessage();
             return 1;
         }
     }
 
-    NormalStartup startup(hooks);
-    startup.openData();
+    d->startup = std::make_unique<NormalStartup>(d->hooks);
+    d->startup->openData();
 
     // The first page at once, painted in software, while the main window loads and sets up its
     // graphics; it gives way when the main window has drawn its first frame.
-    auto splash = std::make_unique<StartupSplash>();
-    splash->showAndWait();
-    qCInfo(lcCore) << "🖼️ Première page affichée après" << launched.elapsed() << "ms";
+    d->splash = std::make_unique<StartupSplash>();
+    d->splash->showAndWait();
+    qCInfo(lcCore) << "🖼️ Première page affichée après" << d->launched.elapsed() << "ms";
 
-    QQuickWindow *window = startup.startUi();
+    QQuickWindow *window = d->startup->startUi();
     if (!window) {
         qCCritical(lcCore) << "❌ Impossible de charger la fenêtre principale";
         return 1;
     }
-    const auto closeSplash = [&splash] {
-        if (splash)
-            splash->close();
-    };
-    QObject::connect(window, &QQuickWindow::frameSwapped, splash.get(), closeSplash, Qt::SingleShotConnection);
+    StartupSplash *splash = d->splash.get();
+    const auto closeSplash = [splash] { splash->close(); };
+    QObject::connect(window, &QQuickWindow::frameSwapped, splash, closeSplash, Qt::SingleShotConnection);
     // A main window that never draws must not stay hidden behind the page.
-    QTimer::singleShot(10000, splash.get(), closeSplash);
-    QObject::connect(&instance, &SingleInstance::showRequested, window, [window] { bringToFront(window); });
+    QTimer::singleShot(10000, splash, closeSplash);
+    QObject::connect(d->instance.get(), &SingleInstance::showRequested, window, [window] { bringToFront(window); });
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
-        [elapsed = launched] { qCInfo(lcCore) << "🖼️ Première image après" << elapsed.elapsed() << "ms"; },
+        [elapsed = d->launched] { qCInfo(lcCore) << "🖼️ Première image après" << elapsed.elapsed() << "ms"; },
         Qt::SingleShotConnection);
     // The first page is laid out already: the window shows it from its very first frame.
     bringToFront(window);
     if (terminationRequested())
         return 0;
-    return QGuiApplication::exec();
+    return std::nullopt;
+}
+
+int ApplicationRun::finish(int loopExitCode)
+{
+    d->splash.reset();
+    d->startup.reset();
+    d->instance.reset();
+    return loopExitCode;
+}
+
+int runApplication(const QStringList &arguments, const StartupHooks &hooks)
+{
+    ApplicationRun run(arguments, hooks);
+    if (const std::optional<int> ended = run.start())
+        return run.finish(*ended);
+    return run.finish(QGuiApplication::exec());
 }
 
 } // namespace kelm

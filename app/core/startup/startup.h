@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QQmlApplicationEngine;
 class QQuickWindow;
@@ -62,7 +63,29 @@ private:
     std::unique_ptr<Private> d;
 };
 
-// The module's main: runs the pop-out or the normal start-up and then the event loop.
+// The module's run split at its event loop, for an engine whose host pumps the platform's
+// messages itself: start() builds the app and shows its window, the host's loop then drives
+// Qt's events, and finish() tears the app down once it ended.
+class ApplicationRun {
+public:
+    ApplicationRun(QStringList arguments, StartupHooks hooks);
+    ~ApplicationRun(); // the same order as NormalStartup's, then the single-instance claim
+    ApplicationRun(const ApplicationRun &) = delete;
+    ApplicationRun &operator=(const ApplicationRun &) = delete;
+
+    // Everything before the event loop. Empty when the app runs and its loop should follow;
+    // otherwise the exit code of a run that ended already (handed over to the running copy,
+    // a pop-out that ran its own loop, a failure).
+    std::optional<int> start();
+    // After the loop ended with `loopExitCode`; returns the process exit code.
+    int finish(int loopExitCode);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// The module's main: the run above with Qt's own event loop between start and finish.
 // Returns the process exit code.
 int runApplication(const QStringList &arguments, const StartupHooks &hooks);
 

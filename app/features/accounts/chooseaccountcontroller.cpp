@@ -10,6 +10,8 @@
 #include "core/text/translate.h"
 #include "features/accounts/logging.h"
 
+#include "core/startup/applicationexit.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
@@ -23,7 +25,7 @@ ChooseAccountController::ChooseAccountController(QObject *parent)
 }
 
 ChooseAccountController::ChooseAccountController(StateContainer *container, QObject *parent)
-    : QObject(parent), m_container(container), m_exit([](int code) { QCoreApplication::exit(code); }),
+    : QObject(parent), m_container(container), m_exit([](int code) { exitApplication(code); }),
       m_nowMs([] { return QDeadlineTimer::current().deadline(); })
 {
     if (!m_container)

@@ -23,6 +23,8 @@
 #include "features/home/logging.h"
 #include "ui/files/quickfiledialogs.h"
 
+#include "core/startup/applicationexit.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -50,7 +52,7 @@ HomeController::HomeController(QObject *parent) : HomeController(StateContainer:
 
 HomeController::HomeController(StateContainer *container, QObject *parent, const Clock &clock)
     : QObject(parent), m_container(container), m_continueWatching(clock),
-      m_exit([](int code) { QCoreApplication::exit(code); })
+      m_exit([](int code) { exitApplication(code); })
 {
     m_backdropClear.setSingleShot(true);
     m_backdropClear.setInterval(BackdropClearDelayMs);

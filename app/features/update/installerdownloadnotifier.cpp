@@ -3,6 +3,8 @@
 #include "features/update/logging.h"
 #include "features/update/updatesettings.h"
 
+#include "core/startup/applicationexit.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -18,7 +20,7 @@ const Provider<InstallerDownloadNotifier> installerDownloadProvider{
 InstallerDownloadNotifier::InstallerDownloadNotifier(StateContainer &container)
     : m_container(container), m_runner(systemInstallerRunner()), m_tempFolder(QDir::tempPath()),
       // Through the event loop, so that queued writes and running recordings end properly.
-      m_exit([](int code) { QCoreApplication::exit(code); })
+      m_exit([](int code) { exitApplication(code); })
 {
 }
 

@@ -1,10 +1,12 @@
 // The UI engine on Qt: the controller owns the application object, loads the application
-// module and runs its entry; the module's first top-level Qt Quick window is the view.
+// module and runs it; the module's first top-level Qt Quick window is the view.
 //
-// Built for the Linux host, whose loop is kelmEngineRun. Under the Windows host, which runs its
-// own message loop around an engine view it adopts as a child, this engine would still have to
-// start the module from that loop's first turn, embed the module's window in the host's window
-// and keep the application alive until the module's entry has returned.
+// Two hosts, two call orders. The Linux host calls kelmEngineRun, which runs the module's entry
+// with Qt's event loop inside. The Windows host never does: it asks for the view's native
+// window right after registering the plugins, adopts it as a child and pumps the thread's
+// messages itself, which drives Qt (its event dispatcher lives on that message queue). For
+// that host the module starts when the view is asked for, through its split entry (start, then
+// finish once it ended), and its end is handed to the host's loop instead of Qt's.
 
 #define KELM_ENGINE_BUILDING
 #include "engine/kelmengine.h"
@@ -23,6 +25,7 @@
 #include <QTimer>
 #include <QtGui/private/qfontdatabase_p.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -35,9 +38,18 @@
 #include <csignal>
 #endif
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace {
 
 using ModuleEntry = decltype(&kelm_app_main);
+using ModuleStart = decltype(&kelm_app_start);
+using ModuleFinish = decltype(&kelm_app_finish);
 
 QString fromNativePath(const KelmPathChar *path)
 {
@@ -82,9 +94,31 @@ private:
 #endif
 };
 
+// Ends the loop of a host that pumps the platform's messages itself.
+void endHostLoop(int exitCode)
+{
+#if defined(_WIN32)
+    PostQuitMessage(exitCode);
+#else
+    Q_UNUSED(exitCode); // such a host asks kelmEngineHasEnded
+#endif
+}
+
+// Qt's own rule for the end of an application, which only its event loop applies: the last
+// visible top-level window has closed.
+bool anyTopLevelWindowVisible()
+{
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.cbegin(), windows.cend(), [](const QWindow *window) {
+        return window->isVisible() && !window->transientParent()
+               && (window->type() == Qt::Window || window->type() == Qt::Dialog);
+    });
+}
+
 } // namespace
 
 struct KelmEngineView {
+    KelmEngine *engine = nullptr;
     QPointer<QQuickWindow> window;
 };
 
@@ -94,8 +128,8 @@ struct KelmPluginRegistrar {
     bool active = false;
 };
 
-// Watches the application's events until the module shows its first top-level Qt Quick
-// window, then follows that window's frames.
+// Watches the application's events: the module's first top-level Qt Quick window shown becomes
+// the view, whose frames it then follows, and top-level windows hidden may end the run.
 class ViewWatcher final : public QObject {
 public:
     explicit ViewWatcher(KelmEngine *engine) : m_engine(engine) { qApp->installEventFilter(this); }
@@ -110,6 +144,15 @@ private:
 struct KelmEngine {
     QLibrary module;
     ModuleEntry entry = nullptr;
+    // The split entry; a module without it serves only hosts that call kelmEngineRun.
+    ModuleStart start = nullptr;
+    ModuleFinish finish = nullptr;
+    bool started = false;  // through the split entry
+    bool finished = false;
+    bool inModuleStart = false;
+    bool ended = false;    // the module's run ended, with exitCode
+    int exitCode = 0;
+    bool inQtLoop = false; // kelmEngineRun runs Qt's event loop (or the entry that runs it)
     std::vector<QByteArray> arguments;
     KelmEngineView view;
     KelmFrameCallback frameCallback = nullptr;
@@ -124,6 +167,65 @@ struct KelmEngine {
         // frameSwapped comes from the render thread; the callback runs on the UI thread.
         QObject::connect(window, &QQuickWindow::frameSwapped, watcher.get(),
                          [this] { frameDrawn(); }, Qt::QueuedConnection);
+    }
+
+    // Without Qt's loop, nothing applies its rule that the last window closed ends the run.
+    void checkLastWindowClosed()
+    {
+        if (started && !inModuleStart && !inQtLoop && QGuiApplication::quitOnLastWindowClosed()
+            && !anyTopLevelWindowVisible())
+            moduleEnded(0);
+    }
+
+    // Starts the module without handing it a loop. Its run may have ended already, as that of
+    // a copy that handed over to the running one does.
+    void startModule()
+    {
+        if (started || !start)
+            return;
+        started = true;
+        const std::vector<const char *> argv = argumentPointers();
+        // Termination requests wait for the host loop's first turn, as they wait for Qt's.
+        TerminationHold *hold = terminationHold;
+        QTimer::singleShot(0, watcher.get(), [hold] { hold->release(); });
+        int code = 0;
+        const auto onEnded = [](int endCode, void *self) { static_cast<KelmEngine *>(self)->moduleEnded(endCode); };
+        inModuleStart = true; // a run that ends inside its start (its own loop) says how itself
+        const bool running = start(int(argv.size()), argv.data(), onEnded, this, &code);
+        inModuleStart = false;
+        if (!running)
+            moduleEnded(code);
+    }
+
+    void moduleEnded(int code)
+    {
+        // Finishing hides the windows: that is no end of its own.
+        if (ended || finished)
+            return;
+        ended = true;
+        exitCode = code;
+        if (inQtLoop)
+            QCoreApplication::exit(code);
+        else
+            endHostLoop(code);
+    }
+
+    int finishModule()
+    {
+        if (!started || finished)
+            return exitCode;
+        finished = true;
+        exitCode = finish(exitCode);
+        return exitCode;
+    }
+
+    std::vector<const char *> argumentPointers() const
+    {
+        std::vector<const char *> argv;
+        argv.reserve(arguments.size());
+        for (const QByteArray &argument : arguments)
+            argv.push_back(argument.constData());
+        return argv;
     }
 
     void frameDrawn()
@@ -151,10 +253,11 @@ bool ViewWatcher::eventFilter(QObject *object, QEvent *event)
     const QEvent::Type type = event->type();
     if (type == QEvent::Show || type == QEvent::Expose || type == QEvent::PlatformSurface) {
         auto *window = qobject_cast<QQuickWindow *>(object);
-        if (window && !window->parent() && !m_engine->view.window) {
-            qApp->removeEventFilter(this);
+        if (window && !window->parent() && !m_engine->view.window)
             m_engine->adoptView(window);
-        }
+    } else if (type == QEvent::Hide && object->isWindowType() && !object->parent()) {
+        // Once the hide is through, as Qt's loop would check it.
+        QTimer::singleShot(0, this, [engine = m_engine] { engine->checkLastWindowClosed(); });
     }
     return false;
 }
@@ -218,6 +321,14 @@ KelmEngineController *kelmEngineCreateController(int width, int height, const Ke
         controller->terminationHold.release();
         return nullptr;
     }
+    // A module named its own entry has no split one we know of.
+    if (entryName == KELM_APP_ENTRY_SYMBOL) {
+        engine->start = reinterpret_cast<ModuleStart>(engine->module.resolve(KELM_APP_START_SYMBOL));
+        engine->finish = reinterpret_cast<ModuleFinish>(engine->module.resolve(KELM_APP_FINISH_SYMBOL));
+        if (!engine->finish)
+            engine->start = nullptr;
+    }
+    engine->view.engine = engine.get();
     for (int i = 0; i < project->argumentCount; ++i)
         engine->arguments.emplace_back(project->arguments[i] ? project->arguments[i] : "");
     engine->watcher = std::make_unique<ViewWatcher>(engine.get());
@@ -230,6 +341,9 @@ void kelmEngineDestroyController(KelmEngineController *controller)
 {
     if (!controller)
         return;
+    // A host that ended first (its window closed) still lets the module close its boxes.
+    if (controller->engine)
+        controller->engine->finishModule();
     controller->terminationHold.release();
     delete controller;
 }
@@ -246,6 +360,10 @@ KelmEngineView *kelmEngineControllerView(KelmEngineController *controller)
 
 void *kelmEngineViewNativeWindow(KelmEngineView *view)
 {
+    // A host that asks before any loop runs gets the module started now: the Windows host
+    // adopts the window at once and never calls kelmEngineRun.
+    if (view && !view->window && view->engine && !view->engine->inQtLoop)
+        view->engine->startModule();
     if (!view || !view->window || !view->window->handle())
         return nullptr;
     return reinterpret_cast<void *>(view->window->winId());
@@ -254,7 +372,10 @@ void *kelmEngineViewNativeWindow(KelmEngineView *view)
 int kelmEngineControllerHandleTopLevelMessage(KelmEngineController *, void *, unsigned int, uintptr_t,
                                               intptr_t, intptr_t *)
 {
-    // Qt's windows have window procedures of their own; nothing of the host's window is Qt's.
+    // Nothing of the host's top-level window is Qt's: the view adopted as its child has Qt's
+    // own window procedure, which gets that window's input, focus, DPI and size messages, and
+    // Qt's internal messages go to a hidden window of its own. The host handles every message
+    // of its top-level window itself.
     return 0;
 }
 
@@ -323,18 +444,40 @@ void kelmEngineResyncOutputStreams(void)
     // reopened streams are already the ones used.
 }
 
+int kelmEngineHasEnded(KelmEngine *engine, int *exitCode)
+{
+    if (!engine || !engine->ended)
+        return 0;
+    if (exitCode)
+        *exitCode = engine->exitCode;
+    return 1;
+}
+
 int kelmEngineRun(KelmEngine *engine)
 {
     if (!engine || !engine->entry)
         return 1;
-    std::vector<const char *> argv;
-    argv.reserve(engine->arguments.size());
-    for (const QByteArray &argument : engine->arguments)
-        argv.push_back(argument.constData());
+    if (engine->started) {
+        // Started for a host that asked for the view first: Qt's loop runs until the module ends.
+        if (!engine->ended) {
+            engine->inQtLoop = true;
+            const int code = QGuiApplication::exec();
+            engine->inQtLoop = false;
+            engine->ended = true;
+            engine->exitCode = code;
+        }
+        return engine->finishModule();
+    }
+    const std::vector<const char *> argv = engine->argumentPointers();
     // The first turn of the module's event loop comes after its own handlers are in place.
     TerminationHold *hold = engine->terminationHold;
     QTimer::singleShot(0, engine->watcher.get(), [hold] { hold->release(); });
+    // The entry runs Qt's loop itself: asking for the view meanwhile starts nothing more.
+    engine->inQtLoop = true;
     const int exitCode = engine->entry(int(argv.size()), argv.data());
+    engine->inQtLoop = false;
+    engine->ended = true;
+    engine->exitCode = exitCode;
     hold->release();
     return exitCode;
 }

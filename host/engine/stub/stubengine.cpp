@@ -295,6 +295,13 @@ void kelmEngineResyncOutputStreams(void)
     log("resync");
 }
 
+int kelmEngineHasEnded(KelmEngine *, int *)
+{
+    // The stub's end is its main window closing, which ends the host's loop directly.
+    log("has-ended");
+    return 0;
+}
+
 int kelmEngineRun(KelmEngine *)
 {
     log("run");
