@@ -436,8 +436,8 @@ TEST_F(PlayerControllerTest, ANamesakeInALockedGroupIsNoBackup)
     PlayerController &p = open(channels(), 1);
     p.onSosButton();
     EXPECT_EQ(p.toastText(), "Pas de backup disponible");
-    ASSERT_TRUE(waitFor([&] { return !p.backupBusy(); }, 3s));
-    EXPECT_EQ(p.itemName(), "Sport");
+    ASSERT_TRUE(waitFor([&] { return !p.session().backupBusy(); }, 3s));
+    EXPECT_EQ(p.session().itemName(), "Sport");
 }
 
 TEST_F(PlayerControllerTest, NoNamesakeAnywhere)
