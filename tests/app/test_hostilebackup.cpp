@@ -14,7 +14,7 @@
 #include "features/update/updatechecknotifier.h"
 
 #include "approot.h"
-#include "../shell/settings/settingsdata.h"
+#include "../features/settings/settingsdata.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -78,7 +78,9 @@ const SecretForm secretForms[] = {
 
 QString addressWithSecret(const SecretForm &form, const QString &origin)
 {
-    QString address = origin + QString::fromLatin1(form.path).arg(QLatin1String(Secret));
+    QString path = QString::fromLatin1(form.path);
+    path.replace(QStringLiteral("%1"), QLatin1String(Secret));
+    QString address = (origin.endsWith(u'/') ? origin.chopped(1) : origin) + path;
     if (form.inUserInfo) {
         const QString userInfo = form.userOnly ? QString::fromLatin1(Secret) : QStringLiteral("u:") + Secret;
         address.replace(QStringLiteral("://"), QStringLiteral("://") + userInfo + u'@');

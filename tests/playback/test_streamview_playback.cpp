@@ -203,8 +203,9 @@ TEST(StreamViewPlayback, StartTimeoutFollowsTheFirstItemsDeadlineWhateverTheUrlB
         const qint64 changedAt = surface.record.clock.elapsed();
         surface.view->setUrl(server.url("/live/u/p/hang.ts") + "?second");
         ASSERT_TRUE(waitFor([&] { return !surface.record.timeoutsAtMs.empty(); }, 20s));
-        // A coarse timer may fire up to 5 % early.
-        EXPECT_GE(surface.record.timeoutsAtMs.front(), 2850);
+        // A coarse timer may fire up to 5 % early, and the record's clock starts a moment after
+        // the surface armed it.
+        EXPECT_GE(surface.record.timeoutsAtMs.front(), 2800);
         // Armed again, it would fire 3 s after the change.
         EXPECT_LT(surface.record.timeoutsAtMs.front(), changedAt + 3000) << "re-armed by the url change";
     }

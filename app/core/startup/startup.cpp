@@ -222,7 +222,7 @@ std::optional<int> ApplicationRun::start()
         qCInfo(lcCore) << "🪟 KELM PRO est déjà ouvert: sa fenêtre revient au premier plan";
         return 0;
     case SingleInstance::Outcome::Unreachable:
-        return showAlreadyRunning(hooks.alreadyRunningUrl);
+        return showAlreadyRunning(d->hooks.alreadyRunningUrl);
     case SingleInstance::Outcome::Primary:
         break;
     }

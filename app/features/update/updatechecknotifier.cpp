@@ -95,7 +95,7 @@ QCoro::Task<Result<std::optional<UpdateInfo>>> UpdateCheckNotifier::fetchUpdateI
     // The installer is fetched from where the manifest says: only the update service itself
     // may serve it, whoever answered for the manifest.
     if (!isOnUpdateHost(info->downloadUrl, *host)) {
-        qCWarning(lcShell) << "⚠️ Manifeste refusé: son installateur n'est pas servi en https par le service de mise à jour";
+        qCWarning(lcUpdate) << "⚠️ Manifeste refusé: son installateur n'est pas servi en https par le service de mise à jour";
         co_return std::optional<UpdateInfo>();
     }
     m_memo = UpdateMemo{*info, now};
