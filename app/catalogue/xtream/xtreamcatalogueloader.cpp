@@ -130,6 +130,10 @@ QCoro::Task<Result<ContentList>> loadXtreamCatalogue(XtreamAccount account, QStr
         Result<QByteArray> liveReply = co_await std::move(live);
         Result<QByteArray> vodReply = co_await std::move(vod);
         Result<QByteArray> seriesReply = co_await std::move(series);
+        // A server that answered none of the lists is unreachable, not empty: its reason is
+        // what the user needs to see.
+        if (!liveReply && !vodReply && !seriesReply)
+            co_return liveReply.error();
         input.liveJson = streamsOrNone(liveReply, "live");
         input.vodJson = streamsOrNone(vodReply, "films");
         input.seriesJson = streamsOrNone(seriesReply, "séries");

@@ -13,6 +13,7 @@
 #include "core/state/statecontainer.h"
 
 #include <QCoroFuture>
+#include <QCoroSignal>
 #include <QCoroTimer>
 
 #include <exception>
@@ -52,6 +53,69 @@ QStringList secretsOf(const std::vector<ProfilePtr> &profiles)
         if (!p->password.isEmpty())
             secrets << p->password;
     return secrets;
+}
+
+// Which account failures the user was told of, shared by the activation and its load.
+struct FailureReports {
+    QStringList reported;
+    bool homeShown = false;
+};
+
+// Names the accounts that failed so far and were not named yet, in the red message bar.
+void reportFailedAccounts(const ContentListNotifier &content, const std::vector<ProfilePtr> &chosen,
+                          FailureReports &reports)
+{
+    QStringList fresh;
+    for (const QString &failure : content.accountErrors())
+        if (!reports.reported.contains(failure))
+            fresh << failure;
+    if (fresh.isEmpty())
+        return;
+    reports.reported << fresh;
+    const QString message = maskSecrets(fresh.join(QStringLiteral(" ; ")), secretsOf(chosen));
+    qCWarning(lcApp).noquote() << "⚠️ Comptes en échec: " + message;
+    navigator().showMessage(QStringLiteral("Error: ") + message, MessageKind::Error);
+}
+
+struct LoadFollow {
+    std::optional<Result<void>> outcome;
+};
+
+// Waits for the whole load, after the activation may have stopped waiting: accounts that fail
+// late are named once the home screen is up.
+QCoro::Task<> followLoad(QCoro::Task<Result<void>> loading, QPointer<ContentListNotifier> content,
+                         std::vector<ProfilePtr> chosen, std::shared_ptr<LoadFollow> follow,
+                         std::shared_ptr<FailureReports> reports)
+{
+    Result<void> result = co_await std::move(loading);
+    follow->outcome = std::move(result);
+    if (!content)
+        co_return;
+    if (reports->homeShown && content->currentLoad() == content->lastPublishingLoad())
+        reportFailedAccounts(*content, chosen, *reports);
+    Q_EMIT content->changed(); // wakes the activation when it still waits
+}
+
+// Runs the accounts' load and ends as soon as it published a first list (the accounts that
+// answered, the cached ones), or when it ended without one: a slow or dead account never
+// holds the others behind the dialog. The load runs on and merges late accounts.
+QCoro::Task<Result<void>> untilFirstList(ContentListNotifier *content, std::vector<ProfilePtr> chosen,
+                                         std::shared_ptr<FailureReports> reports)
+{
+    QPointer<ContentListNotifier> notifier(content);
+    auto follow = std::make_shared<LoadFollow>();
+    QCoro::Task<Result<void>> loading = content->loadSelectedProfiles(chosen, false);
+    const quint64 load = content->currentLoad();
+    followLoad(std::move(loading), notifier, chosen, follow, reports);
+    while (!follow->outcome && notifier && notifier->lastPublishingLoad() != load) {
+        auto changed = qCoro(notifier.data(), &ContentListNotifier::changed);
+        co_await std::move(changed);
+    }
+    if (follow->outcome && !*follow->outcome)
+        co_return *follow->outcome;
+    if (!notifier)
+        co_return makeError(QStringLiteral("liste des chaînes disparue"));
+    co_return Result<void>();
 }
 
 } // namespace
@@ -96,6 +160,7 @@ QCoro::Task<Result<void>> HomeActivation::activateSelectedProfiles(std::vector<P
     QCoro::Task<> drawing = QCoro::sleepFor(ActivationDialogDelay);
     co_await std::move(drawing);
 
+    auto reports = std::make_shared<FailureReports>();
     Result<void> loaded = makeError(QStringLiteral("conteneur d'état disparu"));
     if (container) {
         try {
@@ -103,8 +168,8 @@ QCoro::Task<Result<void>> HomeActivation::activateSelectedProfiles(std::vector<P
             if (!content) {
                 loaded = content.error();
             } else {
-                QCoro::Task<Result<void>> loading = (*content)->loadSelectedProfiles(chosen, false);
-                loaded = co_await std::move(loading);
+                QCoro::Task<Result<void>> waiting = untilFirstList(*content, chosen, reports);
+                loaded = co_await std::move(waiting);
             }
         } catch (const std::exception &e) {
             loaded = makeError(QString::fromUtf8(e.what()));
@@ -125,6 +190,10 @@ QCoro::Task<Result<void>> HomeActivation::activateSelectedProfiles(std::vector<P
 
     ProfileLoading::instance().close();
     navigator().replace({QStringLiteral("Kelm.Catalogue"), QStringLiteral("HomeScreen"), {}});
+    // The accounts that answered are shown; those that failed are named with their reason.
+    reports->homeShown = true;
+    if (Result<ContentListNotifier *> content = container->read(contentListProvider))
+        reportFailedAccounts(**content, chosen, *reports);
     co_return Result<void>();
 }
 
