@@ -13,7 +13,7 @@
 #include "core/state/statecontainer.h"
 
 #include <QCoroFuture>
-#include <QCoroSignal>
+#include <QPromise>
 #include <QCoroTimer>
 
 #include <exception>
@@ -107,9 +107,21 @@ QCoro::Task<Result<void>> untilFirstList(ContentListNotifier *content, std::vect
     QCoro::Task<Result<void>> loading = content->loadSelectedProfiles(chosen, false);
     const quint64 load = content->currentLoad();
     followLoad(std::move(loading), notifier, chosen, follow, reports);
-    while (!follow->outcome && notifier && notifier->lastPublishingLoad() != load) {
-        auto changed = qCoro(notifier.data(), &ContentListNotifier::changed);
-        co_await std::move(changed);
+    const auto settled = [follow, notifier, load] {
+        return follow->outcome || !notifier || notifier->lastPublishingLoad() == load;
+    };
+    if (!settled()) {
+        auto wake = std::make_shared<QPromise<void>>();
+        wake->start();
+        QFuture<void> woken = wake->future();
+        const auto check = [wake, settled] {
+            if (settled() && !wake->future().isFinished())
+                wake->finish();
+        };
+        QObject context;
+        QObject::connect(content, &ContentListNotifier::changed, &context, check);
+        QObject::connect(content, &QObject::destroyed, &context, [wake] { if (!wake->future().isFinished()) wake->finish(); });
+        co_await woken;
     }
     if (follow->outcome && !*follow->outcome)
         co_return *follow->outcome;
