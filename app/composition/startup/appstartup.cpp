@@ -3,13 +3,10 @@
 #include "composition/activation/homeactivation.h"
 #include "composition/navigation/appnavigator.h"
 #include "composition/tables/appfeaturetables.h"
-#include "core/backup/restorechecks.h"
 #include "core/navigation/navigator.h"
 #include "core/profiles/profileactivation.h"
-#include "core/settings/settingskeys.h"
 #include "features/home/homestartup.h"
 #include "features/update/updatechecknotifier.h"
-#include "features/update/updateinfo.h"
 #include "playback/engine/mediaengine.h"
 #include "recording/recordinglifecycle.h"
 

@@ -150,13 +150,4 @@ bool isOnUpdateHost(const QString &address, const QString &hostSetting)
            && url.port(443) == service->port(443);
 }
 
-Result<void> checkStoredUpdateManifest(const BoxValue &value)
-{
-    if (value.isNull())
-        return {};
-    if (Result<UpdateInfo> info = parseUpdateManifest(value.toText()); !info)
-        return makeError(QStringLiteral("manifeste de mise à jour illisible (%1)").arg(info.errorMessage()));
-    return {};
-}
-
 } // namespace kelm

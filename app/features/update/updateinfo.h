@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/box/boxvalue.h"
 #include "core/result.h"
 
 #include <QByteArray>
@@ -31,10 +30,6 @@ struct UpdateInfo {
 Result<UpdateInfo> parseUpdateInfo(const QJsonObject &manifest);
 // The same from the manifest's text, which must hold one JSON object.
 Result<UpdateInfo> parseUpdateManifest(const QString &text);
-
-// A stored manifest (the update check falls back on the last one it stored) as a restored
-// backup must hold it: none, or one that parses.
-Result<void> checkStoredUpdateManifest(const BoxValue &value);
 
 // Whether every dot-separated part of the text is one or more ASCII digits ("4.0.1").
 bool isDottedNumber(const QString &version);
