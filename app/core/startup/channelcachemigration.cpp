@@ -12,13 +12,23 @@ namespace kelm {
 
 namespace {
 
-bool isCurrent(const BoxValue &first)
+const ContentItem *asContentItem(const BoxValue &value)
 {
-    const BoxValue::RecordPtr *record = first.as<BoxValue::RecordPtr>();
-    if (!record || !*record)
-        return false;
-    const auto *item = dynamic_cast<const ContentItem *>(record->get());
-    return item && item->schemaVersion >= ContentItem::CurrentSchemaVersion;
+    const BoxValue::RecordPtr *record = value.as<BoxValue::RecordPtr>();
+    return record && *record ? dynamic_cast<const ContentItem *>(record->get()) : nullptr;
+}
+
+// The first channel decides; an entry of another kind says nothing about the list's age and
+// is skipped when the list is read, so it never costs the good entries their place.
+bool isOutdated(const Box &channels)
+{
+    const int length = channels.length().valueOr(0);
+    for (int i = 0; i < length; ++i) {
+        const BoxValue value = channels.getAt(i).valueOr(BoxValue());
+        if (const ContentItem *item = asContentItem(value))
+            return item->schemaVersion < ContentItem::CurrentSchemaVersion;
+    }
+    return false;
 }
 
 // Deletes the per-profile caches. The name is matched, not the full path: a data folder whose
@@ -44,7 +54,7 @@ bool migrateChannelCache(BoxStore &store, const QString &dataFolder)
     Result<Box *> channels = store.box(BoxNames::channels);
     if (!channels || (*channels)->length().valueOr(0) == 0)
         return false;
-    if (isCurrent((*channels)->getAt(0).valueOr(BoxValue())))
+    if (!isOutdated(**channels))
         return false;
 
     qCInfo(lcCore) << "🧹 Cache des chaînes obsolète: nettoyage";

@@ -1,6 +1,7 @@
 #include "core/box/boxstore.h"
 #include "core/boxnames.h"
 #include "core/records/contentitem.h"
+#include "core/records/profile.h"
 #include "core/records/recordadapters.h"
 #include "core/startup/channelcachemigration.h"
 
@@ -112,5 +113,40 @@ TEST_F(MigrationTest, SchemaVersionIsComparedAsStoredWithoutNarrowing)
         channels = *store.open(BoxNames::channels);
         EXPECT_EQ(migrateChannelCache(store, folder), c.migrates);
         EXPECT_EQ(channels->length().value(), c.migrates ? 0 : 1);
+    }
+}
+
+// An entry of another kind (a bare value, another record type) is no channel: the first
+// channel decides, so one stray entry never wipes a current list.
+TEST_F(MigrationTest, EntriesOfAnotherKindAreSkippedWhenJudgingTheList)
+{
+    struct Case {
+        const char *name;
+        std::vector<BoxValue> strays;
+        qint64 firstChannelSchema; // 0: no channel at all
+        bool migrates;
+    };
+    const auto profile = std::make_shared<Profile>(std::nullopt, QStringLiteral("Compte"));
+    const Case cases[] = {
+        {"a text before a current channel", {BoxValue("stray")}, ContentItem::CurrentSchemaVersion, false},
+        {"a profile record before a current channel", {BoxValue(BoxValue::RecordPtr(profile))},
+         ContentItem::CurrentSchemaVersion, false},
+        {"a number before an outdated channel", {BoxValue(7)}, 1, true},
+        {"only strays", {BoxValue("a"), BoxValue(3)}, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(channels->clear().result().ok());
+        for (const BoxValue &stray : c.strays)
+            channels->add(stray).second.waitForFinished();
+        if (c.firstChannelSchema != 0) {
+            addItem(c.firstChannelSchema);
+            addItem(ContentItem::CurrentSchemaVersion);
+        }
+        const int before = channels->length().value();
+        ASSERT_TRUE(channels->close().ok());
+        channels = *store.open(BoxNames::channels);
+        EXPECT_EQ(migrateChannelCache(store, folder), c.migrates);
+        EXPECT_EQ(channels->length().value(), c.migrates ? 0 : before);
     }
 }
