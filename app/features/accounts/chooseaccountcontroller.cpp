@@ -205,7 +205,7 @@ QCoro::Task<> ChooseAccountController::activateSelection()
         co_return;
     }
     // The selection and mode stay as they were, so the user can try again at once.
-    const QString message = QStringLiteral("Error: Exception: ") + outcome.errorMessage();
+    const QString message = QStringLiteral("Error: ") + outcome.errorMessage();
     navigator().showMessage(message, MessageKind::Error);
     Q_EMIT activationFailed(message);
 }

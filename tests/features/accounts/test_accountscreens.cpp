@@ -241,7 +241,7 @@ TEST_F(AccountScreens, FailedActivationGoesToTheMessageBar)
     installProfileActivation(nullptr); // no composition around the screen here
     key(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return !navigator->messages.isEmpty(); }));
-    EXPECT_EQ(navigator->messages, QStringList{"Error: Exception: no activation installed"});
+    EXPECT_EQ(navigator->messages, QStringList{"Error: no activation installed"});
     EXPECT_EQ(navigator->kinds, std::vector<MessageKind>{MessageKind::Error});
     EXPECT_EQ(controller->selection().size(), 1) << "the screen stays as it was";
 }

@@ -167,9 +167,9 @@ TEST_F(ChooseAccount, FailedActivationShowsTheErrorAndKeepsTheScreenAsItWas)
     activation->failWith = "serveur injoignable";
     run("long:A tap:C load");
     ASSERT_EQ(failed.count(), 1);
-    EXPECT_EQ(failed.at(0).at(0).toString(), "Error: Exception: serveur injoignable");
+    EXPECT_EQ(failed.at(0).at(0).toString(), "Error: serveur injoignable");
     // The app's red message bar says it.
-    EXPECT_EQ(navigator->messages, QStringList{"Error: Exception: serveur injoignable"});
+    EXPECT_EQ(navigator->messages, QStringList{"Error: serveur injoignable"});
     EXPECT_EQ(navigator->kinds, std::vector<MessageKind>{MessageKind::Error});
     EXPECT_EQ(succeeded.count(), 0);
     EXPECT_EQ(selectedNames(), (QStringList{"A", "C"}));
@@ -187,8 +187,8 @@ TEST_F(ChooseAccount, WithoutAnInstalledActivationChoosingSaysSo)
     QSignalSpy failed(controller.get(), &ChooseAccountController::activationFailed);
     run("tap:A");
     ASSERT_EQ(failed.count(), 1);
-    EXPECT_EQ(failed.at(0).at(0).toString(), "Error: Exception: no activation installed");
-    EXPECT_EQ(navigator->messages, QStringList{"Error: Exception: no activation installed"});
+    EXPECT_EQ(failed.at(0).at(0).toString(), "Error: no activation installed");
+    EXPECT_EQ(navigator->messages, QStringList{"Error: no activation installed"});
 }
 
 TEST_F(ChooseAccount, BackLeavesMultiSelectOnly)
