@@ -17,6 +17,7 @@
 #include "support/fakenavigator.h"
 #include "support/faketmdbserver.h"
 #include "support/fakextreamserver.h"
+#include "support/loopbackhttpserver.h"
 #include "support/waitfor.h"
 
 #include <QDir>
@@ -152,7 +153,9 @@ TEST_F(HomeActivationTest, AServerAPlaylistFileAndAFolderEndOnTheHomeScreenMerge
     EXPECT_EQ(settings().value(SettingsKeys::xtreamPass), xtream.pass());
     EXPECT_EQ(settings().value(SettingsKeys::m3uUrl), "kept"); // the other pair keeps its value
 
-    // One merged list: the server's items, then the file's, then the folder's.
+    // One merged list: the server's items, then the file's, then the folder's. The home
+    // screen may open before the server answered: the list is whole once it joined.
+    ASSERT_TRUE(waitFor([&] { return mergedNames().indexOf(u"Chaine Fichier"_s) > 0; }, 20s));
     const QStringList names = mergedNames();
     ASSERT_GE(names.size(), 3);
     const qsizetype fileAt = names.indexOf(u"Chaine Fichier"_s);
@@ -179,13 +182,45 @@ TEST_F(HomeActivationTest, APlaylistAccountWritesItsAddressAndAddsNoGuide)
 {
     const ProfilePtr file = account(u"Vide"_s, {}, {}, {}, u"/no/such/list.m3u"_s);
     (void)settings().write(SettingsKeys::xtreamHost, u"old.host"_s).waitForFinished();
-    ASSERT_TRUE(activate({file}).ok()); // its read fails: it adds nothing, the home screen opens
+    // Its read fails and it is the only account: the activation fails and says which and why.
+    const Result<void> outcome = activate({file});
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_TRUE(outcome.errorMessage().startsWith(u"Vide: "_s)) << outcome.errorMessage().toStdString();
+    EXPECT_TRUE(outcome.errorMessage().contains(u"/no/such/list.m3u"_s));
     EXPECT_EQ(settings().value(SettingsKeys::m3uUrl), "/no/such/list.m3u");
     EXPECT_EQ(settings().value(SettingsKeys::xtreamHost), "old.host");
-    EXPECT_TRUE(container.get(contentListProvider).value().hasData());
-    EXPECT_TRUE(mergedNames().isEmpty());
-    EXPECT_EQ(nav->routes, QStringList{u"replace Home"_s});
+    EXPECT_TRUE(nav->routes.isEmpty());
     EXPECT_FALSE(container.get(epgProvider).isBusy()); // no guide address: no guide load
+}
+
+// A slow account and a dead one never keep the others behind the dialog: the home screen
+// opens with the account that answered, the slow one joins when it arrives, and the dead one
+// is named with its reason once it fails.
+TEST_F(HomeActivationTest, SlowAndDeadAccountsJoinOrAreNamedAfterTheHomeScreenOpens)
+{
+    LoopbackHttpServer http;
+    http.on("/fast.m3u", ScriptedResponse::text("#EXTM3U\n#EXTINF:-1,Rapide\nhttp://s/f.ts\n"));
+    http.on("/slow.m3u", ScriptedResponse::text("#EXTM3U\n#EXTINF:-1,Lente\nhttp://s/l.ts\n").delayed(3s));
+    http.on("/dead.m3u", ScriptedResponse::text("down", 503).delayed(4s));
+    const ProfilePtr dead = account(u"Mort"_s, {}, {}, {}, http.url("/dead.m3u"));
+    const ProfilePtr slow = account(u"Lent"_s, {}, {}, {}, http.url("/slow.m3u"));
+    const ProfilePtr fast = account(u"Vite"_s, {}, {}, {}, http.url("/fast.m3u"));
+
+    ASSERT_TRUE(activate({dead, slow, fast}).ok());
+    EXPECT_EQ(nav->routes, QStringList{u"replace Kelm.Catalogue/HomeScreen"_s});
+    EXPECT_FALSE(ProfileLoading::instance().shown());
+    EXPECT_EQ(mergedNames(), QStringList{u"Rapide"_s}) << "only what answered before the others";
+    EXPECT_TRUE(nav->messages.isEmpty());
+
+    // The slow account joins in the accounts' order; then the dead one is named.
+    ASSERT_TRUE(waitFor([&] { return mergedNames().size() == 2; }, 20s));
+    EXPECT_EQ(mergedNames(), QStringList({u"Lente"_s, u"Rapide"_s}));
+    ASSERT_TRUE(waitFor([&] { return !nav->messages.isEmpty(); }, 20s));
+    EXPECT_TRUE(nav->messages.first().startsWith(u"Error: Mort: "_s)) << nav->messages.first().toStdString();
+    EXPECT_TRUE(nav->messages.first().contains(u"503"_s));
+    EXPECT_EQ(container.get(contentListProvider).accountErrors().size(), 1);
+    EXPECT_EQ(mergedNames(), QStringList({u"Lente"_s, u"Rapide"_s}));
+    EXPECT_EQ(store.box(BoxNames::channels).value()->length().value(), 2);
 }
 
 // A content box that cannot be opened fails the load: the dialog closes, the account screen

@@ -12,6 +12,7 @@
 #include "core/settings/settingskeys.h"
 
 #include <QCoroFuture>
+#include <QCoroSignal>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
@@ -50,7 +51,17 @@ const ContentItem *itemAt(const BoxSnapshot &values, qsizetype i)
     return record ? dynamic_cast<const ContentItem *>(record->get()) : nullptr;
 }
 
-ContentList itemsOf(const BoxSnapshot &values)
+// An entry of another kind (a record of another type, a bare value) is skipped: the good entries
+// stay readable, and the log says how many were left out.
+void logSkippedEntries(qsizetype skipped, const QString &boxName)
+{
+    if (skipped > 0)
+        qCWarning(lcCatalogue).noquote()
+            << QStringLiteral("⚠️ %1 entrée(s) qui ne sont pas des chaînes ignorée(s) dans %2").arg(skipped).arg(boxName);
+}
+
+// The content items of a box in key order.
+ContentList itemsOf(const BoxSnapshot &values, const QString &boxName)
 {
     ContentList items;
     items.reserve(size_t(values.size()));
@@ -58,6 +69,7 @@ ContentList itemsOf(const BoxSnapshot &values)
         if (const BoxValue::RecordPtr *record = values.valueAt(i).as<BoxValue::RecordPtr>())
             if (auto item = std::dynamic_pointer_cast<ContentItem>(*record))
                 items.push_back(std::move(item));
+    logSkippedEntries(values.size() - qsizetype(items.size()), boxName);
     return items;
 }
 
@@ -107,6 +119,16 @@ ContentList cachedWithAccountKeys(const BoxSnapshot &values, Profile profile)
     return withAccountKeys(values.size(), [&](qsizetype i) { return itemAt(values, i); }, profile);
 }
 
+ContentList detachedCopies(const ContentList &items)
+{
+    ContentList out(items.size());
+    runChunks(chunkRanges(qsizetype(items.size()), 4096), [&](ChunkRange range, size_t) {
+        for (qsizetype i = range.begin; i < range.end; ++i)
+            out[i] = items[i]->detachedCopy();
+    });
+    return out;
+}
+
 Error abandoned()
 {
     return makeError(QStringLiteral("Chargement abandonné"));
@@ -124,10 +146,11 @@ ContentListNotifier::ContentListNotifier(StateContainer &container, SourceContex
 
 ContentListNotifier::~ContentListNotifier() = default;
 
-void ContentListNotifier::publishList(std::shared_ptr<const ContentList> items)
+void ContentListNotifier::publishList(std::shared_ptr<const ContentList> items, QStringList accountErrors)
 {
     m_lastPublished = items;
-    publish(ContentListState::data(std::move(items)));
+    m_lastAccountErrors = accountErrors;
+    publish(ContentListState::data(std::move(items), std::move(accountErrors)));
 }
 
 Error ContentListNotifier::settleFailedLoad(quint64 generation, const Error &error)
@@ -135,7 +158,7 @@ Error ContentListNotifier::settleFailedLoad(quint64 generation, const Error &err
     if (isSuperseded(generation))
         return supersededLoadError();
     if (m_lastPublished)
-        publish(ContentListState::data(m_lastPublished));
+        publish(ContentListState::data(m_lastPublished, m_lastAccountErrors));
     else
         publish(ContentListState::failure(error.message));
     return error;
@@ -150,9 +173,10 @@ bool ContentListNotifier::publishCachedChannels()
     // would only make every view recompute a whole catalogue on the UI thread.
     if (value().hasData() && value().items && value().items == m_lastPublished && holdsExactly(held, *value().items))
         return !held.isEmpty();
-    ContentList items = itemsOf(held);
+    ContentList items = itemsOf(held, BoxNames::channels);
     const bool any = !items.empty();
-    publishList(std::make_shared<const ContentList>(std::move(items)));
+    // The accounts that failed in this run are still the ones that failed.
+    publishList(std::make_shared<const ContentList>(std::move(items)), m_lastAccountErrors);
     return any;
 }
 
@@ -174,20 +198,67 @@ QCoro::Task<Result<void>> ContentListNotifier::loadM3uFromUrl(QString address)
     const quint64 generation = ++m_generation;
     publish(ContentListState::loading());
 
-    ContentList items;
-    if (const std::unique_ptr<CatalogueSource> source = makeRescuePlaylistSource(address, m_sources)) {
-        QCoro::Task<Result<ContentList>> fetch = source->loadItems();
-        Result<ContentList> fetched = co_await std::move(fetch);
-        if (!self)
-            co_return abandoned();
-        if (!fetched) {
-            qCWarning(lcCatalogue).noquote() << "❌ Echec M3U:" << fetched.errorMessage();
-            co_return settleFailedLoad(generation, fetched.error());
-        }
-        items = std::move(fetched.value());
+    const std::unique_ptr<CatalogueSource> source = makeRescuePlaylistSource(address, m_sources);
+    if (!source) {
+        // Not an address: there is nothing to download, and the stored list stays.
+        co_return settleFailedLoad(generation, makeError(QStringLiteral("Pas une adresse de playlist: %1").arg(address)));
     }
-    QCoro::Task<Result<void>> replace = replaceChannels(std::move(items), generation);
+    QCoro::Task<Result<ContentList>> fetch = source->loadItems();
+    Result<ContentList> fetched = co_await std::move(fetch);
+    if (!self)
+        co_return abandoned();
+    if (!fetched) {
+        qCWarning(lcCatalogue).noquote() << "❌ Echec M3U:" << fetched.errorMessage();
+        co_return settleFailedLoad(generation, fetched.error());
+    }
+    QCoro::Task<Result<void>> replace = replaceChannels(std::move(fetched.value()), generation);
     co_return co_await std::move(replace);
+}
+
+namespace {
+
+// What the accounts of one loadSelectedProfiles gave so far, shared with the tasks that wait
+// for each account: a slow one never holds up those behind it.
+template <typename AccountResult>
+struct Arrivals {
+    explicit Arrivals(size_t count) : results(count) {}
+    std::vector<std::optional<AccountResult>> results;
+    size_t arrived = 0;
+};
+
+template <typename AccountResult, typename Notifier>
+QCoro::Task<> awaitArrival(QPointer<Notifier> notifier, QCoro::Task<AccountResult> load,
+                           std::shared_ptr<Arrivals<AccountResult>> arrivals, size_t index)
+{
+    AccountResult result = co_await std::move(load);
+    arrivals->results[index] = std::move(result);
+    ++arrivals->arrived;
+    if (notifier)
+        Q_EMIT notifier->accountArrived();
+}
+
+} // namespace
+
+QCoro::Task<ContentListNotifier::AccountResult> ContentListNotifier::loadAccount(ProfilePtr profile, bool force)
+{
+    QPointer<ContentListNotifier> self(this);
+    AccountResult out;
+    QCoro::Task<Result<ContentList>> loading = loadOneProfile(profile, force);
+    Result<ContentList> loaded = co_await std::move(loading);
+    if (loaded) {
+        out.items = std::move(*loaded);
+        out.fetched = true;
+        co_return out;
+    }
+    // The account keeps what it had stored; the user learns which one failed and why.
+    out.failure = QStringLiteral("%1: %2").arg(profile->name, loaded.errorMessage());
+    if (!self)
+        co_return out;
+    QCoro::Task<Result<ContentList>> reading = readProfileCache(profile);
+    Result<ContentList> cached = co_await std::move(reading);
+    if (cached)
+        out.items = std::move(*cached);
+    co_return out;
 }
 
 QCoro::Task<Result<void>> ContentListNotifier::loadSelectedProfiles(std::vector<ProfilePtr> profiles,
@@ -199,32 +270,14 @@ QCoro::Task<Result<void>> ContentListNotifier::loadSelectedProfiles(std::vector<
     qCInfo(lcCatalogue).noquote()
         << QStringLiteral("🚀 Chargement Multi-Profils (%1 profils)...").arg(profiles.size());
 
-    // Every account at once; the results keep the accounts' order.
-    std::vector<QCoro::Task<Result<ContentList>>> loads;
-    loads.reserve(profiles.size());
-    for (const ProfilePtr &profile : profiles)
-        loads.push_back(loadOneProfile(profile, force));
+    // Every account at once, and the local folder beside them.
+    auto arrivals = std::make_shared<Arrivals<AccountResult>>(profiles.size());
+    std::vector<QCoro::Task<>> waits;
+    waits.reserve(profiles.size());
+    for (size_t i = 0; i < profiles.size(); ++i)
+        waits.push_back(awaitArrival(self, loadAccount(profiles[i], force), arrivals, i));
 
-    // loadOneProfile gives new items of no box: they are the merged list's own copies.
-    ContentList merged;
-    std::optional<Error> failure;
-    for (auto &load : loads) {
-        Result<ContentList> result = co_await std::move(load);
-        if (!self)
-            co_return abandoned();
-        if (!result) {
-            if (!failure)
-                failure = result.error();
-            continue;
-        }
-        for (ContentItemPtr &item : *result)
-            merged.push_back(std::move(item));
-    }
-    if (failure)
-        co_return settleFailedLoad(generation, *failure);
-    if (isSuperseded(generation))
-        co_return supersededLoadError();
-
+    ContentList localItems;
     const QString localPath = Settings::of(m_container).value(SettingsKeys::localMediaPath);
     if (const std::unique_ptr<CatalogueSource> local = makeLocalMediaSource(localPath, m_sources)) {
         qCInfo(lcCatalogue).noquote() << "📂 Scan Local Global : " + localPath;
@@ -232,23 +285,75 @@ QCoro::Task<Result<void>> ContentListNotifier::loadSelectedProfiles(std::vector<
         Result<ContentList> scanned = co_await std::move(scan);
         if (!self)
             co_return abandoned();
-        if (!scanned) {
+        if (!scanned)
             qCWarning(lcCatalogue).noquote() << "❌ Erreur Local: " + scanned.errorMessage();
-        } else {
-            for (ContentItemPtr &item : *scanned)
-                merged.push_back(std::move(item));
-        }
+        else
+            localItems = std::move(*scanned);
     }
 
-    const qsizetype count = merged.size();
-    QCoro::Task<Result<void>> replace = replaceChannels(std::move(merged), generation);
-    Result<void> stored = co_await std::move(replace);
-    if (stored)
-        qCInfo(lcCatalogue).noquote() << QStringLiteral("✅ TERMINÉ : %1 chaînes.").arg(count);
-    co_return stored;
+    // Each time accounts have arrived, the list of those arrived so far is stored and
+    // published, in the accounts' order; accounts arriving during a write come in the next.
+    size_t handled = 0;
+    for (;;) {
+        while (arrivals->arrived == handled && handled < profiles.size()) {
+            auto arrival = qCoro(this, &ContentListNotifier::accountArrived);
+            co_await std::move(arrival);
+            if (!self)
+                co_return abandoned();
+        }
+        if (isSuperseded(generation))
+            co_return supersededLoadError();
+        handled = arrivals->arrived;
+        const bool complete = handled == profiles.size();
+
+        ContentList merged;
+        QStringList accountErrors;
+        bool anyGave = false;
+        for (std::optional<AccountResult> &result : arrivals->results) {
+            if (!result)
+                continue;
+            if (!result->failure.isEmpty())
+                accountErrors << result->failure;
+            anyGave = anyGave || result->fetched || !result->items.empty();
+            if (complete)
+                std::move(result->items.begin(), result->items.end(), std::back_inserter(merged));
+            else
+                merged.insert(merged.end(), result->items.begin(), result->items.end());
+        }
+        if (!anyGave) {
+            if (!complete)
+                continue; // nothing worth showing yet
+            // Every account failed and none had anything stored: channelsBox keeps its list.
+            if (!accountErrors.isEmpty())
+                co_return settleFailedLoad(generation, makeError(accountErrors.join(QStringLiteral(" ; "))));
+        }
+        merged.insert(merged.end(), localItems.begin(), localItems.end());
+        if (!complete) {
+            // channelsBox takes the records it is given: a list published before the last
+            // account arrived gets copies, so the final list's items are still of no box.
+            QFuture<ContentList> copying = QtConcurrent::run(detachedCopies, std::move(merged));
+            merged = co_await copying;
+            if (!self)
+                co_return abandoned();
+        }
+        m_loadedAccounts = profiles;
+
+        const qsizetype count = merged.size();
+        QCoro::Task<Result<void>> replace = replaceChannels(std::move(merged), generation, accountErrors);
+        Result<void> stored = co_await std::move(replace);
+        if (!self)
+            co_return abandoned();
+        if (!stored)
+            co_return stored;
+        if (complete) {
+            qCInfo(lcCatalogue).noquote() << QStringLiteral("✅ TERMINÉ : %1 chaînes.").arg(count);
+            co_return stored;
+        }
+    }
 }
 
-QCoro::Task<Result<void>> ContentListNotifier::replaceChannels(ContentList items, quint64 generation)
+QCoro::Task<Result<void>> ContentListNotifier::replaceChannels(ContentList items, quint64 generation,
+                                                               QStringList accountErrors)
 {
     // A newer load has started meanwhile: it alone writes and publishes.
     if (isSuperseded(generation))
@@ -273,17 +378,57 @@ QCoro::Task<Result<void>> ContentListNotifier::replaceChannels(ContentList items
     // Both writes are queued at once, in order, and the box serves the new list from now on:
     // it is published in the same step, so no other load can come between what channelsBox
     // holds and what readers see. A failed file write does not undo the published list.
+    // Both writes are queued at once, in order; the list is published once channelsBox holds
+    // it, so a restart shows what the user saw.
     QFuture<Result<int>> cleared = (*channels)->clear();
     auto [keys, added] = (*channels)->addAll(std::move(encoded));
-    publishList(std::make_shared<const ContentList>(std::move(items)));
-
     const Result<int> clearResult = co_await cleared;
     const Result<void> addResult = co_await added;
-    if (!clearResult)
-        co_return clearResult.error();
-    if (!addResult)
-        co_return addResult.error();
+    if (!self)
+        co_return abandoned();
+    if (!clearResult || !addResult) {
+        const QString reason = !clearResult ? clearResult.errorMessage() : addResult.errorMessage();
+        qCWarning(lcCatalogue).noquote() << "❌ Liste non enregistrée: " + reason;
+        co_return settleFailedLoad(generation,
+                                   makeError(QStringLiteral("La liste n'a pas pu être enregistrée: %1").arg(reason)));
+    }
+    // A newer load queued its writes after these: it publishes, and a failure of it comes
+    // back to this list, which is what channelsBox holds until then.
+    if (isSuperseded(generation)) {
+        m_lastPublished = std::make_shared<const ContentList>(std::move(items));
+        m_lastAccountErrors = accountErrors;
+        co_return supersededLoadError();
+    }
+    m_publishedGeneration = generation;
+    publishList(std::make_shared<const ContentList>(std::move(items)), std::move(accountErrors));
     co_return Result<void>();
+}
+
+QCoro::Task<Result<ContentList>> ContentListNotifier::readProfileCache(ProfilePtr profile)
+{
+    QPointer<ContentListNotifier> self(this);
+    Result<QString> boxName = profileCacheBoxName(profile->id);
+    if (!boxName)
+        co_return boxName.error();
+    BoxStore *store = m_container.boxStore();
+    if (!store || !store->exists(*boxName))
+        co_return ContentList{};
+    // A cached catalogue is tens of megabytes: it is read and decoded off this thread.
+    QFuture<Result<Box *>> opening = store->openInBackground(*boxName);
+    Result<Box *> cache = co_await opening;
+    if (!self)
+        co_return abandoned();
+    if (!cache)
+        co_return cache.error();
+    const Result<BoxSnapshot> values = (*cache)->snapshot();
+    if (!values)
+        co_return values.error();
+    // The copies are made off this thread too; they read only what the records hold, which
+    // nothing changes once a record is stored.
+    QFuture<ContentList> copying = QtConcurrent::run(cachedWithAccountKeys, *values, *profile);
+    ContentList copies = co_await copying;
+    logSkippedEntries(values->size() - qsizetype(copies.size()), *boxName);
+    co_return copies;
 }
 
 QCoro::Task<Result<ContentList>> ContentListNotifier::loadOneProfile(ProfilePtr profile, bool force)
@@ -294,72 +439,72 @@ QCoro::Task<Result<ContentList>> ContentListNotifier::loadOneProfile(ProfilePtr 
         co_return boxName.error();
 
     BoxStore *store = m_container.boxStore();
-    if (!force && store && store->exists(*boxName)) {
-        // A cached catalogue is tens of megabytes: it is read and decoded off this thread.
-        QFuture<Result<Box *>> opening = store->openInBackground(*boxName);
-        Result<Box *> cache = co_await opening;
+    if (!force) {
+        QCoro::Task<Result<ContentList>> reading = readProfileCache(profile);
+        Result<ContentList> cached = co_await std::move(reading);
         if (!self)
             co_return abandoned();
-        if (!cache)
-            co_return cache.error();
-        const Result<BoxSnapshot> values = (*cache)->snapshot();
-        if (values && !values->isEmpty()) {
-            // The copies are made off this thread too; they read only what the records hold,
-            // which nothing changes once a record is stored.
-            QFuture<ContentList> copying = QtConcurrent::run(cachedWithAccountKeys, *values, *profile);
-            ContentList copies = co_await copying;
-            co_return copies;
-        }
+        if (!cached)
+            co_return cached.error();
+        if (!cached->empty())
+            co_return cached;
     }
 
-    ContentList result;
     QCoro::Task<Result<ContentList>> fetch = fetchProfileItems(profile);
     Result<ContentList> fetched = co_await std::move(fetch);
     if (!self)
         co_return abandoned();
     if (!fetched) {
+        // A failed fetch is no empty catalogue: the cache stays as it was, and the caller learns why.
         qCWarning(lcCatalogue).noquote()
             << QStringLiteral("Erreur chargement %1: %2").arg(profile->name, fetched.errorMessage());
+        co_return fetched.error();
+    }
+    ContentList result = std::move(fetched.value());
+    // The account's cache is stored the way the channels list is: an old one is read, and the
+    // new frames are encoded, off this thread; only the append happens here.
+    Result<Box *> cache = makeError(QStringLiteral("Boîte indisponible"));
+    if (store) {
+        QFuture<Result<Box *>> opening = store->openInBackground(*boxName);
+        cache = co_await opening;
+        if (!self)
+            co_return abandoned();
     } else {
-        result = std::move(fetched.value());
-        // The account's cache is stored the way the channels list is: an old one is read, and
-        // the new frames are encoded, off this thread; only the append happens here.
-        Result<Box *> cache = makeError(QStringLiteral("Boîte indisponible"));
-        if (store) {
-            QFuture<Result<Box *>> opening = store->openInBackground(*boxName);
-            cache = co_await opening;
-            if (!self)
-                co_return abandoned();
-        } else {
-            cache = openBox(m_container, *boxName);
-        }
+        cache = openBox(m_container, *boxName);
+    }
+    if (cache) {
+        (*cache)->clear();
+        QFuture<BoxEncodedValues> encoding = (*cache)->encodeInBackground(asBoxValues(result), 0);
+        BoxEncodedValues encoded = co_await encoding;
+        encoding = {};
+        if (!self)
+            co_return abandoned();
+        // Another writer may have come between: addAll then encodes again itself.
+        cache = openBox(m_container, *boxName);
+        Result<void> stored = cache.ok() ? Result<void>() : Result<void>(cache.error());
         if (cache) {
-            (*cache)->clear();
-            QFuture<BoxEncodedValues> encoding = (*cache)->encodeInBackground(asBoxValues(result), 0);
-            BoxEncodedValues encoded = co_await encoding;
-            encoding = {};
+            auto [keys, written] = (*cache)->addAll(std::move(encoded));
+            stored = co_await written;
             if (!self)
                 co_return abandoned();
-            // Another writer may have come between: addAll then encodes again itself.
-            cache = openBox(m_container, *boxName);
-            Result<void> stored = cache.ok() ? Result<void>() : Result<void>(cache.error());
-            if (cache) {
-                auto [keys, written] = (*cache)->addAll(std::move(encoded));
-                stored = co_await written;
-                if (!self)
-                    co_return abandoned();
-            }
-            if (!stored)
-                qCWarning(lcCatalogue).noquote()
-                    << QStringLiteral("Erreur chargement %1: %2").arg(profile->name, stored.errorMessage());
-        } else {
-            qCWarning(lcCatalogue).noquote()
-                << QStringLiteral("Erreur chargement %1: %2").arg(profile->name, cache.errorMessage());
         }
+        if (!stored)
+            qCWarning(lcCatalogue).noquote()
+                << QStringLiteral("Erreur chargement %1: %2").arg(profile->name, stored.errorMessage());
+    } else {
+        qCWarning(lcCatalogue).noquote()
+            << QStringLiteral("Erreur chargement %1: %2").arg(profile->name, cache.errorMessage());
     }
     QFuture<ContentList> copying = QtConcurrent::run(fetchedWithAccountKeys, std::move(result), *profile);
     ContentList copies = co_await copying;
     co_return copies;
+}
+
+QCoro::Task<Result<void>> ContentListNotifier::reloadCurrent(QString address)
+{
+    if (m_loadedAccounts.empty())
+        return loadM3uFromUrl(std::move(address));
+    return loadSelectedProfiles(m_loadedAccounts, true);
 }
 
 QCoro::Task<Result<ContentList>> ContentListNotifier::fetchProfileItems(ProfilePtr profile)

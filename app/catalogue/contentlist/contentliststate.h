@@ -4,6 +4,7 @@
 #include "core/result.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -16,17 +17,21 @@ struct ContentListState {
     Phase phase = Phase::Loading;
     std::shared_ptr<const ContentList> items = std::make_shared<const ContentList>();
     QString error;
+    // The accounts of the last load that could not be fetched, each as "name: reason"; their
+    // stored items (when they had some) are in the list instead.
+    QStringList accountErrors;
 
     static ContentListState loading() { return {}; }
     static ContentListState data(ContentList list)
     {
-        return {Phase::Data, std::make_shared<const ContentList>(std::move(list)), {}};
+        return {Phase::Data, std::make_shared<const ContentList>(std::move(list)), {}, {}};
     }
-    static ContentListState data(std::shared_ptr<const ContentList> list)
+    static ContentListState data(std::shared_ptr<const ContentList> list, QStringList accountErrors = {})
     {
-        return {Phase::Data, list ? std::move(list) : std::make_shared<const ContentList>(), {}};
+        return {Phase::Data, list ? std::move(list) : std::make_shared<const ContentList>(), {},
+                std::move(accountErrors)};
     }
-    static ContentListState failure(QString message) { return {Phase::Error, {}, std::move(message)}; }
+    static ContentListState failure(QString message) { return {Phase::Error, {}, std::move(message), {}}; }
 
     bool isLoading() const { return phase == Phase::Loading; }
     bool hasData() const { return phase == Phase::Data; }

@@ -13,6 +13,7 @@
 #include <exception>
 #include <new>
 #include <memory>
+#include <optional>
 
 namespace kelm {
 
@@ -140,12 +141,17 @@ QCoro::Task<Result<ContentList>> loadXtreamCatalogue(XtreamAccount account, QStr
     ContentList items;
     QStringList failures;
     int usable = 0;
+    int unanswered = 0;
+    std::optional<Error> firstRequestError;
     for (const Pending &list : lists) {
         QCoro::Task<Result<QByteArray>> fetching = std::move(*list.reply);
         Result<QByteArray> reply = co_await std::move(fetching);
         if (!reply) {
             qCWarning(lcCatalogue).noquote() << "⚠️ Xtream: liste" << list.name << "indisponible:" << reply.errorMessage();
-            failures << QStringLiteral("%1: requête échouée").arg(QString::fromUtf8(list.name));
+            failures << QStringLiteral("%1: %2").arg(QString::fromUtf8(list.name), reply.errorMessage());
+            if (!firstRequestError)
+                firstRequestError = reply.error();
+            ++unanswered;
             continue;
         }
         QFuture<std::shared_ptr<ParsedList>> parsing =
@@ -164,6 +170,10 @@ QCoro::Task<Result<ContentList>> loadXtreamCatalogue(XtreamAccount account, QStr
     }
     // A dead or refusing server never replaces a stored catalogue with an empty one.
     if (usable == 0) {
+        // A server that answered none of the lists is unreachable, not empty: its reason is what
+        // the user needs to see.
+        if (unanswered == int(std::size(lists)) && firstRequestError)
+            co_return *firstRequestError;
         const QString why = QStringLiteral("Catalogue Xtream indisponible (%1)").arg(failures.join(u"; "));
         qCWarning(lcCatalogue).noquote() << "❌ Xtream:" << why;
         co_return makeError(why);

@@ -46,11 +46,107 @@ QCoro::Task<Result<void>> writeSource(Settings settings, ProfilePtr profile)
     co_return co_await std::move(writing);
 }
 
-// The load of the chosen accounts or the dialog's cancel, whichever comes first. After a cancel
-// the load runs on to its requests' deadlines, superseded: it neither stores nor publishes.
-struct LoadOrCancel {
+QStringList secretsOf(const std::vector<ProfilePtr> &profiles)
+{
+    QStringList secrets;
+    for (const ProfilePtr &p : profiles)
+        if (!p->password.isEmpty())
+            secrets << p->password;
+    return secrets;
+}
+
+// Which account failures the user was told of, shared by the activation and its load.
+struct FailureReports {
+    QStringList reported;
+    bool homeShown = false;
+};
+
+// Names the accounts that failed so far and were not named yet, in the red message bar.
+void reportFailedAccounts(const ContentListNotifier &content, const std::vector<ProfilePtr> &chosen,
+                          FailureReports &reports)
+{
+    QStringList fresh;
+    for (const QString &failure : content.accountErrors())
+        if (!reports.reported.contains(failure))
+            fresh << failure;
+    if (fresh.isEmpty())
+        return;
+    reports.reported << fresh;
+    const QString message = maskSecrets(fresh.join(QStringLiteral(" ; ")), secretsOf(chosen));
+    qCWarning(lcApp).noquote() << "⚠️ Comptes en échec: " + message;
+    navigator().showMessage(QStringLiteral("Error: ") + message, MessageKind::Error);
+}
+
+struct LoadFollow {
+    std::optional<Result<void>> outcome;
+};
+
+// Waits for the whole load, after the activation may have stopped waiting: accounts that fail
+// late are named once the home screen is up.
+QCoro::Task<> followLoad(QCoro::Task<Result<void>> loading, QPointer<ContentListNotifier> content,
+                         std::vector<ProfilePtr> chosen, std::shared_ptr<LoadFollow> follow,
+                         std::shared_ptr<FailureReports> reports)
+{
+    Result<void> result = co_await std::move(loading);
+    follow->outcome = std::move(result);
+    if (!content)
+        co_return;
+    if (reports->homeShown && content->currentLoad() == content->lastPublishingLoad())
+        reportFailedAccounts(*content, chosen, *reports);
+    Q_EMIT content->changed(); // wakes the activation when it still waits
+}
+
+// Runs the accounts' load and ends as soon as it published a first list (the accounts that
+// answered, the cached ones), or when it ended without one: a slow or dead account never
+// holds the others behind the dialog. The load runs on and merges late accounts.
+QCoro::Task<Result<void>> untilFirstList(ContentListNotifier *content, std::vector<ProfilePtr> chosen,
+                                         std::shared_ptr<FailureReports> reports)
+{
+    QPointer<ContentListNotifier> notifier(content);
+    auto follow = std::make_shared<LoadFollow>();
+    QCoro::Task<Result<void>> loading = content->loadSelectedProfiles(chosen, false);
+    const quint64 load = content->currentLoad();
+    followLoad(std::move(loading), notifier, chosen, follow, reports);
+    while (!follow->outcome && notifier && notifier->lastPublishingLoad() != load) {
+        auto changed = qCoro(notifier.data(), &ContentListNotifier::changed);
+        co_await std::move(changed);
+    }
+    if (follow->outcome && !*follow->outcome)
+        co_return *follow->outcome;
+    if (!notifier)
+        co_return makeError(QStringLiteral("liste des chaînes disparue"));
+    co_return Result<void>();
+}
+
+
+// Which account failures the user was told of, shared by the activation and its load.
+struct FailureReports {
+    QStringList reported;
+    bool homeShown = false;
+};
+
+// Names the accounts that failed so far and were not named yet, in the red message bar.
+void reportFailedAccounts(const ContentListNotifier &content, const std::vector<ProfilePtr> &chosen,
+                          FailureReports &reports)
+{
+    QStringList fresh;
+    for (const QString &failure : content.accountErrors())
+        if (!reports.reported.contains(failure))
+            fresh << failure;
+    if (fresh.isEmpty())
+        return;
+    reports.reported << fresh;
+    const QString message = maskSecrets(fresh.join(QStringLiteral(" ; ")), secretsOf(chosen));
+    qCWarning(lcApp).noquote() << "⚠️ Comptes en échec: " + message;
+    navigator().showMessage(QStringLiteral("Error: ") + message, MessageKind::Error);
+}
+
+// What the activation waits for: the load's first published list, the load's end, or the
+// dialog's cancel, whichever comes first. The load itself runs on and merges late accounts; after
+// a cancel it runs on to its requests' deadlines, superseded: it neither stores nor publishes.
+struct ActivationWait {
     QPromise<void> settled;
-    std::optional<Result<void>> loaded;
+    std::optional<Result<void>> outcome; // the whole load's end
     bool cancelled = false;
 
     void settle()
@@ -60,29 +156,22 @@ struct LoadOrCancel {
     }
 };
 
-QCoro::Task<> runLoad(std::shared_ptr<LoadOrCancel> race, QPointer<ContentListNotifier> content,
-                      std::vector<ProfilePtr> chosen)
+// Follows the whole load, after the activation may have stopped waiting: accounts that fail
+// late are named once the home screen is up.
+QCoro::Task<> followLoad(QCoro::Task<Result<void>> loading, QPointer<ContentListNotifier> content,
+                         std::vector<ProfilePtr> chosen, std::shared_ptr<ActivationWait> wait,
+                         std::shared_ptr<FailureReports> reports)
 {
-    Result<void> loaded = makeError(QStringLiteral("conteneur d'état disparu"));
+    Result<void> result = makeError(QStringLiteral("liste des chaînes disparue"));
     try {
-        if (content) {
-            QCoro::Task<Result<void>> loading = content->loadSelectedProfiles(std::move(chosen), false);
-            loaded = co_await std::move(loading);
-        }
+        result = co_await std::move(loading);
     } catch (const std::exception &e) {
-        loaded = makeError(QString::fromUtf8(e.what()));
+        result = makeError(QString::fromUtf8(e.what()));
     }
-    race->loaded = std::move(loaded);
-    race->settle();
-}
-
-QStringList secretsOf(const std::vector<ProfilePtr> &profiles)
-{
-    QStringList secrets;
-    for (const ProfilePtr &p : profiles)
-        if (!p->password.isEmpty())
-            secrets << p->password;
-    return secrets;
+    wait->outcome = std::move(result);
+    if (content && reports->homeShown && content->currentLoad() == content->lastPublishingLoad())
+        reportFailedAccounts(*content, chosen, *reports);
+    wait->settle();
 }
 
 } // namespace
@@ -127,31 +216,50 @@ QCoro::Task<Result<void>> HomeActivation::activateSelectedProfiles(std::vector<P
     QCoro::Task<> drawing = QCoro::sleepFor(ActivationDialogDelay);
     co_await std::move(drawing);
 
+    auto reports = std::make_shared<FailureReports>();
     Result<void> loaded = makeError(QStringLiteral("conteneur d'état disparu"));
     if (container) {
         Result<ContentListNotifier *> content = container->read(contentListProvider);
         if (!content) {
             loaded = content.error();
         } else {
-            auto race = std::make_shared<LoadOrCancel>();
-            race->settled.start();
+            QPointer<ContentListNotifier> notifier(*content);
+            auto wait = std::make_shared<ActivationWait>();
+            wait->settled.start();
             QObject listening;
             QObject::connect(&ProfileLoading::instance(), &ProfileLoading::cancelRequested, &listening,
-                             [race, notifier = QPointer<ContentListNotifier>(*content)] {
-                                 race->cancelled = true;
+                             [wait, notifier] {
+                                 wait->cancelled = true;
                                  if (notifier)
                                      notifier->cancelLoad();
-                                 race->settle();
+                                 wait->settle();
                              });
-            runLoad(race, *content, chosen); // not awaited: a cancel does not wait for it
-            QFuture<void> settled = race->settled.future();
-            co_await settled;
-            if (race->cancelled) {
+            QCoro::Task<Result<void>> loading = notifier->loadSelectedProfiles(chosen, false);
+            const quint64 load = notifier->currentLoad();
+            // A slow or dead account never holds the others behind the dialog: the first list
+            // (the accounts that answered, the cached ones) ends the wait.
+            const auto published = [notifier, load] { return notifier && notifier->lastPublishingLoad() == load; };
+            QObject::connect(notifier, &ContentListNotifier::changed, &listening, [wait, published] {
+                if (published())
+                    wait->settle();
+            });
+            QObject::connect(notifier, &QObject::destroyed, &listening, [wait] { wait->settle(); });
+            followLoad(std::move(loading), notifier, chosen, wait, reports); // not awaited
+            if (!wait->outcome && !published()) {
+                QFuture<void> settled = wait->settled.future();
+                co_await settled;
+            }
+            if (wait->cancelled) {
                 ProfileLoading::instance().close();
                 qCInfo(lcApp).noquote() << "⏹️ Activation annulée: la liste enregistrée reste";
                 co_return makeError(QStringLiteral("Chargement annulé"));
             }
-            loaded = std::move(*race->loaded);
+            if (wait->outcome && !*wait->outcome)
+                loaded = *wait->outcome;
+            else if (!notifier)
+                loaded = makeError(QStringLiteral("liste des chaînes disparue"));
+            else
+                loaded = Result<void>();
         }
     }
     if (!loaded || !container) {
@@ -169,6 +277,10 @@ QCoro::Task<Result<void>> HomeActivation::activateSelectedProfiles(std::vector<P
 
     ProfileLoading::instance().close();
     navigator().replace(Routes::home());
+    // The accounts that answered are shown; those that failed are named with their reason.
+    reports->homeShown = true;
+    if (Result<ContentListNotifier *> content = container->read(contentListProvider))
+        reportFailedAccounts(**content, chosen, *reports);
     co_return Result<void>();
 }
 

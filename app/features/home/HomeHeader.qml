@@ -75,6 +75,15 @@ FocusScope {
             onTapped: header.controller.exportFilteredM3u()
         }
         CircleIconButton {
+            // An account that failed stays named here; its reason shows as the tooltip.
+            objectName: "failedAccountsButton"
+            visible: header.controller.failedAccounts !== ""
+            iconName: "warning"
+            color: Theme.red
+            tooltip: header.controller.failedAccounts
+            onTapped: header.controller.reloadPlaylist()
+        }
+        CircleIconButton {
             objectName: "reloadButton"
             iconName: "refresh"
             tooltip: "Mise à jour playlist"

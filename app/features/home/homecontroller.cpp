@@ -380,18 +380,28 @@ void HomeController::setContentLanguage(const QVariant &code)
         (*holder)->setCode(code.toString()); // publishes, then stores content_lang unawaited
 }
 
+QString HomeController::failedAccounts() const
+{
+    if (!m_container)
+        return {};
+    Result<ContentListNotifier *> content = m_container->read(contentListProvider);
+    return content ? (*content)->accountErrors().join(QLatin1Char('\n')) : QString();
+}
+
 void HomeController::reloadPlaylist()
 {
     if (!m_container)
         return;
-    const QString url = Settings::of(*m_container).value(SettingsKeys::m3uUrl);
-    if (url.isEmpty())
-        return;
     Result<ContentListNotifier *> content = m_container->read(contentListProvider);
     if (!content)
         return;
-    qCInfo(lcHome).noquote() << "🔄 Mise à jour playlist " + url;
-    (*content)->loadM3uFromUrl(url); // not awaited: the body follows the content list
+    // The loaded accounts are fetched again (ids and caches kept); without any, the playlist
+    // of the settings.
+    const QString url = Settings::of(*m_container).value(SettingsKeys::m3uUrl);
+    if ((*content)->loadedAccounts().empty() && url.isEmpty())
+        return;
+    qCInfo(lcHome).noquote() << "🔄 Mise à jour playlist";
+    (*content)->reloadCurrent(url); // not awaited: the body follows the content list
 }
 
 void HomeController::exportFilteredM3u()

@@ -34,6 +34,8 @@ class HomeController : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY categoryChanged)
     Q_PROPERTY(Body body READ body NOTIFY bodyChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY bodyChanged)
+    // The accounts the last load could not fetch, with their reasons ("" when none).
+    Q_PROPERTY(QString failedAccounts READ failedAccounts NOTIFY bodyChanged)
     Q_PROPERTY(kelm::ContentItemModel *grid READ grid CONSTANT)
     Q_PROPERTY(kelm::ContentItemModel *recentMovies READ recentMovies CONSTANT)
     Q_PROPERTY(kelm::ContentItemModel *recentSeries READ recentSeries CONSTANT)
@@ -129,6 +131,7 @@ public:
     Q_INVOKABLE void setContentLanguage(const QVariant &code);
     // "Mise à jour playlist": the playlist of m3u_url, when set, loads again (not awaited).
     Q_INVOKABLE void reloadPlaylist();
+    QString failedAccounts() const;
     // The filtered M3U export: what is not hidden, to a file the user chooses.
     Q_INVOKABLE void exportFilteredM3u();
     QCoro::Task<> exportFilteredM3uTask();

@@ -3,7 +3,9 @@
 #include "catalogue/contentlist/contentlistnotifier.h"
 #include "catalogue/guide/epgprovider.h"
 #include "catalogue/views/unlockedcatalogue.h"
+#include "core/http/httpclient.h"
 #include "core/navigation/navigator.h"
+#include "core/profiles/profilesnotifier.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
 #include "features/home/homecontroller.h"
@@ -19,6 +21,19 @@ std::function<void(StateContainer &)> &firstFrameHook()
 {
     static std::function<void(StateContainer &)> hook;
     return hook;
+}
+
+// Whether the address is an account's own playlist: activating an M3U account writes it to
+// m3u_url, where it must not become the rescue list of the accounts activated after it.
+bool isAccountPlaylist(StateContainer &container, const QString &address)
+{
+    Result<ProfilesNotifier *> profiles = container.read(profilesProvider);
+    if (!profiles)
+        return false;
+    for (const ProfilePtr &profile : (*profiles)->value())
+        if (profile->m3uUrl && *profile->m3uUrl == address)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -91,8 +106,8 @@ QCoro::Task<> runHomeStartup(StateContainer &container, QPointer<HomeController>
     if (!content)
         co_return;
     const ContentListState &state = (*content)->value();
-    if ((!state.hasData() || state.list().empty()) && !m3uUrl.isEmpty()) {
-        qCInfo(lcHome).noquote() << "🛟 Aucune chaîne: playlist de secours " + m3uUrl;
+    if ((!state.hasData() || state.list().empty()) && !m3uUrl.isEmpty() && !isAccountPlaylist(container, m3uUrl)) {
+        qCInfo(lcHome).noquote() << "🛟 Aucune chaîne: playlist de secours " + redactUrl(m3uUrl);
         QCoro::Task<Result<void>> loading = (*content)->loadM3uFromUrl(m3uUrl);
         const Result<void> loaded = co_await std::move(loading);
         if (!loaded) {

@@ -136,6 +136,12 @@ QCoro::Task<Result<void>> reload(StateContainer *container, std::vector<ProfileP
     }
     QCoro::Task<Result<void>> loading = (*content)->loadSelectedProfiles(std::move(chosen), true);
     Result<void> loaded = co_await std::move(loading);
+    if (!loaded)
+        co_return loaded;
+    // An account that could not be fetched kept its stored items: that is no success.
+    const QStringList failed = (*content)->accountErrors();
+    if (!failed.isEmpty())
+        co_return makeError(failed.join(QStringLiteral(" ; ")));
     co_return loaded;
 }
 

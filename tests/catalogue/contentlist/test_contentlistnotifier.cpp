@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -152,22 +154,109 @@ TEST_F(ContentListTest, MergesAccountsInListOrderWithTheLocalFolderLast)
     EXPECT_EQ(http.requestCount("/list.m3u"), playlistCalls + 1);
 }
 
-TEST_F(ContentListTest, AFailingAccountContributesNothingAndKeepsItsCache)
+TEST_F(ContentListTest, AFailingAccountKeepsItsStoredItemsAndIsNamedWithItsReason)
 {
     http.on("/good.m3u", ScriptedResponse::text(playlist("Good", 2)));
     http.on("/bad.m3u", ScriptedResponse::text("oops", 500));
     auto good = std::make_shared<Profile>(std::nullopt, "Good", "", "", "", http.url("/good.m3u"));
     auto bad = std::make_shared<Profile>(std::nullopt, "Bad", "", "", "", http.url("/bad.m3u"));
 
-    // The bad account once had a cache; a forced reload that fails must not wipe it.
+    // The bad account once had a cache; a forced reload that fails keeps it, in the list too.
     Box *badCache = *store.open(BoxNames::profileCachePrefix + bad->id);
     badCache->add(makeContentItem(QStringLiteral("old"), QStringLiteral("Old"), QStringLiteral("G"),
                                   QStringLiteral("http://old")));
 
     auto notifier = makeNotifier();
     ASSERT_TRUE(runTask(notifier->loadSelectedProfiles({bad, good}, true)).ok());
-    EXPECT_EQ(names(notifier->value().list()), QStringList({"Good 0", "Good 1"}));
+    EXPECT_EQ(names(notifier->value().list()), QStringList({"Old", "Good 0", "Good 1"}));
+    EXPECT_EQ(storedNames(), QStringList({"Old", "Good 0", "Good 1"}));
     EXPECT_EQ(badCache->length().value(), 1);
+    ASSERT_EQ(notifier->accountErrors().size(), 1);
+    EXPECT_TRUE(notifier->accountErrors().first().startsWith("Bad: ")) << notifier->accountErrors().first().toStdString();
+    EXPECT_TRUE(notifier->accountErrors().first().contains("500"));
+
+    // The next load that goes well clears the name.
+    http.on("/bad.m3u", ScriptedResponse::text(playlist("Bad", 1)));
+    ASSERT_TRUE(runTask(notifier->loadSelectedProfiles({bad, good}, true)).ok());
+    EXPECT_TRUE(notifier->accountErrors().isEmpty());
+    EXPECT_EQ(names(notifier->value().list()), QStringList({"Bad 0", "Good 0", "Good 1"}));
+}
+
+// A save with the server down used to report success and empty channelsBox: a failed fetch
+// never replaces what is stored, and the load ends with the reason.
+TEST_F(ContentListTest, AFailedFetchNeverReplacesTheStoredListNorReportsSuccess)
+{
+    FakeXtreamServer xtream;
+    http.on("/down.m3u", ScriptedResponse::text("oops", 503));
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+
+    struct Case {
+        const char *name;
+        ProfilePtr account;
+        const char *reason; // a part of the error text
+    };
+    const Case cases[] = {
+        {"m3u answering 503", std::make_shared<Profile>(std::nullopt, "Liste", "", "", "", http.url("/down.m3u")),
+         "503"},
+        {"server port closed", std::make_shared<Profile>(std::nullopt, "Serveur", closed, "u", "pw-secret"), "Serveur: "},
+        {"wrong password", std::make_shared<Profile>(std::nullopt, "Panel", xtream.host(), xtream.user(), "pw-wrong"),
+         "Identifiants refusés"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(channels->clear().result().ok());
+        for (int i = 0; i < 3; ++i)
+            channels->add(makeContentItem(QString::number(i), QStringLiteral("Kept %1").arg(i), QStringLiteral("G"),
+                                          QStringLiteral("http://x/%1.ts").arg(i)));
+        for (const bool published : {false, true}) {
+            auto notifier = makeNotifier();
+            if (published)
+                ASSERT_TRUE(notifier->publishCachedChannels());
+            const Result<void> r = runTask(notifier->loadSelectedProfiles({c.account}, true));
+            ASSERT_FALSE(r.ok());
+            EXPECT_TRUE(r.errorMessage().contains(QString::fromUtf8(c.reason))) << r.errorMessage().toStdString();
+            EXPECT_FALSE(r.errorMessage().contains("pw-")) << "no password in the error";
+            EXPECT_EQ(storedNames(), QStringList({"Kept 0", "Kept 1", "Kept 2"}));
+            EXPECT_FALSE(store.exists(BoxNames::profileCachePrefix + c.account->id)) << "no empty cache made";
+            EXPECT_FALSE(notifier->isLoading());
+            if (published)
+                EXPECT_EQ(names(notifier->value().list()), QStringList({"Kept 0", "Kept 1", "Kept 2"}));
+        }
+    }
+}
+
+// Each failure of an account says what failed: the user can tell a typo in the password
+// from a server down or an address that serves a web page.
+TEST_F(ContentListTest, EachKindOfFailureGivesItsOwnMessage)
+{
+    FakeXtreamServer xtream;
+    http.on("/portal", ScriptedResponse::text("<!DOCTYPE html><html><body>Bienvenue</body></html>"));
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+
+    const std::vector<ProfilePtr> accounts{
+        std::make_shared<Profile>(std::nullopt, "A", xtream.host(), xtream.user(), "wrong"),
+        std::make_shared<Profile>(std::nullopt, "B", closed, "u", "p"),
+        std::make_shared<Profile>(std::nullopt, "C", "", "", "", http.url("/portal")),
+    };
+    QStringList messages;
+    for (const ProfilePtr &account : accounts) {
+        auto notifier = makeNotifier();
+        const Result<void> r = runTask(notifier->loadSelectedProfiles({account}, true));
+        ASSERT_FALSE(r.ok());
+        EXPECT_TRUE(r.errorMessage().startsWith(account->name + ": ")) << r.errorMessage().toStdString();
+        messages << r.errorMessage().section(": ", 1);
+    }
+    EXPECT_TRUE(messages[0].contains("Identifiants refusés")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[2].contains("pas une playlist M3U")) << messages[2].toStdString();
+    EXPECT_FALSE(messages[1].contains("Identifiants refusés")) << messages[1].toStdString();
+    EXPECT_FALSE(messages[1].contains("M3U")) << messages[1].toStdString();
+    EXPECT_EQ(QSet<QString>(messages.begin(), messages.end()).size(), 3);
 }
 
 TEST_F(ContentListTest, AFailedPlaylistReloadNeverLeavesTheListLoading)
@@ -196,11 +285,10 @@ TEST_F(ContentListTest, AFailedPlaylistReloadNeverLeavesTheListLoading)
         EXPECT_EQ(storedNames(), QStringList{"Kept"}) << path;
     }
 
-    // An address that is not http gives the empty list, as the playlist reload always did.
-    ASSERT_TRUE(runTask(notifier->loadM3uFromUrl("C:\\playlists\\list.m3u")).ok());
-    EXPECT_TRUE(notifier->value().hasData());
-    EXPECT_TRUE(notifier->value().list().empty());
-    EXPECT_EQ(channels->length().value(), 0);
+    // An address that is not http is nothing to download: the list and channelsBox stay.
+    EXPECT_FALSE(runTask(notifier->loadM3uFromUrl("C:\\playlists\\list.m3u")).ok());
+    EXPECT_EQ(names(notifier->value().list()), QStringList{"Kept"});
+    EXPECT_EQ(storedNames(), QStringList{"Kept"});
 }
 
 TEST_F(ContentListTest, OverlappingLoadsNeverMixAndTheNewestWins)
@@ -312,4 +400,133 @@ TEST_F(ContentListTest, AProfileIdThatIsNotAUuidNeverNamesABox)
     const Result<ContentList> r = runTask(notifier->loadOneProfile(forged, false));
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).filter("storage_profile_").size(), 0);
+}
+
+// The header's reload fetches the loaded accounts again: an entry keeps its id whichever load
+// gave it (so favourites and hidden ids still match), and the account's cache holds the new
+// list, which the next start reads.
+TEST_F(ContentListTest, ReloadKeepsTheIdsOfTheSameEntriesAndIsStoredForTheNextStart)
+{
+    const auto entry = [](const QString &name) {
+        return QStringLiteral("#EXTINF:-1 group-title=\"G\",%1\nhttp://stream.test/%1.ts\n").arg(name).toUtf8();
+    };
+    http.on("/list.m3u", ScriptedResponse::text("#EXTM3U\n" + entry("A") + entry("B") + entry("C")));
+    auto account = std::make_shared<Profile>(std::nullopt, "Liste", "", "", "", http.url("/list.m3u"));
+    const auto idsByName = [](const ContentList &items) {
+        QHash<QString, QString> ids;
+        for (const ContentItemPtr &item : items)
+            ids.insert(item->name, item->id);
+        return ids;
+    };
+
+    auto notifier = makeNotifier();
+    ASSERT_TRUE(runTask(notifier->loadSelectedProfiles({account}, false)).ok());
+    const QHash<QString, QString> before = idsByName(notifier->value().list());
+
+    // The playlist changes on the server: one entry gone, one new one first.
+    http.on("/list.m3u", ScriptedResponse::text("#EXTM3U\n" + entry("N") + entry("A") + entry("C")));
+    ASSERT_TRUE(runTask(notifier->reloadCurrent(http.url("/other-rescue.m3u"))).ok());
+    EXPECT_EQ(http.requestCount("/other-rescue.m3u"), 0) << "the accounts are reloaded, not the rescue playlist";
+    const QHash<QString, QString> after = idsByName(notifier->value().list());
+    EXPECT_EQ(names(notifier->value().list()), QStringList({"N", "A", "C"}));
+    EXPECT_EQ(after["A"], before["A"]);
+    EXPECT_EQ(after["C"], before["C"]);
+    EXPECT_EQ(storedNames(), QStringList({"N", "A", "C"}));
+
+    // Restart: the activation reads the account's cache, which holds the reloaded list.
+    const int requests = http.requestCount("/list.m3u");
+    auto restarted = makeNotifier();
+    ASSERT_TRUE(runTask(restarted->loadSelectedProfiles({account}, false)).ok());
+    EXPECT_EQ(http.requestCount("/list.m3u"), requests);
+    EXPECT_EQ(idsByName(restarted->value().list()), after);
+}
+
+// An account that is a local folder or a playlist file reloads that folder or file; it used
+// to publish an empty list and empty channelsBox.
+TEST_F(ContentListTest, ReloadOfAFolderOrFileAccountReadsItAgain)
+{
+    QTemporaryDir media;
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(media.path() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    ASSERT_TRUE(QDir(media.path()).mkpath("films"));
+    write("films/Premier.Film.2020.mkv", "x");
+    write("list.m3u", playlist("F", 2));
+    auto folderAccount = std::make_shared<Profile>(std::nullopt, "Dossier", "", "", "", media.path() + "/films");
+    auto fileAccount = std::make_shared<Profile>(std::nullopt, "Fichier", "", "", "", media.path() + "/list.m3u");
+
+    auto notifier = makeNotifier();
+    ASSERT_TRUE(runTask(notifier->loadSelectedProfiles({folderAccount, fileAccount}, false)).ok());
+    ASSERT_EQ(notifier->count(), 3);
+
+    write("films/Second.Film.2021.mkv", "x");
+    write("list.m3u", playlist("F", 4));
+    const Result<void> reloaded = runTask(notifier->reloadCurrent(media.path() + "/list.m3u"));
+    ASSERT_TRUE(reloaded.ok()) << reloaded.errorMessage().toStdString();
+    EXPECT_EQ(notifier->count(), 6);
+    EXPECT_EQ(channels->length().value(), 6);
+}
+
+// Without any loaded account, the reload is the rescue playlist's; a value that is no address
+// loads nothing and leaves the list alone.
+TEST_F(ContentListTest, ReloadWithoutAccountsUsesTheRescuePlaylist)
+{
+    http.on("/rescue.m3u", ScriptedResponse::text(playlist("R", 2)));
+    auto notifier = makeNotifier();
+    ASSERT_TRUE(runTask(notifier->reloadCurrent(http.url("/rescue.m3u"))).ok());
+    EXPECT_EQ(storedNames(), QStringList({"R 0", "R 1"}));
+    EXPECT_FALSE(runTask(notifier->reloadCurrent("/home/me/list.m3u")).ok());
+    EXPECT_EQ(storedNames(), QStringList({"R 0", "R 1"}));
+    EXPECT_EQ(names(notifier->value().list()), QStringList({"R 0", "R 1"}));
+}
+
+// One stray entry (another record type, a bare value) in a stored list costs only itself.
+TEST_F(ContentListTest, AStoredListKeepsItsGoodEntriesBesideAnEntryOfAnotherKind)
+{
+    const auto item = [](const QString &name) {
+        return makeContentItem(name, name, QStringLiteral("G"), QStringLiteral("http://x/") + name);
+    };
+    channels->add(item("One"));
+    channels->add(BoxValue("stray"));
+    channels->add(std::make_shared<Profile>(std::nullopt, "pas une chaîne"));
+    channels->add(item("Two"));
+    auto notifier = makeNotifier();
+    EXPECT_TRUE(notifier->publishCachedChannels());
+    EXPECT_EQ(names(notifier->value().list()), QStringList({"One", "Two"}));
+
+    // The same in an account's cache: a start reads the good entries, nothing is fetched.
+    auto account = std::make_shared<Profile>(std::nullopt, "Liste", "", "", "", http.url("/never.m3u"));
+    Box *cache = *store.open(BoxNames::profileCachePrefix + account->id);
+    cache->add(BoxValue(42));
+    cache->add(item("Cached"));
+    ASSERT_TRUE(runTask(notifier->loadSelectedProfiles({account}, false)).ok());
+    EXPECT_EQ(names(notifier->value().list()), QStringList{"Cached"});
+    EXPECT_EQ(http.requestCount("/never.m3u"), 0);
+}
+
+// A slow account never holds up the others: each arrival publishes the accounts arrived so far
+// in the accounts' order, and channelsBox already holds each list when it is published.
+TEST_F(ContentListTest, AccountsArePublishedAsTheyArriveAndStoredBeforeEachPublish)
+{
+    http.on("/slow.m3u", ScriptedResponse::text(playlist("Slow", 1)).delayed(1500ms));
+    http.on("/fast.m3u", ScriptedResponse::text(playlist("Fast", 2)));
+    auto slow = std::make_shared<Profile>(std::nullopt, "Lent", "", "", "", http.url("/slow.m3u"));
+    auto fast = std::make_shared<Profile>(std::nullopt, "Vite", "", "", "", http.url("/fast.m3u"));
+
+    auto notifier = makeNotifier();
+    QList<QStringList> published;
+    QList<QStringList> storedAtPublish;
+    QObject::connect(notifier.get(), &ContentListNotifier::changed, notifier.get(), [&] {
+        if (!notifier->value().hasData())
+            return;
+        published << names(notifier->value().list());
+        storedAtPublish << storedNames();
+    });
+    ASSERT_TRUE(runTask(notifier->loadSelectedProfiles({slow, fast}, false)).ok());
+    const QList<QStringList> expected{{"Fast 0", "Fast 1"}, {"Slow 0", "Fast 0", "Fast 1"}};
+    EXPECT_EQ(published, expected);
+    EXPECT_EQ(storedAtPublish, expected);
+    EXPECT_EQ(notifier->lastPublishingLoad(), notifier->currentLoad());
 }

@@ -1,3 +1,4 @@
+#include "catalogue/contentlist/contentlistnotifier.h"
 #include "catalogue/models/continuewatchingmodel.h"
 #include "catalogue/views/contentlanguage.h"
 #include "catalogue/views/favorites.h"
@@ -342,6 +343,19 @@ TEST_F(HomeControllerTest, ReloadLoadsThePlaylistOfTheSettingsOnlyWhenOneIsSet)
         return s.hasData() && s.list().size() == 1;
     }));
     EXPECT_EQ(container->get(contentListProvider).value().list().front()->name, "Info");
+
+    // Once accounts were loaded, the reload fetches them again rather than m3u_url.
+    http.on("/account.m3u", ScriptedResponse::text("#EXTM3U\n#EXTINF:-1,Un\nhttp://s/a.ts\n"));
+    auto account = std::make_shared<Profile>(std::nullopt, "Compte", "", "", "", http.url("/account.m3u"));
+    ASSERT_TRUE(runTask(container->get(contentListProvider).loadSelectedProfiles({account}, false)).ok());
+    http.on("/account.m3u", ScriptedResponse::text("#EXTM3U\n#EXTINF:-1,Un\nhttp://s/a.ts\n#EXTINF:-1,Deux\nhttp://s/b.ts\n"));
+    const int rescueRequests = http.requestCount("/list.m3u");
+    home->reloadPlaylist();
+    ASSERT_TRUE(waitFor([&] {
+        const ContentListState &s = container->get(contentListProvider).value();
+        return s.hasData() && s.list().size() == 2;
+    }));
+    EXPECT_EQ(http.requestCount("/list.m3u"), rescueRequests);
 }
 
 // The filtered playlist export leaves out what the parental lock keeps out while it is on.

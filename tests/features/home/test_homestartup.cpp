@@ -1,5 +1,6 @@
 #include "catalogue/contentlist/contentlistnotifier.h"
 #include "core/parental/parentalnotifier.h"
+#include "core/profiles/profilesnotifier.h"
 #include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
 #include "features/home/homecontroller.h"
@@ -147,6 +148,21 @@ TEST_F(HomeStartupTest, AnEmptyCacheFallsBackToThePlaylistAfterTheWait)
     runTask(std::move(run));
     EXPECT_EQ(http.requestCount(), 1);
     EXPECT_EQ(content().value().list().size(), 2u);
+}
+
+// m3u_url still holding the address of an M3U account activated earlier is that account's
+// playlist, not a rescue list: the accounts activated after it never fetch it.
+TEST_F(HomeStartupTest, AnAccountsOwnPlaylistIsNeverFetchedAsTheRescueList)
+{
+    LoopbackHttpServer http;
+    http.on("/get.php", ScriptedResponse::text("#EXTM3U\n#EXTINF:-1,A\nhttp://s/a.ts\n"));
+    const QString address = http.url("/get.php?username=jean&password=pw-secret");
+    ASSERT_TRUE(store->open(BoxNames::profiles).ok());
+    ASSERT_TRUE(runTask(container->get(profilesProvider).addProfile(u"Liste"_s, {}, {}, {}, address, {})).ok());
+    set(SettingsKeys::m3uUrl, address);
+    runStartup();
+    EXPECT_EQ(http.requestCount(), 0);
+    EXPECT_TRUE(content().value().list().empty());
 }
 
 TEST_F(HomeStartupTest, NoPlaylistLeavesTheEmptyListAndAnUnreachableOneLaunchesNothing)

@@ -107,6 +107,7 @@ TEST_F(SettingsController, SaveRewritesTickedAccountsStoresFieldsAndReloads)
 {
     LoopbackHttpServer server;
     server.onPrefix("/", ScriptedResponse::withStatus(404, "no"));
+    server.on("/player_api.php", ScriptedResponse::json("[]")); // a panel with nothing in it
     addProfile(idA, "Maison", "old", "olduser", "oldpass");
     addProfile(idB, "Liste", "", "", "", QStringLiteral("http://l/a.m3u"));
     (void)settings().write(SettingsKeys::localMediaPath, QStringLiteral("/media/films"));
@@ -151,6 +152,27 @@ TEST_F(SettingsController, SaveRewritesTickedAccountsStoresFieldsAndReloads)
     ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(10), QStringLiteral("/xmltv.php")));
     EXPECT_EQ(server.requests(QStringLiteral("/xmltv.php"))[0].query,
               QStringLiteral("username=u%261&password=%20p%23w%20"));
+}
+
+// "Sauvegarder & activer" with the server down used to say "OK !" and empty channelsBox.
+TEST_F(SettingsController, ASaveWithTheServerDownSaysWhichAccountFailedAndKeepsTheList)
+{
+    LoopbackHttpServer server;
+    server.onPrefix("/", ScriptedResponse::withStatus(503, "down"));
+    addProfile(idA, "Maison", server.hostAndPort(), "u", "p");
+    Box *channels = store->box(BoxNames::channels).value();
+    for (int i = 0; i < 3; ++i)
+        channels->add(makeContentItem(QString::number(i), QStringLiteral("C%1").arg(i), QStringLiteral("G"),
+                                      QStringLiteral("http://x/%1").arg(i)));
+    container->get(activeProfileProvider).setActive(stored(idA));
+    auto c = screen();
+    c->loadProfileEditors();
+    c->save();
+    ASSERT_TRUE(waitFor([&] { return !c->busy(); }, std::chrono::seconds(20)));
+    ASSERT_EQ(nav->messages.size(), 1);
+    EXPECT_TRUE(nav->messages[0].startsWith(QStringLiteral("Error: Maison: "))) << nav->messages[0].toStdString();
+    EXPECT_EQ(nav->kinds[0], MessageKind::Error);
+    EXPECT_EQ(channels->length().value(), 3);
 }
 
 TEST_F(SettingsController, AFailedSaveSaysSoAndEndsBusy)
