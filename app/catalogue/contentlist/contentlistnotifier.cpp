@@ -274,8 +274,10 @@ QCoro::Task<Result<void>> ContentListNotifier::loadSelectedProfiles(std::vector<
     auto arrivals = std::make_shared<Arrivals<AccountResult>>(profiles.size());
     std::vector<QCoro::Task<>> waits;
     waits.reserve(profiles.size());
-    for (size_t i = 0; i < profiles.size(); ++i)
-        waits.push_back(awaitArrival(self, loadAccount(profiles[i], force), arrivals, i));
+    for (size_t i = 0; i < profiles.size(); ++i) {
+        QCoro::Task<AccountResult> load = loadAccount(profiles[i], force);
+        waits.push_back(awaitArrival(self, std::move(load), arrivals, i));
+    }
 
     ContentList localItems;
     const QString localPath = Settings::of(m_container).value(SettingsKeys::localMediaPath);
