@@ -12,7 +12,7 @@
 #include "core/settings/settingskeys.h"
 
 #include <QCoroFuture>
-#include <QCoroSignal>
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
@@ -224,17 +224,19 @@ struct Arrivals {
     explicit Arrivals(size_t count) : results(count) {}
     std::vector<std::optional<AccountResult>> results;
     size_t arrived = 0;
+    // Set while the load waits for the next arrival.
+    std::shared_ptr<QPromise<void>> wake;
 };
 
-template <typename AccountResult, typename Notifier>
-QCoro::Task<> awaitArrival(QPointer<Notifier> notifier, QCoro::Task<AccountResult> load,
-                           std::shared_ptr<Arrivals<AccountResult>> arrivals, size_t index)
+template <typename AccountResult>
+QCoro::Task<> awaitArrival(QCoro::Task<AccountResult> load, std::shared_ptr<Arrivals<AccountResult>> arrivals,
+                           size_t index)
 {
     AccountResult result = co_await std::move(load);
     arrivals->results[index] = std::move(result);
     ++arrivals->arrived;
-    if (notifier)
-        Q_EMIT notifier->accountArrived();
+    if (std::shared_ptr<QPromise<void>> wake = std::exchange(arrivals->wake, nullptr))
+        wake->finish();
 }
 
 } // namespace
@@ -276,7 +278,7 @@ QCoro::Task<Result<void>> ContentListNotifier::loadSelectedProfiles(std::vector<
     waits.reserve(profiles.size());
     for (size_t i = 0; i < profiles.size(); ++i) {
         QCoro::Task<AccountResult> load = loadAccount(profiles[i], force);
-        waits.push_back(awaitArrival(self, std::move(load), arrivals, i));
+        waits.push_back(awaitArrival(std::move(load), arrivals, i));
     }
 
     ContentList localItems;
@@ -298,8 +300,10 @@ QCoro::Task<Result<void>> ContentListNotifier::loadSelectedProfiles(std::vector<
     size_t handled = 0;
     for (;;) {
         while (arrivals->arrived == handled && handled < profiles.size()) {
-            auto arrival = qCoro(this, &ContentListNotifier::accountArrived);
-            co_await std::move(arrival);
+            arrivals->wake = std::make_shared<QPromise<void>>();
+            arrivals->wake->start();
+            QFuture<void> arrival = arrivals->wake->future();
+            co_await arrival;
             if (!self)
                 co_return abandoned();
         }

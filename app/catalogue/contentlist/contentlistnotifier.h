@@ -34,10 +34,6 @@ class ContentListNotifier : public StateHolder<ContentListState> {
     Q_PROPERTY(QString error READ errorText NOTIFY changed)
     Q_PROPERTY(QStringList accountErrors READ accountErrors NOTIFY changed)
 
-Q_SIGNALS:
-    // An account of the running loadSelectedProfiles has arrived.
-    void accountArrived();
-
 public:
     // `sources` carries the request options of the loads (tests shorten time-outs); its
     // metadata client, when unset, is the application's own.
