@@ -207,7 +207,7 @@ TEST_F(HomeActivationTest, SlowAndDeadAccountsJoinOrAreNamedAfterTheHomeScreenOp
     const ProfilePtr fast = account(u"Vite"_s, {}, {}, {}, http.url("/fast.m3u"));
 
     ASSERT_TRUE(activate({dead, slow, fast}).ok());
-    EXPECT_EQ(nav->routes, QStringList{u"replace Kelm.Catalogue/HomeScreen"_s});
+    EXPECT_EQ(nav->routes, QStringList{u"replace Home"_s});
     EXPECT_FALSE(ProfileLoading::instance().shown());
     EXPECT_EQ(mergedNames(), QStringList{u"Rapide"_s}) << "only what answered before the others";
     EXPECT_TRUE(nav->messages.isEmpty());

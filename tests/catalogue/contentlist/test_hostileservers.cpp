@@ -175,10 +175,8 @@ TEST_F(HostileServers, APlaylistDownloadFailsCleanlyAndKeepsTheStoredList)
 }
 
 // The server account's lists: whatever the panel does to every list, the load fails, and the
-// account's own stored catalogue and channelsBox stay as they were.
-// Disabled until a failed forced reload keeps the list shown (today it shows an empty list while
-// the account's stored catalogue is kept).
-TEST_F(HostileServers, DISABLED_AnXtreamCatalogueFailsCleanlyAndKeepsTheAccountsCache)
+// account's own stored catalogue and the list shown stay as they were.
+TEST_F(HostileServers, AnXtreamCatalogueFailsCleanlyAndKeepsTheAccountsCache)
 {
     FakeXtreamServer xtream;
     auto server = std::make_shared<Profile>(std::nullopt, "Panel", xtream.host(), xtream.user(), xtream.pass());
@@ -196,8 +194,10 @@ TEST_F(HostileServers, DISABLED_AnXtreamCatalogueFailsCleanlyAndKeepsTheAccounts
         UiBlockMeter meter;
         const auto r = tryRunTask(notifier->loadSelectedProfiles({server}, true), 30s);
         ASSERT_TRUE(r.has_value()) << "the load must end";
+        // The account answers from its stored catalogue and is named with its reason.
+        EXPECT_FALSE(notifier->accountErrors().isEmpty()) << "a failed fetch is never passed over in silence";
         EXPECT_LT(meter.longestMs(), 400) << "the UI thread kept turning";
-        // The account answers from its cache: the list shown stays the same.
+        // The list shown stays the same.
         EXPECT_EQ(names(notifier->value().list()), shown);
         EXPECT_FALSE(notifier->value().isLoading());
         EXPECT_EQ(fileBytes(accountBox), accountBytes) << "the account's stored catalogue stays";
