@@ -3,7 +3,7 @@
 // to what it reports, and never pass the limit.
 #include "fuzzsupport.h"
 
-#include "catalogue/guide/gzipinflater.h"
+#include "core/http/gzipinflater.h"
 
 #include <QCryptographicHash>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/guide/guidestate.h"
-#include "catalogue/guide/gzipinflater.h"
+#include "core/http/gzipinflater.h"
 #include "catalogue/guide/xmltvparser.h"
 #include "core/result.h"
 #include "core/settings/settings.h"

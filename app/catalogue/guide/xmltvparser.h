@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/guide/gzipinflater.h"
+#include "core/http/gzipinflater.h"
 #include "catalogue/guide/xmltvstreamparser.h"
 
 #include <QByteArray>

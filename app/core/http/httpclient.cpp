@@ -1,5 +1,8 @@
 #include "core/http/httpclient.h"
 
+#include "core/concurrency/workerthreads.h"
+#include "core/http/gzipinflater.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -10,6 +13,7 @@
 
 #include <QCoroFuture>
 #include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace kelm {
 
@@ -101,6 +105,33 @@ QFuture<void> finishedOrDestroyed(QNetworkReply *reply)
     return future;
 }
 
+bool isGzip(const QByteArray &contentEncoding)
+{
+    const QByteArray coding = contentEncoding.trimmed().toLower();
+    return coding == "gzip" || coding == "x-gzip";
+}
+
+enum class Inflation { Done, Cut, TooLarge };
+
+// The body inflated in place; a stream that stops before its end is cut, never a shorter body.
+Inflation inflateBody(QByteArray &body, qint64 outputLimit)
+{
+    QByteArray inflated;
+    GzipInflater inflater(
+        [&](const char *data, qsizetype size) {
+            inflated.append(data, size);
+            return true;
+        },
+        outputLimit >= 0 ? outputLimit : GzipInflater::DefaultOutputLimit);
+    const bool read = inflater.feed(body.constData(), body.size()) && inflater.finish();
+    if (inflater.limitExceeded())
+        return Inflation::TooLarge;
+    if (!read)
+        return Inflation::Cut;
+    body = std::move(inflated);
+    return Inflation::Done;
+}
+
 } // namespace
 
 QCoro::Task<Result<HttpResponse>> httpGet(QNetworkAccessManager *client, QUrl url, HttpOptions options)
@@ -108,6 +139,10 @@ QCoro::Task<Result<HttpResponse>> httpGet(QNetworkAccessManager *client, QUrl ur
     QNetworkRequest request(url);
     for (const auto &[name, value] : options.headers)
         request.setRawHeader(name, value);
+    // Compression is asked for here and undone below: Qt's own inflation hands over a gzip body
+    // cut short as if it were whole.
+    if (!request.hasRawHeader("Accept-Encoding"))
+        request.setRawHeader("Accept-Encoding", "gzip");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     if (options.idleTimeout.count() > 0)
@@ -178,10 +213,29 @@ QCoro::Task<Result<HttpResponse>> httpGet(QNetworkAccessManager *client, QUrl ur
     for (const auto &pair : reply->rawHeaderPairs())
         response.headers.append(pair);
     // Qt sometimes ends a reply whose connection dropped mid-body without an error; the declared
-    // length tells. A compressed body is inflated by Qt, so its length says nothing here.
-    const qint64 declaredLength = response.announcedLength();
+    // length (of the bytes as sent, compressed or not) tells.
+    const qint64 declaredLength = announcedBodyLength(response.header("Content-Length"), QByteArray());
     if (declaredLength >= 0 && response.body.size() != declaredLength)
         co_return makeError(QStringLiteral("Réponse tronquée: %1").arg(shownUrl));
+    if (isGzip(response.header("Content-Encoding"))) {
+        // A whole playlist inflates to hundreds of megabytes: off this thread.
+        QFuture<std::pair<Inflation, QByteArray>> inflating =
+            QtConcurrent::run(longWorkPool(), [body = std::move(response.body), limit = options.maxBodyBytes]() mutable {
+                const Inflation outcome = inflateBody(body, limit);
+                return std::pair<Inflation, QByteArray>(outcome, std::move(body));
+            });
+        std::pair<Inflation, QByteArray> inflated = co_await inflating;
+        if (inflated.first == Inflation::TooLarge)
+            co_return makeError(QStringLiteral("Réponse trop grande: %1").arg(shownUrl));
+        if (inflated.first == Inflation::Cut)
+            co_return makeError(QStringLiteral("Réponse tronquée: %1").arg(shownUrl));
+        response.body = std::move(inflated.second);
+        // The headers now describe the inflated body.
+        response.headers.removeIf([](const QPair<QByteArray, QByteArray> &h) {
+            return h.first.compare("Content-Encoding", Qt::CaseInsensitive) == 0
+                   || h.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
+        });
+    }
     co_return response;
 }
 

@@ -9,6 +9,7 @@
 #include <QSslConfiguration>
 #include <QThread>
 
+#include <algorithm>
 #include <array>
 
 namespace kelm {
@@ -216,6 +217,15 @@ QCoro::Task<Result<HttpResponse>> httpGet(HttpProfile profile, QUrl url)
 
 QCoro::Task<Result<HttpResponse>> httpGet(HttpProfile profile, QUrl url, HttpOptions options)
 {
+    // The profile's headers hold where the caller set none of its own (a plain body for the
+    // player API, say), before httpGet adds what it needs.
+    for (const auto &[name, value] : httpProfileOptions(profile).headers) {
+        const bool set = std::any_of(options.headers.begin(), options.headers.end(), [&](const auto &header) {
+            return header.first.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (!set)
+            options.headers.push_back({name, value});
+    }
     return httpGet(sharedHttpClient(profile), std::move(url), std::move(options));
 }
 

@@ -92,7 +92,7 @@ QList<Fault> faults(const QByteArray &good)
         {"500", ScriptedResponse::withStatus(500), "500"},
         {"HTML with 200", ScriptedResponse::text("<html><body>Compte expiré</body></html>", 200, "text/html"), ""},
         {"garbage", ScriptedResponse::text(QByteArray("\x01\x02garbage\xff\xfe", 11), 200, "application/octet-stream"), ""},
-        {"truncated gzip", ScriptedResponse::text(truncatedGzip).header("Content-Encoding", "gzip"), ""},
+        {"truncated gzip", ScriptedResponse::text(truncatedGzip).header("Content-Encoding", "gzip"), "tronquée"},
         {"huge body", ScriptedResponse::text(QByteArray(3 * BodyLimit, '#')), "trop grande"},
     };
 }
@@ -151,10 +151,6 @@ TEST_F(HostileServers, APlaylistDownloadFailsCleanlyAndKeepsTheStoredList)
 
     for (const Fault &fault : faults(playlist(2000))) {
         SCOPED_TRACE(fault.name);
-        // Not mended yet: Qt's own inflate hands over a cut gzip body without an error, so the
-        // playlist reads as a shorter list. Back in the table once the reader checks the stream's end.
-        if (std::string_view(fault.name) == "truncated gzip")
-            continue;
         const QString path = QStringLiteral("/%1.m3u").arg(QString::fromLatin1(fault.name).replace(u' ', u'_'));
         http.on(path, fault.response);
         UiBlockMeter meter;

@@ -1,5 +1,7 @@
 #include "core/http/httpclient.h"
+#include "core/http/httpprofile.h"
 
+#include "support/gzip.h"
 #include "support/loopbackhttpserver.h"
 #include "support/waitfor.h"
 
@@ -53,4 +55,58 @@ TEST(HttpGet, AnnouncedBodyLengthReadsTheFinalResponsesValue)
                  {"0, 100", ", gzip", -1},   {" 42 ", "", 42}};
     for (const auto &c : cases)
         EXPECT_EQ(announcedBodyLength(c.length, c.encoding), c.announced) << c.length << " / " << c.encoding;
+}
+
+// A compressed body is inflated by httpGet itself, which checks that the stream reached its end:
+// a body cut short is an error, never a shorter text, and the inflated size is bounded too.
+TEST(HttpGet, InflatesGzipBodiesAndRefusesCutOrOversizedOnes)
+{
+    QByteArray text;
+    for (int i = 0; i < 4000; ++i)
+        text += "#EXTINF:-1,Chaine " + QByteArray::number(i) + "\nhttp://s/" + QByteArray::number(i) + ".ts\n";
+    const QByteArray packed = gzipCompress(text);
+    struct Case {
+        const char *name;
+        QByteArray body;
+        qint64 limit;
+        const char *said; // empty: a success with `text` as its body
+    };
+    const Case cases[] = {
+        {"whole", packed, -1, ""},
+        {"cut in half", packed.left(packed.size() / 2), -1, "tronquée"},
+        {"trailer missing", packed.left(packed.size() - 4), -1, "tronquée"},
+        {"not gzip at all", QByteArray("plain text"), -1, "tronquée"},
+        {"inflates past the bound", packed, text.size() / 2, "trop grande"},
+    };
+    LoopbackHttpServer server;
+    QNetworkAccessManager client;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.on("/list.m3u", ScriptedResponse::text(c.body).header("Content-Encoding", "gzip"));
+        HttpOptions options;
+        options.maxBodyBytes = c.limit;
+        const auto result = runTask(httpGet(&client, QUrl(server.url("/list.m3u")), options));
+        EXPECT_EQ(server.lastRequest().header("Accept-Encoding"), "gzip");
+        if (*c.said == 0) {
+            ASSERT_TRUE(result.ok()) << result.errorMessage().toStdString();
+            EXPECT_EQ(result->body, text);
+            EXPECT_TRUE(result->header("Content-Encoding").isEmpty()) << "the headers describe the inflated body";
+        } else {
+            ASSERT_FALSE(result.ok());
+            EXPECT_TRUE(result.errorMessage().contains(QString::fromUtf8(c.said))) << result.errorMessage().toStdString();
+        }
+    }
+}
+
+// A profile that asks for a plain body keeps asking for it when its caller brings headers of its own.
+TEST(HttpGet, AProfilesOwnHeadersHoldUnderTheCallersOptions)
+{
+    LoopbackHttpServer server;
+    server.on("/player_api.php", ScriptedResponse::text("{}"));
+    HttpOptions options;
+    options.headers = {{"X-Test", "1"}};
+    ASSERT_TRUE(runTask(httpGet(HttpProfile::PlayerApi, QUrl(server.url("/player_api.php")), options)).ok());
+    EXPECT_EQ(server.lastRequest().header("Accept-Encoding"), "identity");
+    EXPECT_EQ(server.lastRequest().header("X-Test"), "1");
+    EXPECT_EQ(server.lastRequest().header("User-Agent"), "okhttp/4.9.1");
 }

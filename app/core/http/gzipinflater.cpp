@@ -1,4 +1,4 @@
-#include "catalogue/guide/gzipinflater.h"
+#include "core/http/gzipinflater.h"
 
 #include <zlib.h>
 
