@@ -36,10 +36,13 @@ void StateContainer::refreshKey(const void *key)
     auto it = m_entries.find(key);
     if (it == m_entries.end())
         return;
-    // The old holder may be the sender of the current signal: delete it later.
+    // The old holder may be the sender of the current signal: delete it later. Until then it is
+    // the container's child, so it goes with the container at the latest, and a call it queued
+    // for itself never runs against a container that is gone.
     if (it->second.holder) {
         StateHolderBase *old = it->second.holder.release();
         disconnect(old, nullptr, this, nullptr);
+        old->setParent(this);
         old->deleteLater();
     }
     it->second.error.reset();

@@ -2,6 +2,8 @@
 
 #include "support/waitfor.h"
 
+#include <QPointer>
+
 #include <gtest/gtest.h>
 
 using namespace kelm;
@@ -111,4 +113,19 @@ TEST(ComputedHolder, FollowsASourceThatIsRefreshed)
     EXPECT_EQ(product.value(), 10);
     c.get(numberProvider).publish(2);
     EXPECT_EQ(product.value(), 20) << "it must watch the new holder";
+}
+
+// A holder replaced while its change notice is queued goes with its container at the latest: the
+// notice never runs against a container that is gone.
+TEST(ComputedHolder, AReplacedHolderNeverOutlivesItsContainer)
+{
+    auto c = std::make_unique<StateContainer>();
+    QPointer<ComputedHolder<int>> old = &c->get(productProvider);
+    EXPECT_EQ(old->value(), 10);
+    c->get(numberProvider).publish(2); // queues the product's notice
+    c->refresh(productProvider);
+    ASSERT_TRUE(old) << "deleted later, not from inside a signal";
+    c.reset();
+    EXPECT_FALSE(old);
+    spinFor(20ms); // nothing queued may run now
 }
