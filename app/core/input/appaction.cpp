@@ -20,6 +20,17 @@ QString appActionName(AppAction action)
     return {};
 }
 
+QString appActionTitleKey(AppAction action)
+{
+    QString key = QStringLiteral("action_");
+    for (const QChar c : appActionName(action)) {
+        if (c.isUpper())
+            key += QLatin1Char('_');
+        key += c.toLower();
+    }
+    return key;
+}
+
 QString appActionText(AppAction action)
 {
     return QStringLiteral("AppAction.") + appActionName(action);

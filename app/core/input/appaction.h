@@ -18,8 +18,10 @@ inline constexpr std::array<AppAction, 11> allAppActions{
 
 // "playPause" for AppAction::playPause.
 QString appActionName(AppAction action);
-// "AppAction.playPause": the stored and displayed form.
+// "AppAction.playPause": the stored form.
 QString appActionText(AppAction action);
+// "action_play_pause": the key of the action's name in the UI texts.
+QString appActionTitleKey(AppAction action);
 // The action whose text form is `text`; nothing for "AppAction.zoom" or any other text.
 std::optional<AppAction> appActionFromText(const QString &text);
 

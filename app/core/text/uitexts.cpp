@@ -212,6 +212,18 @@ constexpr UiTextRow kRows[] = {
      "请按任意键..."},
     {"click_scroll_hint", "Cliquez, Scrollez ou Tapez...", "Click, Scroll or Type...",
      "Haz clic, desplaza o teclea...", "انقر أو مرّر أو اكتب...", "点击、滚动或按键..."},
+    // The names of the actions a key can be bound to, as the controls tab lists them.
+    {"action_up", "Haut", "Up", "Arriba", "أعلى", "上"},
+    {"action_down", "Bas", "Down", "Abajo", "أسفل", "下"},
+    {"action_left", "Gauche", "Left", "Izquierda", "يسار", "左"},
+    {"action_right", "Droite", "Right", "Derecha", "يمين", "右"},
+    {"action_select", "Valider", "Select", "Seleccionar", "تحديد", "确认"},
+    {"action_back", "Retour", "Back", "Atrás", "رجوع", "返回"},
+    {"action_play_pause", "Lecture / Pause", "Play / Pause", "Reproducir / Pausa", "تشغيل / إيقاف مؤقت", "播放 / 暂停"},
+    {"action_info", "Informations", "Information", "Información", "معلومات", "信息"},
+    {"action_menu", "Menu", "Menu", "Menú", "القائمة", "菜单"},
+    {"action_page_up", "Page précédente", "Page up", "Página anterior", "الصفحة السابقة", "上一页"},
+    {"action_page_down", "Page suivante", "Page down", "Página siguiente", "الصفحة التالية", "下一页"},
 
     // Group organiser
     {"organize_title", "Organiser", "Organize", "Organizar", "تنظيم", "整理"},

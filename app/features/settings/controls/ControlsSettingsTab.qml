@@ -25,7 +25,7 @@ FocusScope {
             return
         rows.currentIndex = row
         captureComponent.createObject(tab, { bindings: bindings, row: row,
-                                             actionText: rows.currentItem.actionText }).open()
+                                             actionText: Texts.tr(rows.currentItem.titleKey) }).open()
     }
 
     Component {
@@ -112,7 +112,7 @@ FocusScope {
         delegate: Item {
             id: row
             required property int index
-            required property string actionText
+            required property string titleKey
             required property string label
             readonly property bool current: rows.activeFocus && ListView.isCurrentItem
 
@@ -133,7 +133,7 @@ FocusScope {
                 anchors.right: chip.left
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
-                text: row.actionText
+                text: Texts.tr(row.titleKey)
                 color: "white"
                 font.family: Theme.fontFamily
                 font.pixelSize: 15

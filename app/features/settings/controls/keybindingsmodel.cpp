@@ -31,13 +31,14 @@ QVariant KeyBindingsModel::data(const QModelIndex &index, int role) const
     case ActionTextRole: return appActionText(action);
     case LabelRole: return binding.label.isEmpty() ? QStringLiteral("...") : binding.label;
     case CodeRole: return binding.code;
+    case TitleKeyRole: return appActionTitleKey(action);
     default: return {};
     }
 }
 
 QHash<int, QByteArray> KeyBindingsModel::roleNames() const
 {
-    return {{ActionTextRole, "actionText"}, {LabelRole, "label"}, {CodeRole, "code"}};
+    return {{ActionTextRole, "actionText"}, {LabelRole, "label"}, {CodeRole, "code"}, {TitleKeyRole, "titleKey"}};
 }
 
 void KeyBindingsModel::sync()

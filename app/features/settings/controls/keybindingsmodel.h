@@ -21,6 +21,7 @@ public:
         ActionTextRole = Qt::UserRole + 1, // "AppAction.select"
         LabelRole,                         // the chip: the binding's label, "..." without one
         CodeRole,
+        TitleKeyRole,                      // "action_select": the text key of the row's title
     };
     Q_ENUM(Role)
 

@@ -141,9 +141,9 @@ struct ControlsTabTest : ::testing::Test {
 
 TEST_F(ControlsTabTest, RowsShowEveryActionWithItsBindingAndFollowTheMapping)
 {
-    EXPECT_EQ(titles(), (QStringList{"AppAction.up", "AppAction.down", "AppAction.left", "AppAction.right",
-                                     "AppAction.select", "AppAction.back", "AppAction.playPause", "AppAction.info",
-                                     "AppAction.menu", "AppAction.pageUp", "AppAction.pageDown"}));
+    // The actions' names in the interface's language, never the stored form ("AppAction.up").
+    EXPECT_EQ(titles(), (QStringList{"Haut", "Bas", "Gauche", "Droite", "Valider", "Retour", "Lecture / Pause",
+                                     "Informations", "Menu", "Page précédente", "Page suivante"}));
     EXPECT_EQ(chips(), (QStringList{"Haut", "Bas", "Gauche", "Droite", "Entrée", "Echap", "Espace", "F1", "Menu",
                                     "Roulette Haut", "Roulette Bas"}));
     grab("controls-tab");
