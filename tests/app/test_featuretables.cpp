@@ -31,10 +31,16 @@ TEST(AppFeatureTables, TheSidebarListsTheToolsWhoseScreensExistAndLogoutLeavesNo
         EXPECT_FALSE(AppNavigator::screenUrl(tool.route).isEmpty()) << tool.id.toStdString();
         EXPECT_EQ(tool.leavesHome, tool.id == u"logout"_s) << tool.id.toStdString();
     }
-    EXPECT_EQ(ids, (QStringList{u"speed_test"_s, u"settings"_s, u"logout"_s})) << "only tools whose screens exist";
-    EXPECT_EQ(tables.sidebarTools[0].route, Routes::speedTest());
-    EXPECT_EQ(tables.sidebarTools[1].route, Routes::settings(SettingsTab::General));
-    EXPECT_EQ(tables.sidebarTools[2].route, Routes::chooseAccount());
+    EXPECT_EQ(ids, (QStringList{u"programmes"_s, u"speed_test"_s, u"downloads"_s, u"settings"_s, u"logout"_s}))
+        << "only tools whose screens exist";
+    EXPECT_EQ(tables.sidebarTools[0].route, Routes::schedules());
+    EXPECT_EQ(tables.sidebarTools[1].route, Routes::speedTest());
+    EXPECT_EQ(tables.sidebarTools[2].route, Routes::downloads());
+    EXPECT_EQ(tables.sidebarTools[3].route, Routes::settings(SettingsTab::General));
+    EXPECT_EQ(tables.sidebarTools[4].route, Routes::chooseAccount());
+    for (const SidebarTool &tool : tables.sidebarTools)
+        EXPECT_EQ(!tool.accessory.isEmpty(), tool.id == u"downloads"_s) << tool.id.toStdString();
+    EXPECT_TRUE(builtIn(tables.sidebarTools[2].accessory)) << "the downloads' activity badge";
 }
 
 TEST(AppFeatureTables, TheUpdateTabAndTheHomeBannerComeFromTheUpdateFeature)

@@ -22,7 +22,7 @@ TEST(AppNavigator, EveryRouteHasItsScreenBuiltIntoTheProgram)
               QUrl("qrc:/qt/qml/Kelm/Accounts/ChooseAccountScreen.qml"));
     EXPECT_EQ(AppNavigator::screenUrl(Routes::intro()), QUrl("qrc:/qt/qml/Kelm/Intro/IntroScreen.qml"));
     const Route routes[] = {Routes::intro(), Routes::chooseAccount(), Routes::home(), Routes::settings(SettingsTab::Update),
-                            Routes::speedTest(),
+                            Routes::speedTest(), Routes::downloads(), Routes::schedules(),
                             Routes::player({makeContentItem(QStringLiteral("1"), QStringLiteral("TF1"), std::nullopt,
                                                             QStringLiteral("http://x/1"))},
                                            0)};

@@ -1,5 +1,6 @@
 #include "support/xvfbdisplay.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 namespace kelm::test {
@@ -74,6 +75,31 @@ QString XvfbDisplay::xdotool(const QStringList &arguments) const
     if (!tool.waitForFinished(15000) || tool.exitCode() != 0)
         return {};
     return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+}
+
+::testing::AssertionResult XvfbDisplay::runChildTests(const QString &filter, const char *variable,
+                                                    const QString &value, int timeoutMs) const
+{
+    QProcessEnvironment env = environment();
+    env.insert(QString::fromLatin1(variable), value);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
+    if (!child.waitForStarted(10000))
+        return ::testing::AssertionFailure() << "the child did not start: " << child.errorString().toStdString();
+    const bool finished = child.waitForFinished(timeoutMs);
+    const QString output = QString::fromUtf8(child.readAll());
+    if (!finished) {
+        child.kill();
+        child.waitForFinished(5000);
+        return ::testing::AssertionFailure() << "the child did not finish:\n" << output.toStdString();
+    }
+    // A filter that selects nothing passes "0 tests": that is no success.
+    if (child.exitCode() != 0 || !output.contains(QStringLiteral("[  PASSED  ] "))
+        || output.contains(QStringLiteral("[  PASSED  ] 0 tests")))
+        return ::testing::AssertionFailure() << "exit code " << child.exitCode() << ":\n" << output.toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace kelm::test

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 namespace kelm::test {
@@ -34,6 +36,11 @@ public:
     QImage grab() const;
     // Runs xdotool on this display; its standard output, trimmed (empty on failure).
     QString xdotool(const QStringList &arguments) const;
+    // Runs the tests of this program that `filter` selects ("Child.*") in a child process on
+    // this display, with `variable` set to `value` (how the child knows it is one); success
+    // when exactly those passed, else their output.
+    ::testing::AssertionResult runChildTests(const QString &filter, const char *variable, const QString &value,
+                                             int timeoutMs = 180000) const;
 
 private:
     std::unique_ptr<QProcess> m_server;

@@ -56,6 +56,10 @@ Result<RouteScreen> screenOf(const Route &route)
     }
     case RouteId::SpeedTest:
         return RouteScreen{QStringLiteral("Kelm.SpeedTest"), QStringLiteral("SpeedTestScreen"), {}};
+    case RouteId::Downloads:
+        return RouteScreen{QStringLiteral("Kelm.Downloads"), QStringLiteral("DownloadsScreen"), {}};
+    case RouteId::Schedules:
+        return RouteScreen{QStringLiteral("Kelm.Schedules"), QStringLiteral("SchedulesScreen"), {}};
     }
     return makeError(QStringLiteral("unknown screen %1").arg(int(route.id)));
 }

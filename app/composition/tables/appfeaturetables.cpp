@@ -6,7 +6,10 @@ FeatureTables appFeatureTables()
 {
     FeatureTables tables;
     tables.sidebarTools = {
+        {QStringLiteral("programmes"), QStringLiteral("programmes"), QStringLiteral("schedule"), Routes::schedules()},
         {QStringLiteral("speed_test"), QStringLiteral("speed_test"), QStringLiteral("speed"), Routes::speedTest()},
+        {QStringLiteral("downloads"), QStringLiteral("downloads_title"), QStringLiteral("download"),
+         Routes::downloads(), false, QUrl(QStringLiteral("qrc:/qt/qml/Kelm/Downloads/DownloadsToolBadge.qml"))},
         {QStringLiteral("settings"), QStringLiteral("settings"), QStringLiteral("settings"),
          Routes::settings(SettingsTab::General)},
         // Last, set apart.

@@ -17,6 +17,9 @@ struct SidebarTool {
     // Opened in place of every screen, so that back cannot return (the change of account),
     // and shown apart in red.
     bool leavesHome = false;
+    // A small item the owning feature shows at the entry's right end (the downloads' activity
+    // badge); empty for none.
+    QUrl accessory{};
 };
 
 // A settings tab whose page another feature provides.

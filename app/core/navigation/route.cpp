@@ -34,6 +34,16 @@ Route speedTest()
     return {RouteId::SpeedTest, {}};
 }
 
+Route downloads()
+{
+    return {RouteId::Downloads, {}};
+}
+
+Route schedules()
+{
+    return {RouteId::Schedules, {}};
+}
+
 } // namespace Routes
 
 QString routeName(RouteId id)
@@ -45,6 +55,8 @@ QString routeName(RouteId id)
     case RouteId::Player: return QStringLiteral("Player");
     case RouteId::Settings: return QStringLiteral("Settings");
     case RouteId::SpeedTest: return QStringLiteral("SpeedTest");
+    case RouteId::Downloads: return QStringLiteral("Downloads");
+    case RouteId::Schedules: return QStringLiteral("Schedules");
     }
     return QStringLiteral("Route%1").arg(int(id));
 }

@@ -12,7 +12,7 @@
 namespace kelm {
 
 // The screens a route can name. The composition alone knows which QML type shows each.
-enum class RouteId { Intro, ChooseAccount, Home, Player, Settings, SpeedTest };
+enum class RouteId { Intro, ChooseAccount, Home, Player, Settings, SpeedTest, Downloads, Schedules };
 
 // The settings screen's tabs, in the tab bar's order.
 namespace SettingsTabs {
@@ -61,6 +61,8 @@ Route home();
 Route player(ContentList items, int index);
 Route settings(SettingsTab tab = SettingsTab::General);
 Route speedTest();
+Route downloads();
+Route schedules();
 } // namespace Routes
 
 // "Home", "Settings", ... for logs and tests.

@@ -358,6 +358,10 @@ constexpr UiTextRow kRows[] = {
      "此备份指定的文件夹与本设备的不同。应用将写入或扫描这些文件夹。"},
     {"restore_folders_keep", "Garder les miens", "Keep mine", "Mantener los míos", "الاحتفاظ بمجلداتي", "保留我的"},
     {"restore_folders_use", "Utiliser ceux-ci", "Use these", "Usar estas", "استخدام هذه", "使用这些"},
+
+    // The download action of films and episodes
+    {"download_queued", "Ajouté aux téléchargements", "Added to downloads", "Añadido a las descargas",
+     "أضيف إلى التنزيلات", "已加入下载"},
 };
 
 struct LanguageLabel {

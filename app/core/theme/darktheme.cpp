@@ -85,6 +85,8 @@ DarkTheme buildDarkTheme(const QColor &accent)
     t.sectionGreen = QColor::fromRgba(0xFF69F0AE);
     t.sectionPurple = QColor::fromRgba(0xFFE040FB);
     t.sectionOrange = QColor::fromRgba(0xFFFFAB40);
+    t.dialogNavy = QColor::fromRgba(0xFF1A1A2E);
+    t.redAccentLight = QColor::fromRgba(0xFFFF5252);
     return t;
 }
 

@@ -85,6 +85,9 @@ struct DarkTheme {
     QColor sectionGreen;  // local media
     QColor sectionPurple; // films
     QColor sectionOrange; // series
+    // Dialogs of the schedules screen.
+    QColor dialogNavy;
+    QColor redAccentLight;
 };
 
 DarkTheme buildDarkTheme(const QColor &accent);

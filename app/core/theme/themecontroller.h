@@ -85,6 +85,8 @@ class ThemeController : public QObject {
     Q_PROPERTY(QColor sectionGreen READ sectionGreen CONSTANT)
     Q_PROPERTY(QColor sectionPurple READ sectionPurple CONSTANT)
     Q_PROPERTY(QColor sectionOrange READ sectionOrange CONSTANT)
+    Q_PROPERTY(QColor dialogNavy READ dialogNavy CONSTANT)
+    Q_PROPERTY(QColor redAccentLight READ redAccentLight CONSTANT)
 
 public:
     explicit ThemeController(StateContainer *container, QObject *parent = nullptr);
@@ -154,6 +156,8 @@ public:
     QColor sectionGreen() const { return m_theme.sectionGreen; }
     QColor sectionPurple() const { return m_theme.sectionPurple; }
     QColor sectionOrange() const { return m_theme.sectionOrange; }
+    QColor dialogNavy() const { return m_theme.dialogNavy; }
+    QColor redAccentLight() const { return m_theme.redAccentLight; }
 
     // The accent the theme is animating to.
     QColor targetAccent() const { return m_target; }

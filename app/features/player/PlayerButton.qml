@@ -26,6 +26,9 @@ AbstractButton {
     background: Rectangle {
         radius: height / 2
         color: Qt.rgba(1, 1, 1, root.hovered || root.pressed ? 0.22 : 0.10)
+        // The buttons the keys reach show where they are.
+        border.width: root.activeFocus ? 2 : 0
+        border.color: Theme.onSurface
     }
     contentItem: Item {
         Text {

@@ -12,6 +12,9 @@ Item {
     readonly property PlayerController c: controller
     readonly property PlaybackSession session: controller.session
     readonly property PlayerWindowModes modes: controller.windowModes
+    required property PlayerTracks tracks
+    required property PlayerRecordButton recordButton
+    signal tracksRequested()
 
     Rectangle {
         anchors.fill: parent
@@ -191,11 +194,23 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     onClicked: root.c.onSosButton()
                 }
+                PlayerPanelButtons {
+                    anchors.verticalCenter: parent.verticalCenter
+                    controller: root.c
+                    tracks: root.tracks
+                    recordButton: root.recordButton
+                    onTracksRequested: root.tracksRequested()
+                }
                 PlayerButton {
                     objectName: "decoderButton"; label: root.session.decoderLabel
                     tint: root.session.decoderLabel === "HW" ? Theme.green : Theme.orange
                     anchors.verticalCenter: parent.verticalCenter
                     onClicked: root.session.toggleHardwareDecoding()
+                }
+                PlayerButton {
+                    objectName: "formatButton"; glyph: 0xE85B; tooltip: Texts.tr("format_original")
+                    anchors.verticalCenter: parent.verticalCenter
+                    onClicked: root.c.showPlayerToast(root.c.panels.cycleAspectFormat())
                 }
                 PlayerButton {
                     objectName: "miniButton"; tooltip: "PiP"

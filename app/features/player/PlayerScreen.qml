@@ -16,6 +16,8 @@ Item {
     readonly property alias controller: controller
     readonly property PlaybackSession session: controller.session
     readonly property PlayerWindowModes modes: controller.windowModes
+    readonly property alias tracks: tracks
+    readonly property alias recordButton: recordButton
 
     focus: true
 
@@ -26,6 +28,16 @@ Item {
         surface: view
         window: root.Window.window
         onFocusRequested: root.forceActiveFocus()
+    }
+    PlayerTracks {
+        id: tracks
+        session: root.session
+        onToast: (text) => controller.showPlayerToast(text)
+    }
+    PlayerRecordButton {
+        id: recordButton
+        session: root.session
+        onToast: (text) => controller.showPlayerToast(text)
     }
 
     Keys.onPressed: (event) => {
@@ -46,6 +58,7 @@ Item {
         httpReferrer: root.session.httpReferrer
         url: root.session.url
         volume: root.session.volume
+        fit: controller.panels.fit
     }
 
     // Presses of the other mouse buttons, the wheel and the gestures, over the whole screen,
@@ -157,12 +170,22 @@ Item {
         controller: controller
     }
 
+    // 5 and 6. The item list, opened from the left edge.
+    PlayerItemList {
+        anchors.fill: parent
+        visible: !controller.countdownActive && !controller.overlaysHidden
+        controller: controller
+    }
+
     // 7. The controls.
     PlayerControls {
         id: controls
         objectName: "playerControls"
         anchors.fill: parent
         controller: controller
+        tracks: root.tracks
+        recordButton: root.recordButton
+        onTracksRequested: tracksSheet.open()
         readonly property bool shown: controller.controlsVisible && !controller.overlaysHidden
                                       && !controller.countdownActive
         opacity: shown ? 1 : 0
@@ -188,6 +211,24 @@ Item {
             font.family: Theme.fontFamily
             font.pixelSize: 18
         }
+    }
+
+    // 9. The side panel.
+    PlayerSidePanel {
+        anchors.right: parent.right
+        height: parent.height
+        controller: controller
+        onToast: (text) => controller.showPlayerToast(text)
+        onVisibleChanged: if (!visible) root.forceActiveFocus()
+    }
+
+    // The audio and subtitle sheet.
+    AudioSubtitleSheet {
+        id: tracksSheet
+        anchors.fill: parent
+        tracks: root.tracks
+        panels: controller.panels
+        onVisibleChanged: if (!visible) root.forceActiveFocus()
     }
 
     // 11. The strip the window is moved by, outside full screen and mini mode.

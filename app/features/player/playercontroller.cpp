@@ -35,12 +35,14 @@ QString hhmm(qint64 ms)
 } // namespace
 
 PlayerController::PlayerController(QObject *parent)
-    : QObject(parent), m_session(new PlaybackSession(this)), m_windowModes(new PlayerWindowModes(this))
+    : QObject(parent), m_session(new PlaybackSession(this)), m_windowModes(new PlayerWindowModes(this)),
+      m_panels(new PlayerPanels(this))
 {
     for (QTimer *timer : {&m_autoHideTimer, &m_toastTimer, &m_seekApplyTimer, &m_tapTimer})
         timer->setSingleShot(true);
     connect(&m_autoHideTimer, &QTimer::timeout, this, [this] {
-        if (!m_closed && !m_session->seekDragging() && !m_ended)
+        if (!m_closed && !m_session->seekDragging() && !m_ended && !m_panels->sidePanelOpen()
+            && !m_panels->itemListOpen())
             setControlsVisible(false);
     });
     connect(&m_toastTimer, &QTimer::timeout, this, [this] {
@@ -67,6 +69,7 @@ PlayerController::PlayerController(QObject *parent)
             Q_EMIT itemChanged();
         });
     connect(m_session, &PlaybackSession::listChanged, this, &PlayerController::itemChanged);
+    connect(m_session, &PlaybackSession::listChanged, this, [this] { m_panels->setItems(m_session->items()); });
     connect(m_session, &PlaybackSession::playbackReset, this, [this] {
         stopCountdown();
         setEnded(false);
@@ -76,7 +79,12 @@ PlayerController::PlayerController(QObject *parent)
     connect(m_session, &PlaybackSession::surfaceChanged, this, &PlayerController::surfaceChanged);
 
     connect(m_windowModes, &PlayerWindowModes::modeChanged, this, &PlayerController::overlaysHiddenChanged);
-    connect(m_windowModes, &PlayerWindowModes::miniModeEntered, this, [this] { setControlsVisible(false); });
+    connect(m_windowModes, &PlayerWindowModes::miniModeEntered, this, [this] {
+        setControlsVisible(false);
+        m_panels->closeSidePanel();
+    });
+    // Opening or closing the side panel shows the controls without re-arming their auto-hide.
+    connect(m_panels, &PlayerPanels::sidePanelToggled, this, [this] { setControlsVisible(true); });
     connect(m_windowModes, &PlayerWindowModes::miniModeLeft, this, [this] { setControlsVisible(true); });
 
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -89,6 +97,7 @@ PlayerController::PlayerController(QObject *parent)
 PlayerController::~PlayerController()
 {
     m_closed = true;
+    m_panels->close();
     for (QTimer *timer : {&m_autoHideTimer, &m_toastTimer, &m_seekRepeatTimer, &m_seekApplyTimer, &m_countdownTimer,
                           &m_tapTimer})
         timer->stop();
@@ -379,7 +388,7 @@ void PlayerController::toggleControls()
 void PlayerController::armControlsAutoHide()
 {
     m_autoHideTimer.stop();
-    if (m_ended)
+    if (m_ended || m_panels->sidePanelOpen())
         return;
     qint64 delay = SettingsKeys::controlsHideDelay.fallback;
     if (std::optional<Settings> s = openAppSettings())
@@ -508,7 +517,12 @@ void PlayerController::dispatchPlayerAction(AppAction action)
             m_session->togglePlayback();
         break;
     case AppAction::back: exitPlayer(); break;
-    case AppAction::info: toggleControls(); break;
+    case AppAction::info:
+        if (m_panels->sidePanelOpen())
+            m_panels->closeSidePanel();
+        else
+            toggleControls();
+        break;
     case AppAction::menu:
         // The guide picker comes with the guide screen; until then the action has nothing to open.
         qCDebug(lcPlayer) << "📺 Guide: pas encore disponible dans le lecteur";
@@ -534,7 +548,7 @@ void PlayerController::showVolumeToast(int seconds)
 
 void PlayerController::stepVolume(double deltaY)
 {
-    if (m_windowModes->miniMode())
+    if (m_windowModes->miniMode() || m_panels->sidePanelOpen() || m_panels->pointerOverItemList())
         return;
     m_session->setVolume(deltaY >= 0 ? m_session->volume() - 5 : m_session->volume() + 5);
     showVolumeToast(3);
@@ -571,6 +585,10 @@ void PlayerController::flingToItem(double velocityX)
 void PlayerController::onPlayerTap()
 {
     Q_EMIT focusRequested();
+    if (m_panels->sidePanelOpen()) {
+        m_panels->closeSidePanel();
+        return;
+    }
     if (m_windowModes->miniMode())
         return;
     // A tap counts once no second tap can follow it.

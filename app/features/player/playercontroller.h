@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/input/appaction.h"
+#include "features/player/playerpanels.h"
 #include "features/player/playerwindowmodes.h"
 #include "playback/session/playbacksession.h"
 
@@ -36,6 +37,7 @@ class PlayerController : public QObject {
     Q_PROPERTY(QObject *window READ windowObject WRITE setWindowObject NOTIFY windowChanged)
     Q_PROPERTY(kelm::PlaybackSession *session READ sessionObject CONSTANT)
     Q_PROPERTY(kelm::PlayerWindowModes *windowModes READ windowModesObject CONSTANT)
+    Q_PROPERTY(kelm::PlayerPanels *panels READ panelsObject CONSTANT)
 
     Q_PROPERTY(bool vodLayout READ vodLayout NOTIFY itemChanged)
     Q_PROPERTY(QString nowPlayingText READ nowPlayingText NOTIFY nowPlayingChanged)
@@ -75,6 +77,8 @@ public:
     PlaybackSession *sessionObject() const { return m_session; }
     PlayerWindowModes &windowModes() const { return *m_windowModes; }
     PlayerWindowModes *windowModesObject() const { return m_windowModes; }
+    PlayerPanels &panels() const { return *m_panels; }
+    PlayerPanels *panelsObject() const { return m_panels; }
 
     bool vodLayout() const;
     QString nowPlayingText() const;
@@ -167,6 +171,7 @@ private:
     const Clock *m_clock = &systemClock();
     PlaybackSession *m_session;
     PlayerWindowModes *m_windowModes;
+    PlayerPanels *m_panels;
     std::optional<int> m_startIndex;
     bool m_hasPlaylist = false;
     ContentList m_pendingItems;

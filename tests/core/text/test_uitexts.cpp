@@ -37,9 +37,10 @@ TEST(UiTextTable, FiveLanguagesInTableOrder)
     // The 165 texts of the screens, then 9 of start-up problems and the file chooser, then 3 of the
     // update and speed-test tools, 2 of the backup's save chooser, 1 of the PIN dialog's wait and
     // 8 of what a restore did not take and its question on folders, 1 for update checks that are
-    // not set up, 2 of the player's unavailable stream, 11 names of the actions keys are bound to.
-    EXPECT_EQ(uiTextKeys().size(), 202);
-    EXPECT_EQ(QSet<QString>(uiTextKeys().begin(), uiTextKeys().end()).size(), 202) << "duplicate key";
+    // not set up, 2 of the player's unavailable stream, 11 names of the actions keys are bound to,
+    // 1 of the download action.
+    EXPECT_EQ(uiTextKeys().size(), 203);
+    EXPECT_EQ(QSet<QString>(uiTextKeys().begin(), uiTextKeys().end()).size(), 203) << "duplicate key";
     EXPECT_EQ(uiTextMap(QStringLiteral("de")), nullptr);
     EXPECT_EQ(uiTextMap(QString()), nullptr);
 }

@@ -246,6 +246,14 @@ FocusScope {
                     font.pixelSize: 14
                 }
             }
+            // What the tool's own feature shows at the right end (the downloads' activity).
+            Loader {
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                active: tool.modelData.accessory.toString().length > 0
+                source: tool.modelData.accessory
+            }
         }
     }
 }

@@ -276,7 +276,8 @@ QVariantList HomeSidebarController::tools() const
         list.append(QVariantMap{{QStringLiteral("id"), t.id},
                                 {QStringLiteral("label"), translate(code, t.labelKey)},
                                 {QStringLiteral("icon"), t.icon},
-                                {QStringLiteral("danger"), t.leavesHome}});
+                                {QStringLiteral("danger"), t.leavesHome},
+                                {QStringLiteral("accessory"), t.accessory}});
     return list;
 }
 

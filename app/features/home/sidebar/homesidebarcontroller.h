@@ -25,7 +25,7 @@ class HomeSidebarController : public QObject {
     // The favourites icon is amber when not selected and its label says "Fav" (French,
     // English, Spanish), grey otherwise.
     Q_PROPERTY(bool favoritesAmber READ favoritesAmber NOTIFY entriesChanged)
-    // The tools list the composition fills: {id, label, icon, danger}.
+    // The tools list the composition fills: {id, label, icon, danger, accessory}.
     Q_PROPERTY(QVariantList tools READ tools NOTIFY entriesChanged)
     // Whether the auto-hide is counting, and its length in ms (for the tests and the look).
     Q_PROPERTY(bool autoHidePending READ autoHidePending NOTIFY stateChanged)

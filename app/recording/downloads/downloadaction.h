@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/records/contentitem.h"
+#include "core/result.h"
+
+#include <QObject>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+namespace kelm {
+
+class StateContainer;
+
+// The download action of a film or an episode, for every screen that offers it:
+//   Downloads.enqueueItem(item)
+// The item joins the download queue (downloadsProvider) and the message bar says so, or says
+// "Error: " and why it could not (an address ffmpeg must not be given, for one).
+class DownloadAction : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Downloads)
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    // `item`: a ContentItemPtr, or a map with the item's id, name, logo and url. True when the
+    // job was queued.
+    Q_INVOKABLE bool enqueueItem(const QVariant &item);
+
+    // The same for C++ callers; gives the new job's id.
+    static Result<QString> enqueueItem(StateContainer &container, const ContentItem &item);
+};
+
+} // namespace kelm
