@@ -28,13 +28,19 @@ TEST(AppFeatureTables, TheSidebarListsTheToolsWhoseScreensExistAndLogoutLeavesNo
     QStringList ids;
     for (const SidebarTool &tool : tables.sidebarTools) {
         ids << tool.id;
+        if (tool.routeAtTap)
+            continue; // made at the tap, tested with its feature
         EXPECT_FALSE(AppNavigator::screenUrl(tool.route).isEmpty()) << tool.id.toStdString();
         EXPECT_EQ(tool.leavesHome, tool.id == u"logout"_s) << tool.id.toStdString();
     }
-    EXPECT_EQ(ids, (QStringList{u"speed_test"_s, u"settings"_s, u"logout"_s})) << "only tools whose screens exist";
-    EXPECT_EQ(tables.sidebarTools[0].route, Routes::speedTest());
-    EXPECT_EQ(tables.sidebarTools[1].route, Routes::settings(SettingsTab::General));
-    EXPECT_EQ(tables.sidebarTools[2].route, Routes::chooseAccount());
+    EXPECT_EQ(ids, (QStringList{u"multi_view"_s, u"speed_test"_s, u"zapping"_s, u"settings"_s, u"logout"_s}))
+        << "only tools whose screens exist";
+    EXPECT_EQ(tables.sidebarTools[0].route, Routes::multiView());
+    EXPECT_EQ(tables.sidebarTools[1].route, Routes::speedTest());
+    EXPECT_EQ(tables.sidebarTools[2].chip, u"TV"_s);
+    EXPECT_FALSE(tables.sidebarTools[2].routeAtTap()) << "no catalogue, no zapping";
+    EXPECT_EQ(tables.sidebarTools[3].route, Routes::settings(SettingsTab::General));
+    EXPECT_EQ(tables.sidebarTools[4].route, Routes::chooseAccount());
 }
 
 TEST(AppFeatureTables, TheUpdateTabAndTheHomeBannerComeFromTheUpdateFeature)

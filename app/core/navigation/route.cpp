@@ -34,6 +34,16 @@ Route speedTest()
     return {RouteId::SpeedTest, {}};
 }
 
+Route zapping(ContentList channels)
+{
+    return {RouteId::Zapping, ZappingArguments{std::move(channels)}};
+}
+
+Route multiView()
+{
+    return {RouteId::MultiView, {}};
+}
+
 } // namespace Routes
 
 QString routeName(RouteId id)
@@ -45,6 +55,8 @@ QString routeName(RouteId id)
     case RouteId::Player: return QStringLiteral("Player");
     case RouteId::Settings: return QStringLiteral("Settings");
     case RouteId::SpeedTest: return QStringLiteral("SpeedTest");
+    case RouteId::Zapping: return QStringLiteral("Zapping");
+    case RouteId::MultiView: return QStringLiteral("MultiView");
     }
     return QStringLiteral("Route%1").arg(int(id));
 }

@@ -276,7 +276,8 @@ QVariantList HomeSidebarController::tools() const
         list.append(QVariantMap{{QStringLiteral("id"), t.id},
                                 {QStringLiteral("label"), translate(code, t.labelKey)},
                                 {QStringLiteral("icon"), t.icon},
-                                {QStringLiteral("danger"), t.leavesHome}});
+                                {QStringLiteral("danger"), t.leavesHome},
+                                {QStringLiteral("chip"), t.chip}});
     return list;
 }
 
@@ -287,6 +288,11 @@ void HomeSidebarController::openToolEntry(const QString &toolId)
     const auto tool = std::find_if(tools.cbegin(), tools.cend(), [&](const SidebarTool &t) { return t.id == toolId; });
     if (tool == tools.cend())
         return;
+    if (tool->routeAtTap) {
+        if (std::optional<Route> route = tool->routeAtTap())
+            navigator().push(std::move(*route));
+        return;
+    }
     if (tool->leavesHome)
         // Nothing stays beneath: back cannot return to this home.
         navigator().replaceAll(tool->route);
