@@ -78,7 +78,8 @@ Item {
         objectName: "zappingInfo"
         x: 32
         y: 32
-        width: Math.min(parent.width * 0.6, infoRow.implicitWidth + 32)
+        // A fixed share of the screen: its content fills it, eliding what is too long.
+        width: Math.min(parent.width * 0.6, 620)
         height: infoRow.implicitHeight + 24
         radius: 12
         color: Qt.rgba(0, 0, 0, 0.72)

@@ -52,6 +52,19 @@ int colouredPixels(const QImage &image, QRect area)
     return n;
 }
 
+// By object name among the visual children too: tiles come from a Repeater and their surfaces
+// from a Loader, which give them no QObject parent.
+template <typename T>
+T *findNamed(QQuickItem *from, const QString &name)
+{
+    if (auto *found = qobject_cast<T *>(from); found && from->objectName() == name)
+        return found;
+    for (QQuickItem *child : from->childItems())
+        if (T *found = findNamed<T>(child, name))
+            return found;
+    return nullptr;
+}
+
 class MultiViewWindowChild : public PlayerFixture {
 public:
     void TestBody() override
@@ -94,7 +107,7 @@ public:
         ASSERT_TRUE(waitFor([&] {
             views.clear();
             for (int j = 0; j < 4; ++j)
-                views << screen->findChild<StreamView *>(QStringLiteral("slotSurface%1").arg(j));
+                views << findNamed<StreamView>(screen.get(), QStringLiteral("slotSurface%1").arg(j));
             return std::all_of(views.cbegin(), views.cend(), [](const QPointer<StreamView> &v) { return bool(v); });
         }, 10s));
         ASSERT_TRUE(waitFor([&] {
@@ -172,7 +185,7 @@ public:
         for (const QString &path : paths)
             requests[path] = server.requestCount(path);
         key("Return");
-        auto *tile1 = screen->findChild<QQuickItem *>(QStringLiteral("slotTile1"));
+        auto *tile1 = findNamed<QQuickItem>(screen.get(), QStringLiteral("slotTile1"));
         ASSERT_TRUE(tile1);
         ASSERT_TRUE(waitFor([&] { return multi->maximisedSlot() == 1 && tile1->width() == 1280; }, 5s)) << tile1->width();
         spinFor(500ms);
