@@ -41,7 +41,7 @@ Popup {
             height: 56
             spacing: 8
             Text {
-                width: parent.width - 120
+                width: parent.width - 200
                 anchors.verticalCenter: parent.verticalCenter
                 text: Texts.tr("mv_source") + " : " + picker.controller.pickerSourceName
                 elide: Text.ElideRight
@@ -56,6 +56,13 @@ Popup {
                 label: Texts.tr("mv_m3u_btn")
                 outlined: true
                 onActivated: picker.controller.importPickerPlaylistFile()
+            }
+            PillButton {
+                objectName: "pickerUrl"
+                anchors.verticalCenter: parent.verticalCenter
+                label: Texts.tr("mv_url_btn")
+                outlined: true
+                onActivated: urlDialog.open()
             }
             CircleIconButton {
                 objectName: "closePicker"
@@ -192,6 +199,64 @@ Popup {
             Keys.onLeftPressed: groupList.forceActiveFocus()
             Keys.onReturnPressed: picker.controller.pickChannel(currentIndex)
             Keys.onEnterPressed: picker.controller.pickChannel(currentIndex)
+        }
+    }
+
+    // A stream address of its own.
+    Popup {
+        id: urlDialog
+        objectName: "addStreamUrlDialog"
+        modal: true
+        focus: true
+        anchors.centerIn: parent
+        width: 480
+        padding: 20
+        onOpened: {
+            nameField.text = ""
+            urlField.text = ""
+            urlField.forceActiveFocus()
+        }
+        background: Rectangle {
+            color: Theme.surfaceHigh
+            radius: 12
+        }
+        Column {
+            width: parent.width
+            spacing: 12
+            Text {
+                text: Texts.tr("mv_add_url")
+                color: Theme.onSurface
+                font.family: Theme.fontFamily
+                font.pixelSize: 18
+                font.bold: true
+            }
+            TextField {
+                id: nameField
+                objectName: "webStreamName"
+                width: parent.width
+                placeholderText: Texts.tr("mv_name_hint")
+            }
+            TextField {
+                id: urlField
+                objectName: "webStreamUrl"
+                width: parent.width
+                placeholderText: Texts.tr("mv_url_hint")
+                onAccepted: if (picker.controller.addWebStream(nameField.text, text)) urlDialog.close()
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                PillButton {
+                    label: Texts.tr("cancel")
+                    outlined: true
+                    onActivated: urlDialog.close()
+                }
+                PillButton {
+                    objectName: "addWebStream"
+                    label: Texts.tr("mv_add_btn")
+                    onActivated: if (picker.controller.addWebStream(nameField.text, urlField.text)) urlDialog.close()
+                }
+            }
         }
     }
 }

@@ -430,6 +430,23 @@ void MultiViewController::openPickerPlaylistFile(const QUrl &file)
     loadPickerSource(std::move(temporary));
 }
 
+bool MultiViewController::addWebStream(const QString &name, const QString &url)
+{
+    if (m_pickerSlot < 0 || url.isEmpty())
+        return false;
+    const ProfilePtr active = profileOf(std::nullopt);
+    if (!active)
+        return false;
+    const int slot = m_pickerSlot;
+    const QString web = QStringLiteral("Web");
+    auto item = makeContentItem(QStringLiteral("web_%1").arg(QDateTime::currentMSecsSinceEpoch()),
+                                name.isEmpty() ? web : name, web, url, std::nullopt, std::nullopt,
+                                ExtraMap{{QStringLiteral("type"), QStringLiteral("camera")}});
+    closeSourcePicker();
+    assignSlot(slot, std::move(item), active->id, web);
+    return true;
+}
+
 void MultiViewController::importPickerPlaylistFile()
 {
     if (m_pickerSlot < 0)

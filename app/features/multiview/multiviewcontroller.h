@@ -113,6 +113,10 @@ public:
     Q_INVOKABLE void selectPickerProfile(int row);
     // A playlist file, read as an account of its own for as long as the picker is open.
     Q_INVOKABLE void openPickerPlaylistFile(const QUrl &file);
+    // A stream address typed by the user, played exactly as typed under `name` ("Web" when
+    // empty), in the group "Web" of the active account; without an active account it is dropped
+    // and the picker stays open. True when the slot took it.
+    Q_INVOKABLE bool addWebStream(const QString &name, const QString &url);
     // Asks for a playlist file (m3u, m3u8, txt), then opens it as above; cancelled: nothing.
     Q_INVOKABLE void importPickerPlaylistFile();
     // For tests: the file chooser.

@@ -11,14 +11,12 @@
 #include "support/loopbackhttpserver.h"
 #include "support/testmedia.h"
 #include "support/waitfor.h"
-#include "support/xvfbdisplay.h"
+#include "support/windowchild.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -39,18 +37,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const char *const ChildVariable = "KELM_MULTIVIEW_WINDOW";
-
-// Pixels of the area that are neither black nor grey: video shows there.
-int colouredPixels(const QImage &image, QRect area)
-{
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); y += 4)
-        for (int x = area.left(); x <= area.right(); x += 4) {
-            const QColor c = image.pixelColor(x, y);
-            n += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 60;
-        }
-    return n;
-}
 
 // By object name among the visual children too: tiles come from a Repeater and their surfaces
 // from a Loader, which give them no QObject parent.
@@ -121,11 +107,7 @@ public:
             EXPECT_TRUE(shot.save(folder + QStringLiteral("/multiview-") + name + QStringLiteral(".png")));
             return shot;
         };
-        const auto key = [&](const char *name) {
-            QProcess xdotool;
-            xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(name)});
-            EXPECT_TRUE(xdotool.waitForFinished(10000));
-        };
+        const auto key = typeKey;
 
         // Figures for the record: frames and the longest gap between new frames of each slot over
         // five seconds, and the process's CPU time meanwhile (polled every 5 ms).
@@ -219,25 +201,10 @@ public:
 
 TEST(MultiViewWindow, FourStreamsPlayInTheGridWithOneHeardAndASlotMaximisesAndComesBack)
 {
-    XvfbDisplay display({1280, 720});
-    ASSERT_TRUE(display.isRunning()) << display.error().toStdString();
-    QProcessEnvironment env = display.environment();
-    const QString screenshots = QStringLiteral(KELM_BUILD_DIR) + QStringLiteral("/screenshots");
-    env.insert(ChildVariable, screenshots);
-
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=MultiViewWindowChild.*")});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    const bool finished = child.waitForFinished(240000);
-    const QString output = QString::fromUtf8(child.readAll());
-    if (!finished)
-        child.kill();
-    ASSERT_TRUE(finished) << output.toStdString();
-    ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
-    ASSERT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
-    EXPECT_FALSE(QImage(screenshots + QStringLiteral("/multiview-grid.png")).isNull());
+    QString output;
+    ASSERT_TRUE(runWindowChild(ChildVariable, QStringLiteral("MultiViewWindowChild.*"), {1280, 720}, 240000, &output));
+    EXPECT_FALSE(QImage(screenshotFolder() + QStringLiteral("/multiview-grid.png")).isNull());
+    // The figures measured by the child, for the record.
     for (const QString &line : output.split(u'\n'))
         if (line.startsWith(QStringLiteral("multiview ")))
             std::printf("%s\n", qPrintable(line));

@@ -224,6 +224,27 @@ TEST_F(MultiViewTest, ThePickerShowsTheLastAccountAskedForWhicheverAnswersLast)
     EXPECT_EQ(m.pickerSlot(), -1);
 }
 
+TEST_F(MultiViewTest, AStreamAddressPlaysAsTypedInTheActiveAccountsWebGroup)
+{
+    MultiViewController &m = open();
+    m.openSourcePicker(2);
+    EXPECT_TRUE(m.addWebStream(QString(), QStringLiteral(" rtsp://cam.local/live ")));
+    EXPECT_EQ(m.pickerSlot(), -1);
+    ASSERT_TRUE(m.tile(2).item());
+    EXPECT_EQ(m.tile(2).item()->name, QStringLiteral("Web"));
+    EXPECT_EQ(m.tile(2).item()->url, QStringLiteral(" rtsp://cam.local/live ")) << "neither trimmed nor checked";
+    EXPECT_EQ(m.tile(2).item()->extra.text(u"type"), QStringLiteral("camera"));
+    EXPECT_EQ(m.tile(2).stored().groupContext, QStringLiteral("Web"));
+    EXPECT_EQ(m.tile(2).stored().profileId, QStringLiteral("active"));
+    EXPECT_EQ(m.tile(2).session().url(), QStringLiteral(" rtsp://cam.local/live ")) << "no reload parameter";
+
+    container->get(activeProfileProvider).setActive(nullptr);
+    m.openSourcePicker(3);
+    EXPECT_FALSE(m.addWebStream(QStringLiteral("Cam"), QStringLiteral("http://cam")));
+    EXPECT_EQ(m.pickerSlot(), 3) << "dropped, the picker stays open";
+    EXPECT_FALSE(m.tile(3).hasItem());
+}
+
 TEST_F(MultiViewTest, ChangesOfOneEventAreSavedOnceAndTheLayoutComesBack)
 {
     MultiViewController &m = open();

@@ -10,12 +10,10 @@
 #include "support/loopbackhttpserver.h"
 #include "support/testmedia.h"
 #include "support/waitfor.h"
-#include "support/xvfbdisplay.h"
+#include "support/windowchild.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -70,11 +68,7 @@ public:
         const auto shoot = [&](const QString &name) {
             EXPECT_TRUE(window.grabWindow().save(folder + QStringLiteral("/zapping-") + name + QStringLiteral(".png")));
         };
-        const auto key = [&](const char *name) {
-            QProcess xdotool;
-            xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(name)});
-            EXPECT_TRUE(xdotool.waitForFinished(10000));
-        };
+        const auto key = typeKey;
 
         // The dead first channel: the engine refuses it and the screen moves on by itself.
         ASSERT_TRUE(waitFor([&] { return zapping->channelNumber() == 2; }, 15s)) << zapping->channelNumber();
@@ -113,23 +107,6 @@ public:
 
 TEST(ZappingWindow, ADeadChannelIsLeftByItselfAndKeysChangeChannels)
 {
-    XvfbDisplay display({1280, 720});
-    ASSERT_TRUE(display.isRunning()) << display.error().toStdString();
-    QProcessEnvironment env = display.environment();
-    const QString screenshots = QStringLiteral(KELM_BUILD_DIR) + QStringLiteral("/screenshots");
-    env.insert(ChildVariable, screenshots);
-
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ZappingWindowChild.*")});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    const bool finished = child.waitForFinished(180000);
-    const QString output = QString::fromUtf8(child.readAll());
-    if (!finished)
-        child.kill();
-    ASSERT_TRUE(finished) << output.toStdString();
-    ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
-    ASSERT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
-    EXPECT_FALSE(QImage(screenshots + QStringLiteral("/zapping-playing.png")).isNull());
+    ASSERT_TRUE(runWindowChild(ChildVariable, QStringLiteral("ZappingWindowChild.*"), {1280, 720}, 180000));
+    EXPECT_FALSE(QImage(screenshotFolder() + QStringLiteral("/zapping-playing.png")).isNull());
 }
