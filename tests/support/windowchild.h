@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,17 @@ namespace kelm::test {
 // kept in `output` either way.
 ::testing::AssertionResult runWindowChild(const char *variable, const QString &filter, QSize screen,
                                           int timeoutMs, QString *output = nullptr);
+
+// Registers the test `T` as `suite.name` when this process is the child that runWindowChild
+// starts for `variable` (that variable is set); false otherwise. Call it at namespace scope.
+template <typename T>
+bool registerWindowChild(const char *variable, const char *suite, const char *name, const char *file, int line)
+{
+    if (qEnvironmentVariableIsEmpty(variable))
+        return false;
+    ::testing::RegisterTest(suite, name, nullptr, nullptr, file, line, []() -> ::testing::Test * { return new T; });
+    return true;
+}
 
 // Where window tests leave their pictures: <build>/screenshots.
 QString screenshotFolder();

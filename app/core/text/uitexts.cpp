@@ -263,7 +263,7 @@ constexpr UiTextRow kRows[] = {
     {"dl_btn_delete", "Supprimer", "Delete", "Eliminar", "حذف", "删除"},
 
     // Zapping
-    {"zapping_mode", "Mode Zapping", "Mode Zapping", "Mode Zapping", "Mode Zapping", "Mode Zapping"},
+    {"zapping_mode", "Mode Zapping", "Zapping Mode", "Modo Zapping", "وضع تصفح القنوات", "频道浏览模式"},
     {"zap_change_channel", "Changer chaîne", "Change channel", "Cambiar canal", "تغيير القناة", "换台"},
     {"zap_enter_number", "Saisir numéro", "Enter number", "Introducir número", "إدخال الرقم", "输入频道号"},
     {"zap_quit", "Quitter", "Quit", "Salir", "خروج", "退出"},

@@ -189,13 +189,8 @@ public:
     }
 };
 
-[[maybe_unused]] const bool childRegistered = [] {
-    if (qEnvironmentVariableIsEmpty(ChildVariable))
-        return false;
-    ::testing::RegisterTest("MultiViewWindowChild", "FourStreams", nullptr, nullptr, __FILE__, __LINE__,
-                            []() -> ::testing::Test * { return new MultiViewWindowChild; });
-    return true;
-}();
+[[maybe_unused]] const bool childRegistered =
+    registerWindowChild<MultiViewWindowChild>(ChildVariable, "MultiViewWindowChild", "FourStreams", __FILE__, __LINE__);
 
 } // namespace
 

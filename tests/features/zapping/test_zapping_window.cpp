@@ -95,13 +95,8 @@ public:
     }
 };
 
-[[maybe_unused]] const bool childRegistered = [] {
-    if (qEnvironmentVariableIsEmpty(ChildVariable))
-        return false;
-    ::testing::RegisterTest("ZappingWindowChild", "SkipsADeadChannel", nullptr, nullptr, __FILE__, __LINE__,
-                            []() -> ::testing::Test * { return new ZappingWindowChild; });
-    return true;
-}();
+[[maybe_unused]] const bool childRegistered =
+    registerWindowChild<ZappingWindowChild>(ChildVariable, "ZappingWindowChild", "SkipsADeadChannel", __FILE__, __LINE__);
 
 } // namespace
 
