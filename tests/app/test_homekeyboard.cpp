@@ -241,6 +241,45 @@ TEST_F(HomeKeyboard, EachToolScreenTakesTheKeysAtOnceAndGivesThemBackOnEscape)
     EXPECT_TRUE(focusedOn(QStringLiteral("tool_speed_test")));
 }
 
+TEST_F(HomeKeyboard, ZappingAndTheMultiViewOpenFromTheToolsTakeTheKeysAndGiveThemBack)
+{
+    openHome();
+    key(Qt::Key_Left);
+    ASSERT_TRUE(focusedOn(QStringLiteral("entry_top_All")));
+    walkTo(Qt::Key_Down, QStringLiteral("toolsBar"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { QQuickItem *t = item("tool_zapping"); return t && t->isVisible(); }));
+    walkTo(Qt::Key_Down, QStringLiteral("tool_zapping"));
+    ASSERT_EQ(focused(), QStringLiteral("tool_zapping"));
+
+    // Zapping over the live channels shown, from the first; the arrows change channels.
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return depth() == 2 && item("zappingScreen"); }));
+    QObject *zapping = item("zappingScreen")->property("controller").value<QObject *>();
+    ASSERT_TRUE(zapping);
+    EXPECT_EQ(zapping->property("channelName").toString(), QStringLiteral("Titre tv0"));
+    key(Qt::Key_Up);
+    EXPECT_EQ(zapping->property("channelNumber").toInt(), 2) << "the screen has the keys at once";
+    shoot("zapping-from-sidebar");
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return depth() == 1; }));
+    EXPECT_TRUE(focusedOn(QStringLiteral("tool_zapping"))) << "back where it was";
+
+    // The multi-view: the arrows move the heard slot; Escape leaves.
+    walkTo(Qt::Key_Up, QStringLiteral("tool_multi_view"));
+    ASSERT_EQ(focused(), QStringLiteral("tool_multi_view"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return depth() == 2 && item("multiViewScreen"); }));
+    QObject *multi = item("multiViewScreen")->property("controller").value<QObject *>();
+    ASSERT_TRUE(multi);
+    key(Qt::Key_Down);
+    EXPECT_EQ(multi->property("audioFocusSlot").toInt(), 2);
+    shoot("multiview-from-sidebar");
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return depth() == 1; }));
+    EXPECT_TRUE(focusedOn(QStringLiteral("tool_multi_view")));
+}
+
 // The sidebar narrows while a tool screen is open (its tools list folds away): closing the
 // screen gives the keys back to the sidebar, the nearest to the tools entry that went.
 TEST_F(HomeKeyboard, AToolScreenClosedAfterTheSidebarNarrowedGivesTheKeysBackToTheSidebar)

@@ -8,6 +8,16 @@
 
 namespace kelm {
 
+double programmeProgress(const EpgProgramme &programme, qint64 nowMs)
+{
+    const qint64 lengthMinutes = (programme.end - programme.start) / 60000;
+    if (lengthMinutes <= 0)
+        return 0;
+    const qint64 elapsedMinutes = (nowMs - programme.start) / 60000;
+    return std::clamp(double(elapsedMinutes) / double(lengthMinutes), 0.0, 1.0);
+}
+
+
 namespace {
 // A timer longer than this is re-armed on the way (timers take an int of milliseconds, and a
 // wall clock set by hand is caught up with at least once a day).
@@ -42,12 +52,14 @@ void CurrentProgramme::recompute()
         : nullptr;
 
     m_value.reset();
+    m_next.reset();
     if (list) {
-        for (const EpgProgramme &p : *list)
-            if (p.start < now && p.end > now) {
+        for (const EpgProgramme &p : *list) {
+            if (!m_value && p.start < now && p.end > now)
                 m_value = p;
-                break;
-            }
+            if (p.start >= now && (!m_next || p.start < m_next->start))
+                m_next = p;
+        }
     }
     scheduleNextChange(list ? nextProgrammeChange(*list, now) : std::nullopt);
     Q_EMIT changed();

@@ -60,6 +60,19 @@ Result<RouteScreen> screenOf(const Route &route)
         return RouteScreen{QStringLiteral("Kelm.Downloads"), QStringLiteral("DownloadsScreen"), {}};
     case RouteId::Schedules:
         return RouteScreen{QStringLiteral("Kelm.Schedules"), QStringLiteral("SchedulesScreen"), {}};
+    case RouteId::Zapping: {
+        const auto *arguments = std::get_if<ZappingArguments>(&route.arguments);
+        ContentList channels = arguments ? arguments->channels : ContentList{};
+        std::erase(channels, nullptr);
+        if (channels.empty()) {
+            qCWarning(lcApp) << "⚠️ Zapping: aucune chaîne";
+            return makeError(QStringLiteral("no channel to surf"));
+        }
+        return RouteScreen{QStringLiteral("Kelm.Zapping"), QStringLiteral("ZappingScreen"),
+                           {{QStringLiteral("channels"), QVariant::fromValue(std::move(channels))}}};
+    }
+    case RouteId::MultiView:
+        return RouteScreen{QStringLiteral("Kelm.MultiView"), QStringLiteral("MultiViewScreen"), {}};
     }
     return makeError(QStringLiteral("unknown screen %1").arg(int(route.id)));
 }

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+#include <optional>
+
 namespace kelm {
 
 // One entry of the home sidebar's tools list.
@@ -20,6 +23,11 @@ struct SidebarTool {
     // A small item the owning feature shows at the entry's right end (the downloads' activity
     // badge); empty for none.
     QUrl accessory{};
+    // For a screen whose route depends on the moment of the tap (zapping takes the channels
+    // shown then): made at the tap, in place of `route`; none opens nothing.
+    std::function<std::optional<Route>()> routeAtTap;
+    // A short mark shown at the entry's right end ("TV"); empty for none.
+    QString chip;
 };
 
 // A settings tab whose page another feature provides.

@@ -44,6 +44,16 @@ Route schedules()
     return {RouteId::Schedules, {}};
 }
 
+Route zapping(ContentList channels)
+{
+    return {RouteId::Zapping, ZappingArguments{std::move(channels)}};
+}
+
+Route multiView()
+{
+    return {RouteId::MultiView, {}};
+}
+
 } // namespace Routes
 
 QString routeName(RouteId id)
@@ -57,6 +67,8 @@ QString routeName(RouteId id)
     case RouteId::SpeedTest: return QStringLiteral("SpeedTest");
     case RouteId::Downloads: return QStringLiteral("Downloads");
     case RouteId::Schedules: return QStringLiteral("Schedules");
+    case RouteId::Zapping: return QStringLiteral("Zapping");
+    case RouteId::MultiView: return QStringLiteral("MultiView");
     }
     return QStringLiteral("Route%1").arg(int(id));
 }

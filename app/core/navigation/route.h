@@ -12,7 +12,7 @@
 namespace kelm {
 
 // The screens a route can name. The composition alone knows which QML type shows each.
-enum class RouteId { Intro, ChooseAccount, Home, Player, Settings, SpeedTest, Downloads, Schedules };
+enum class RouteId { Intro, ChooseAccount, Home, Player, Settings, SpeedTest, Downloads, Schedules, Zapping, MultiView };
 
 // The settings screen's tabs, in the tab bar's order.
 namespace SettingsTabs {
@@ -36,10 +36,16 @@ struct SettingsArguments {
     bool operator==(const SettingsArguments &) const = default;
 };
 
+// The channels zapping surfs, from the first (never empty).
+struct ZappingArguments {
+    ContentList channels;
+    bool operator==(const ZappingArguments &) const = default;
+};
+
 // A screen to show and what it is shown with. Built by the functions of Routes only.
 struct Route {
     RouteId id = RouteId::Home;
-    std::variant<std::monostate, PlayerArguments, SettingsArguments> arguments;
+    std::variant<std::monostate, PlayerArguments, SettingsArguments, ZappingArguments> arguments;
     int fadeInMs = 0; // > 0: the new screen fades in over this long instead of the usual transition
 
     bool operator==(const Route &) const = default;
@@ -63,6 +69,8 @@ Route settings(SettingsTab tab = SettingsTab::General);
 Route speedTest();
 Route downloads();
 Route schedules();
+Route zapping(ContentList channels);
+Route multiView();
 } // namespace Routes
 
 // "Home", "Settings", ... for logs and tests.

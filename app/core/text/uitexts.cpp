@@ -274,6 +274,12 @@ constexpr UiTextRow kRows[] = {
     {"dl_btn_stop", "Annuler", "Cancel", "Cancelar", "إلغاء", "取消"},
     {"dl_btn_delete", "Supprimer", "Delete", "Eliminar", "حذف", "删除"},
 
+    // Zapping
+    {"zapping_mode", "Mode Zapping", "Zapping Mode", "Modo Zapping", "وضع تصفح القنوات", "频道浏览模式"},
+    {"zap_change_channel", "Changer chaîne", "Change channel", "Cambiar canal", "تغيير القناة", "换台"},
+    {"zap_enter_number", "Saisir numéro", "Enter number", "Introducir número", "إدخال الرقم", "输入频道号"},
+    {"zap_quit", "Quitter", "Quit", "Salir", "خروج", "退出"},
+
     // Multi-view sources
     {"mv_add_url", "Ajouter une URL", "Add a URL", "Añadir una URL", "إضافة رابط", "添加 URL"},
     {"mv_name_hint", "Nom (optionnel)", "Name (optional)", "Nombre (opcional)", "الاسم (اختياري)", "名称（可选）"},

@@ -204,12 +204,7 @@ double PlayerController::nowPlayingProgress() const
 {
     if (!hasProgramme())
         return 0;
-    const EpgProgramme &p = *m_programme->value();
-    const qint64 lengthMinutes = (p.end - p.start) / 60000;
-    if (lengthMinutes <= 0)
-        return 0;
-    const qint64 elapsedMinutes = (m_clock->nowMs() - p.start) / 60000;
-    return std::clamp(double(elapsedMinutes) / double(lengthMinutes), 0.0, 1.0);
+    return programmeProgress(*m_programme->value(), m_clock->nowMs());
 }
 
 // ---- items -----------------------------------------------------------------------------------

@@ -65,6 +65,14 @@ void PlaybackSession::setKeepsResume(bool on)
     Q_EMIT optionsChanged();
 }
 
+void PlaybackSession::setRecoversStreams(bool on)
+{
+    if (on == m_recoversStreams)
+        return;
+    m_recoversStreams = on;
+    Q_EMIT optionsChanged();
+}
+
 // ---- opening and the surface -----------------------------------------------------------------
 
 void PlaybackSession::openPlaylist(const QVariant &items, int startIndex)
@@ -88,6 +96,19 @@ void PlaybackSession::open(ContentList items, int startIndex)
     const int start = std::clamp(startIndex, 0, count() - 1);
     const ContentItemPtr first = m_items[std::size_t(start)];
     setItem(start, first, playUrlFor(*first, PlayUrlMoment::Opening, m_clock->nowMs()));
+    Q_EMIT listChanged();
+}
+
+void PlaybackSession::openAsIs(ContentItemPtr item)
+{
+    if (m_closed || !item)
+        return;
+    if (m_opened)
+        beginItem();
+    m_items = {item};
+    m_opened = true;
+    QString url = item->url;
+    setItem(0, std::move(item), std::move(url));
     Q_EMIT listChanged();
 }
 
@@ -473,7 +494,7 @@ void PlaybackSession::onStreamFailure(const QString &reason)
     }
     if (m_switchesToBackup && !m_backupBusy)
         searchBackupSource(reason, true);
-    else if (isLiveItem() && !m_backupSwitchPending)
+    else if (m_recoversStreams && isLiveItem() && !m_backupSwitchPending)
         beginRecovery(); // within the pause after a fruitless search too
 
 }
@@ -524,7 +545,7 @@ void PlaybackSession::searchBackupSource(const QString &reason, bool streamFaile
 
     // A live stream that failed has nowhere else to go: the recovery below reopens it until it
     // plays again.
-    const bool recover = streamFailed && isLiveItem();
+    const bool recover = streamFailed && isLiveItem() && m_recoversStreams;
     if (m_triedUrls.size() < 2) {
         Q_EMIT notice(currentUiText(QStringLiteral("no_backup")), 3);
     } else {

@@ -37,6 +37,9 @@ class PlaybackSession : public QObject {
     // Offer and save resume positions of films, episodes and replays, and mark an item finished
     // at its end. Off for holders that keep no history (multi-view slots, pop-out windows).
     Q_PROPERTY(bool keepsResume READ keepsResume WRITE setKeepsResume NOTIFY optionsChanged)
+    // Keep reopening a live stream that failed until it plays again. Off for holders that move
+    // on by themselves (zapping steps to the next channel).
+    Q_PROPERTY(bool recoversStreams READ recoversStreams WRITE setRecoversStreams NOTIFY optionsChanged)
 
     Q_PROPERTY(int index READ index NOTIFY itemChanged)
     Q_PROPERTY(int count READ count NOTIFY listChanged)
@@ -69,6 +72,9 @@ public:
     // Plays items[startIndex] (clamped into the list) under the opening form of its URL.
     // Empty entries are dropped; an empty list plays nothing.
     void open(ContentList items, int startIndex);
+    // Plays one item under its own URL, without the cache-busting parameter, as a list of that
+    // one item (a multi-view slot: what the user picked or typed plays as given).
+    void openAsIs(ContentItemPtr item);
     // The same for QML: a ContentList in a QVariant.
     Q_INVOKABLE void openPlaylist(const QVariant &items, int startIndex);
     // The holder is leaving: recordings stop, delayed steps and switches are dropped.
@@ -85,6 +91,8 @@ public:
     void setSwitchesToBackup(bool on);
     bool keepsResume() const { return m_keepsResume; }
     void setKeepsResume(bool on);
+    bool recoversStreams() const { return m_recoversStreams; }
+    void setRecoversStreams(bool on);
 
     bool isOpen() const { return m_opened; }
     bool isClosed() const { return m_closed; }
@@ -226,6 +234,7 @@ private:
     QPointer<StreamView> m_surface;
     bool m_switchesToBackup = true;
     bool m_keepsResume = true;
+    bool m_recoversStreams = true;
     bool m_opened = false;
     bool m_closed = false;
 

@@ -74,6 +74,8 @@ TEST(CurrentProgramme, FollowsTheGuideAndTheClock)
     runTask(container.get(epgProvider).loadEpgCache());
     ASSERT_TRUE(member.value());
     EXPECT_EQ(member.value()->title, QStringLiteral("Le journal"));
+    ASSERT_TRUE(member.next());
+    EXPECT_EQ(member.next()->title, QStringLiteral("La météo")) << "what comes next";
     // One timer, to just after the end of what is on air: no polling.
     EXPECT_EQ(member.nextRecomputeAtMs(), 10'041);
 
@@ -89,6 +91,7 @@ TEST(CurrentProgramme, FollowsTheGuideAndTheClock)
     clock.setNowMs(10'061);
     ASSERT_TRUE(waitFor([&] { return member.value().has_value(); }));
     EXPECT_EQ(member.value()->title, QStringLiteral("La météo"));
+    EXPECT_EQ(member.next()->title, QStringLiteral("Le film"));
     EXPECT_EQ(member.nextRecomputeAtMs(), 20'001);
     EXPECT_EQ(seen, QStringList({QStringLiteral("-"), QStringLiteral("La météo")}));
 

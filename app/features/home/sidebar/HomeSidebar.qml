@@ -254,6 +254,26 @@ FocusScope {
                 active: tool.modelData.accessory.toString().length > 0
                 source: tool.modelData.accessory
             }
+            Rectangle {
+                objectName: "toolChip"
+                visible: tool.modelData.chip !== ""
+                anchors.right: parent.right
+                anchors.rightMargin: 20
+                anchors.verticalCenter: parent.verticalCenter
+                width: chipLabel.implicitWidth + 10
+                height: chipLabel.implicitHeight + 4
+                radius: 4
+                color: Theme.accent
+                Text {
+                    id: chipLabel
+                    anchors.centerIn: parent
+                    text: tool.modelData.chip
+                    color: Theme.onAccent
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 10
+                    font.bold: true
+                }
+            }
         }
     }
 }

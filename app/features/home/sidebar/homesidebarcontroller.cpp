@@ -277,7 +277,8 @@ QVariantList HomeSidebarController::tools() const
                                 {QStringLiteral("label"), translate(code, t.labelKey)},
                                 {QStringLiteral("icon"), t.icon},
                                 {QStringLiteral("danger"), t.leavesHome},
-                                {QStringLiteral("accessory"), t.accessory}});
+                                {QStringLiteral("accessory"), t.accessory},
+                                {QStringLiteral("chip"), t.chip}});
     return list;
 }
 
@@ -288,6 +289,11 @@ void HomeSidebarController::openToolEntry(const QString &toolId)
     const auto tool = std::find_if(tools.cbegin(), tools.cend(), [&](const SidebarTool &t) { return t.id == toolId; });
     if (tool == tools.cend())
         return;
+    if (tool->routeAtTap) {
+        if (std::optional<Route> route = tool->routeAtTap())
+            navigator().push(std::move(*route));
+        return;
+    }
     if (tool->leavesHome)
         // Nothing stays beneath: back cannot return to this home.
         navigator().replaceAll(tool->route);

@@ -1,0 +1,242 @@
+import QtQuick
+import QtQuick.Controls
+import Kelm.Core
+import Kelm.Ui
+import Kelm.Playback
+import Kelm.MultiView
+
+// One slot of the grid: its picture and the bars over it. The tile keeps its StreamView while
+// it is hidden behind a maximised slot, so showing it again opens nothing.
+Item {
+    id: root
+    required property MultiViewController controller
+    required property MultiViewTile tile
+    readonly property int slot: tile.slotIndex
+    readonly property bool maximised: controller.maximisedSlot === slot
+    readonly property bool hiddenByOther: controller.maximisedSlot >= 0 && !maximised
+    readonly property alias surface: surfaceLoader.item
+    clip: true
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
+
+    // Playing: the picture.
+    Loader {
+        id: surfaceLoader
+        anchors.fill: parent
+        active: root.tile.hasItem
+        onLoaded: root.tile.surface = item
+        sourceComponent: StreamView {
+            objectName: "slotSurface" + root.slot
+            url: root.tile.session.url
+            httpUserAgent: root.tile.session.httpUserAgent
+            httpReferrer: root.tile.session.httpReferrer
+            volume: root.tile.session.volume
+            timeoutSeconds: 10
+            fit: VideoFit.Contain
+        }
+    }
+
+    // Input anywhere outside the buttons.
+    TapHandler {
+        acceptedButtons: Qt.LeftButton
+        onTapped: (eventPoint, button) => {
+            if (tapCount === 2 && root.tile.hasItem)
+                root.controller.toggleSlotMaximised(root.slot)
+            else
+                root.controller.setAudioFocusSlot(root.slot)
+        }
+    }
+    WheelHandler {
+        acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+        onWheel: (event) => root.controller.onSlotWheel(root.slot, event.angleDelta.y > 0 ? -1 : 1)
+    }
+
+    // Empty: the add button.
+    CircleIconButton {
+        objectName: "addSource" + root.slot
+        visible: !root.tile.hasItem
+        anchors.centerIn: parent
+        size: Math.max(24, Math.min(72, root.height / 4))
+        iconName: "add_circle"
+        color: Theme.textSecondary
+        onTapped: root.controller.openSourcePicker(root.slot)
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        width: 36
+        height: 36
+        running: root.tile.hasItem && root.tile.session.buffering && !root.hiddenByOther
+        visible: running
+    }
+
+    // The heard slot's frame, and the keyboard's place in the grid.
+    Rectangle {
+        objectName: "slotFrame" + root.slot
+        anchors.fill: parent
+        color: "transparent"
+        visible: !root.maximised
+        border.width: 3
+        border.color: root.tile.heard && root.tile.hasItem ? Theme.green
+                      : root.controller.audioFocusSlot === root.slot ? Theme.outline : "transparent"
+    }
+
+    // The bottom bar.
+    Rectangle {
+        objectName: "slotBar" + root.slot
+        visible: root.tile.hasItem && !root.maximised
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 3
+        height: 40
+        color: Qt.rgba(0, 0, 0, 0.6)
+        Row {
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            anchors.rightMargin: 4
+            spacing: 2
+            CircleIconButton { size: 32; iconName: "chevron_left"; anchors.verticalCenter: parent.verticalCenter; onTapped: root.controller.zapSlot(root.slot, -1) }
+            Text {
+                width: parent.width - 32 * 5 - (volumeText.visible ? volumeText.width : 0) - 14
+                anchors.verticalCenter: parent.verticalCenter
+                horizontalAlignment: Text.AlignHCenter
+                text: root.tile.itemName
+                elide: Text.ElideRight
+                color: Theme.onSurface
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+            }
+            CircleIconButton { size: 32; iconName: "chevron_right"; anchors.verticalCenter: parent.verticalCenter; onTapped: root.controller.zapSlot(root.slot, 1) }
+            Text {
+                id: volumeText
+                visible: root.tile.heard
+                anchors.verticalCenter: parent.verticalCenter
+                text: Math.floor(root.tile.volume) + "%"
+                color: Theme.green
+                font.family: Theme.fontFamily
+                font.pixelSize: 13
+                font.bold: true
+            }
+            CircleIconButton {
+                size: 32
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: root.tile.hasAudioDevice ? "headset" : "volume_up"
+                color: root.tile.heard ? Theme.blueAccent : Theme.textFaint
+                onTapped: root.controller.openSlotAudioDialog(root.slot)
+            }
+            CircleIconButton { size: 32; iconName: "fullscreen"; anchors.verticalCenter: parent.verticalCenter; onTapped: root.controller.toggleSlotMaximised(root.slot) }
+            CircleIconButton { size: 32; iconName: "close"; anchors.verticalCenter: parent.verticalCenter; onTapped: root.controller.clearSlot(root.slot) }
+        }
+    }
+
+    // Side arrows in full screen.
+    CircleIconButton {
+        visible: root.tile.hasItem && root.controller.fullScreen && !root.maximised
+        anchors.left: parent.left
+        anchors.leftMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        iconName: "chevron_left"
+        onTapped: root.controller.zapSlot(root.slot, -1)
+    }
+    CircleIconButton {
+        visible: root.tile.hasItem && root.controller.fullScreen && !root.maximised
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        iconName: "chevron_right"
+        onTapped: root.controller.zapSlot(root.slot, 1)
+    }
+
+    // The volume badge.
+    Rectangle {
+        objectName: "volumeBadge" + root.slot
+        visible: root.controller.badgeSlot === root.slot
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 12
+        width: badgeRow.implicitWidth + 20
+        height: 36
+        radius: 8
+        color: Qt.rgba(0, 0, 0, 0.7)
+        border.width: 2
+        border.color: root.controller.audioFocusSlot === root.slot ? Theme.green : Theme.hairline
+        Row {
+            id: badgeRow
+            anchors.centerIn: parent
+            spacing: 6
+            Text {
+                font.family: Icons.family
+                font.pixelSize: 20
+                color: Theme.onSurface
+                text: Icons.named(root.tile.volume <= 0 ? "volume_off" : root.tile.volume < 30 ? "volume_down" : "volume_up")
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: Math.floor(root.tile.volume) + "%"
+                color: Theme.onSurface
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+            }
+        }
+    }
+
+    // Seek controls of a maximised film or episode.
+    Rectangle {
+        objectName: "seekControls" + root.slot
+        visible: root.maximised && root.tile.seekable
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 120
+        gradient: Gradient {
+            GradientStop { position: 0; color: "transparent" }
+            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.85) }
+        }
+        readonly property int duration: root.tile.session.durationSeconds
+        Row {
+            x: 24
+            y: 24
+            width: parent.width - 48
+            spacing: 12
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: MediaTime.format(root.tile.session.positionSeconds)
+                color: Theme.onSurface
+                font.family: Theme.fontFamily
+            }
+            Slider {
+                id: seekSlider
+                width: parent.width - 160
+                from: 0
+                to: Math.max(1, parent.parent.duration)
+                value: Math.min(Math.max(0, root.tile.session.positionSeconds), to)
+                onPressedChanged: {
+                    if (pressed)
+                        root.tile.session.beginSeekDrag()
+                    else
+                        root.tile.session.endSeekDrag(Math.floor(value))
+                }
+                onMoved: root.tile.session.moveSeekDrag(Math.floor(value))
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: MediaTime.format(parent.parent.duration)
+                color: Theme.onSurface
+                font.family: Theme.fontFamily
+            }
+        }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 12
+            spacing: 24
+            CircleIconButton { iconName: "replay"; onTapped: root.controller.seekSlotBy(root.slot, -10) }
+            CircleIconButton { iconName: "play_arrow"; onTapped: root.tile.session.togglePlayback() }
+            CircleIconButton { iconName: "fast_forward"; onTapped: root.controller.seekSlotBy(root.slot, 10) }
+        }
+    }
+}

@@ -1,0 +1,352 @@
+// The multi-view screen's rules without a window: who is heard and at what volume, the wheel,
+// zapping round a slot's group, the picker's lists, and the layout saved and restored.
+
+#include "features/multiview/multiviewcontroller.h"
+#include "features/multiview/profilecontent.h"
+#include "playback/playertestsupport.h"
+
+#include "core/profiles/activeprofile.h"
+#include "core/profiles/profilesnotifier.h"
+#include "core/profiles/profileid.h"
+#include "catalogue/views/hiddenchannels.h"
+#include "catalogue/views/hiddengroups.h"
+#include "support/loopbackhttpserver.h"
+#include "support/waitfor.h"
+
+#include <QCoroTimer>
+
+#include <gtest/gtest.h>
+
+using namespace kelm;
+using namespace kelm::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+ContentItemPtr channel(const QString &id, std::optional<QString> group, const QString &type = QStringLiteral("live"))
+{
+    return makeContentItem(id, id.toUpper(), std::move(group), QStringLiteral("http://127.0.0.1:9/") + id,
+                           std::nullopt, std::nullopt, ExtraMap{{QStringLiteral("type"), type}});
+}
+
+struct MultiViewTest : PlayerFixture {
+    std::unique_ptr<MultiViewController> multi;
+    // What the loader gives for any account, after its delay.
+    ContentList catalogue;
+    QHash<QString, std::chrono::milliseconds> delays;
+    QStringList loaded;
+
+    void SetUp() override
+    {
+        PlayerFixture::SetUp();
+        ASSERT_TRUE(store->open(BoxNames::profiles).ok());
+        container->get(activeProfileProvider).setActive(std::make_shared<Profile>(QStringLiteral("active"), QStringLiteral("Compte")));
+    }
+
+    void TearDown() override
+    {
+        multi.reset();
+        PlayerFixture::TearDown();
+    }
+    MultiViewController &open()
+    {
+        multi = std::make_unique<MultiViewController>();
+        multi->setContentLoader([this](ProfilePtr profile) -> QCoro::Task<Result<ContentList>> {
+            const ContentList content = catalogue;
+            const auto delay = delays.value(profile->id, std::chrono::milliseconds(0));
+            if (delay.count() > 0) {
+                QCoro::Task<> waiting = QCoro::sleepFor(delay);
+                co_await std::move(waiting);
+            }
+            loaded << profile->id;
+            co_return content;
+        });
+        multi->restoreSlots();
+        return *multi;
+    }
+    std::optional<BoxValue::List> stored() const { return settings().value(SettingsKeys::multiviewSlots); }
+    // The saves of one event are written when it is over.
+    void settle() { spinFor(50ms); }
+};
+
+TEST_F(MultiViewTest, TheFirstFilledSlotIsHeardAndOnlyHeardSlotsPlayAtTheirVolume)
+{
+    MultiViewController &m = open();
+    m.assignSlot(2, channel("a", "News"), QStringLiteral("p1"), QStringLiteral("News"));
+    EXPECT_EQ(m.audioFocusSlot(), 2) << "the first slot filled";
+    m.assignSlot(0, channel("b", "News"), QStringLiteral("p1"), QStringLiteral("News"));
+    EXPECT_EQ(m.audioFocusSlot(), 2) << "a second one leaves the focus";
+    EXPECT_EQ(m.tile(2).session().volume(), 100);
+    EXPECT_EQ(m.tile(0).session().volume(), 0);
+    EXPECT_FALSE(m.tile(0).heard());
+
+    // An own device makes a slot heard whatever the focus; "auto" is the default again.
+    m.setSlotAudioDevice(0, QStringLiteral("alsa/front"));
+    EXPECT_TRUE(m.tile(0).heard());
+    EXPECT_EQ(m.tile(0).session().volume(), 100);
+    m.setSlotAudioDevice(0, QStringLiteral("auto"));
+    EXPECT_FALSE(m.tile(0).hasAudioDevice());
+    EXPECT_EQ(m.tile(0).session().volume(), 0);
+
+    // Clearing the focused slot leaves the focus there; tapping an empty tile takes it.
+    m.clearSlot(2);
+    EXPECT_EQ(m.audioFocusSlot(), 2);
+    EXPECT_EQ(m.tile(2).volume(), 100);
+    m.setAudioFocusSlot(0);
+    EXPECT_EQ(m.tile(0).session().volume(), 100);
+    m.setAudioFocusSlot(3);
+    EXPECT_EQ(m.audioFocusSlot(), 3);
+    EXPECT_EQ(m.tile(0).session().volume(), 0);
+}
+
+TEST_F(MultiViewTest, TheWheelStepsByFiveWithinItsBoundsAndMakesASilentSlotAudible)
+{
+    MultiViewController &m = open();
+    m.assignSlot(0, channel("a", "News"), std::nullopt, QStringLiteral("News"));
+    m.assignSlot(1, channel("b", "News"), std::nullopt, QStringLiteral("News"));
+    m.onSlotWheel(0, -120);
+    EXPECT_EQ(m.tile(0).volume(), 100) << "up at 100 stays 100";
+    m.onSlotWheel(0, 120);
+    EXPECT_EQ(m.tile(0).volume(), 95);
+    EXPECT_EQ(m.badgeSlot(), 0);
+    ASSERT_TRUE(waitFor([&] { return m.badgeSlot() == -1; }, 3s)) << "the badge goes after 2 s";
+
+    // A turn over a slot that is not heard sets its volume directly: it is heard at once.
+    m.onSlotWheel(1, 120);
+    EXPECT_EQ(m.tile(1).volume(), 95);
+    EXPECT_EQ(m.tile(1).session().volume(), 95);
+    m.setAudioFocusSlot(1);
+    m.setAudioFocusSlot(0);
+    EXPECT_EQ(m.tile(1).session().volume(), 0) << "until its built volume changes";
+
+    for (int i = 0; i < 25; ++i)
+        m.onSlotWheel(0, 1);
+    EXPECT_EQ(m.tile(0).volume(), 0) << "down at 0 stays 0";
+    m.onSlotWheel(3, -1);
+    EXPECT_EQ(m.tile(3).volume(), 100) << "an empty slot ignores the wheel";
+}
+
+TEST_F(MultiViewTest, ZappingGoesRoundTheSlotsGroup)
+{
+    catalogue = {channel("n1", "News"), channel("s1", "Sport"), channel("n2", "News"), channel("n3", "News"),
+                 channel("x", std::nullopt), channel("y", std::nullopt)};
+    MultiViewController &m = open();
+    const auto zapped = [&](int slot, int step, const char *expected) {
+        m.zapSlot(slot, step);
+        return waitFor([&] { return m.tile(slot).item()->id == QString::fromLatin1(expected); }, 2s);
+    };
+    m.assignSlot(0, catalogue[0], QStringLiteral("gone-account"), QStringLiteral("News"));
+    EXPECT_TRUE(zapped(0, -1, "n3")) << "-1 from the first gives the last, through the active account";
+    EXPECT_TRUE(zapped(0, 1, "n1")) << "+1 from the last gives the first";
+    EXPECT_EQ(m.tile(0).stored().groupContext, QStringLiteral("News"));
+    EXPECT_EQ(m.tile(0).stored().profileId, QStringLiteral("gone-account")) << "the origin stays";
+
+    // An item no longer in its group steps from the first.
+    m.assignSlot(1, channel("gone", "News"), std::nullopt, QStringLiteral("News"));
+    EXPECT_TRUE(zapped(1, 1, "n2"));
+
+    // Without a group context the item's own group counts; no group matches no group only.
+    m.assignSlot(2, catalogue[4], std::nullopt, std::nullopt);
+    EXPECT_TRUE(zapped(2, 1, "y"));
+
+    m.assignSlot(3, channel("z", "Gone"), std::nullopt, QStringLiteral("Gone"));
+    m.zapSlot(3, 1);
+    spinFor(100ms);
+    EXPECT_EQ(m.tile(3).item()->id, QStringLiteral("z")) << "an empty group changes nothing";
+
+    // A zap whose content comes after the slot was emptied changes nothing.
+    delays.insert(QStringLiteral("active"), 200ms);
+    m.zapSlot(0, 1);
+    m.clearSlot(0);
+    spinFor(400ms);
+    EXPECT_FALSE(m.tile(0).hasItem());
+    // Nor one that comes after the screen went.
+    m.zapSlot(1, 1);
+    multi.reset();
+    spinFor(400ms);
+}
+
+TEST_F(MultiViewTest, ThePickerSortsTheGroupsAndPrefersFrance)
+{
+    catalogue = {channel("uk", "UK"), channel("fhd", "France HD"), channel("fr", "FR"), channel("be", "BE"),
+                 channel("none", std::nullopt), channel("fhd2", "France HD")};
+    MultiViewController &m = open();
+    m.openSourcePicker(1);
+    EXPECT_EQ(m.pickerSlot(), 1);
+    EXPECT_EQ(m.pickerSourceName(), QStringLiteral("Compte"));
+    ASSERT_TRUE(waitFor([&] { return !m.pickerLoading(); }, 2s));
+    EXPECT_EQ(m.pickerGroups(), (QStringList{"Autre", "BE", "FR", "France HD", "UK"}));
+    EXPECT_EQ(m.pickerGroup(), QStringLiteral("France HD")) << "FR does not contain FRANCE";
+    EXPECT_EQ(m.pickerChannels(), (QStringList{"FHD", "FHD2"}));
+    m.selectPickerGroup(QStringLiteral("Autre"));
+    EXPECT_EQ(m.pickerChannels(), QStringList{"NONE"}) << "items without a group";
+    m.pickChannel(0);
+    EXPECT_EQ(m.pickerSlot(), -1);
+    ASSERT_TRUE(m.tile(1).item());
+    EXPECT_EQ(m.tile(1).item()->id, QStringLiteral("none"));
+    EXPECT_EQ(m.tile(1).item()->group, std::nullopt) << "keeps no group";
+    EXPECT_EQ(m.tile(1).stored().profileId, QStringLiteral("active"));
+    EXPECT_EQ(m.audioFocusSlot(), 1);
+
+    catalogue = {channel("uk", "UK"), channel("de", "de")};
+    m.openSourcePicker(0);
+    ASSERT_TRUE(waitFor([&] { return !m.pickerLoading(); }, 2s));
+    EXPECT_EQ(m.pickerGroups(), (QStringList{"UK", "de"})) << "upper case first";
+    EXPECT_EQ(m.pickerGroup(), QStringLiteral("UK"));
+}
+
+TEST_F(MultiViewTest, ThePickerShowsTheLastAccountAskedForWhicheverAnswersLast)
+{
+    ProfilesNotifier &profiles = container->get(profilesProvider);
+    Result<ProfilePtr> slow = runTask(profiles.addProfile(QStringLiteral("Lent"), {}, {}, {}, QStringLiteral("http://x/a.m3u"), {}));
+    Result<ProfilePtr> fast = runTask(profiles.addProfile(QStringLiteral("Rapide"), {}, {}, {}, QStringLiteral("http://x/b.m3u"), {}));
+    ASSERT_TRUE(slow.ok() && fast.ok());
+    delays.insert((*slow)->id, 300ms);
+    catalogue = {channel("a", "News")};
+    MultiViewController &m = open();
+    m.openSourcePicker(0);
+    ASSERT_TRUE(waitFor([&] { return !m.pickerLoading(); }, 2s));
+    EXPECT_EQ(m.pickerProfiles(), (QStringList{"Lent", "Rapide"}));
+    EXPECT_EQ(m.pickerProfileIndex(), -1) << "the active account is not in the list";
+
+    m.selectPickerProfile(0);
+    m.selectPickerProfile(1);
+    EXPECT_EQ(m.pickerSourceName(), QStringLiteral("Rapide"));
+    ASSERT_TRUE(waitFor([&] { return loaded.contains((*slow)->id); }, 2s));
+    spinFor(50ms);
+    EXPECT_EQ(m.pickerProfileIndex(), 1) << "the earlier, slower answer is dropped";
+    EXPECT_FALSE(m.pickerLoading());
+
+    const qsizetype loads = loaded.size();
+    m.selectPickerProfile(1);
+    EXPECT_EQ(loaded.size(), loads) << "the account shown is not loaded again";
+    m.closeSourcePicker();
+    EXPECT_EQ(m.pickerSlot(), -1);
+}
+
+TEST_F(MultiViewTest, AStreamAddressPlaysAsTypedInTheActiveAccountsWebGroup)
+{
+    MultiViewController &m = open();
+    m.openSourcePicker(2);
+    EXPECT_TRUE(m.addWebStream(QString(), QStringLiteral(" rtsp://cam.local/live ")));
+    EXPECT_EQ(m.pickerSlot(), -1);
+    ASSERT_TRUE(m.tile(2).item());
+    EXPECT_EQ(m.tile(2).item()->name, QStringLiteral("Web"));
+    EXPECT_EQ(m.tile(2).item()->url, QStringLiteral(" rtsp://cam.local/live ")) << "neither trimmed nor checked";
+    EXPECT_EQ(m.tile(2).item()->extra.text(u"type"), QStringLiteral("camera"));
+    EXPECT_EQ(m.tile(2).stored().groupContext, QStringLiteral("Web"));
+    EXPECT_EQ(m.tile(2).stored().profileId, QStringLiteral("active"));
+    EXPECT_EQ(m.tile(2).session().url(), QStringLiteral(" rtsp://cam.local/live ")) << "no reload parameter";
+
+    container->get(activeProfileProvider).setActive(nullptr);
+    m.openSourcePicker(3);
+    EXPECT_FALSE(m.addWebStream(QStringLiteral("Cam"), QStringLiteral("http://cam")));
+    EXPECT_EQ(m.pickerSlot(), 3) << "dropped, the picker stays open";
+    EXPECT_FALSE(m.tile(3).hasItem());
+}
+
+TEST_F(MultiViewTest, ChangesOfOneEventAreSavedOnceAndTheLayoutComesBack)
+{
+    MultiViewController &m = open();
+    m.assignSlot(0, channel("a", "News"), QStringLiteral("p1"), QStringLiteral("News"));
+    m.assignSlot(3, channel("f", "Films", QStringLiteral("movie")), QStringLiteral("p1"), QStringLiteral("Films"));
+    m.setSlotVolume(3, 47.6);
+    EXPECT_TRUE(m.savePending());
+    settle();
+    EXPECT_FALSE(m.savePending());
+    const std::optional<BoxValue::List> saved = stored();
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->size(), 4u);
+    EXPECT_TRUE((*saved)[1].isNull());
+    EXPECT_EQ((*saved)[3].find(u"volume")->toDouble(), 47.6);
+
+    // Focus and maximising do not save.
+    (void)settings().remove(SettingsKeys::multiviewSlots);
+    m.setAudioFocusSlot(1);
+    m.toggleSlotMaximised(0);
+    settle();
+    EXPECT_FALSE(stored()) << "focus and maximising are not kept";
+
+    m.onSlotWheel(0, 1);
+    settle();
+    multi.reset();
+    MultiViewController &again = open();
+    ASSERT_TRUE(again.tile(0).item() && again.tile(3).item());
+    EXPECT_EQ(again.tile(0).volume(), 95);
+    EXPECT_EQ(again.tile(3).volume(), 47.6);
+    EXPECT_EQ(again.tile(3).item()->extra.text(u"type"), QStringLiteral("movie"));
+    EXPECT_EQ(again.tile(3).stored().groupContext, QStringLiteral("Films"));
+    EXPECT_EQ(again.maximisedSlot(), -1);
+    EXPECT_EQ(again.audioFocusSlot(), 0);
+}
+
+TEST_F(MultiViewTest, AnUnreadableStoredSlotIsSkippedAndLaterChangesStillSave)
+{
+    BoxValue::List stored{BoxValue::Map{{QStringLiteral("id"), QStringLiteral("a")},
+                                        {QStringLiteral("url"), QStringLiteral("http://s/a")}},
+                          BoxValue::Map{{QStringLiteral("id"), QStringLiteral("b")}}, // no url
+                          BoxValue::Map{{QStringLiteral("id"), QStringLiteral("c")},
+                                        {QStringLiteral("url"), QStringLiteral("http://s/c")}}};
+    (void)settings().write(SettingsKeys::multiviewSlots, stored);
+    MultiViewController &m = open();
+    EXPECT_FALSE(m.restoring());
+    EXPECT_TRUE(m.tile(0).hasItem());
+    EXPECT_FALSE(m.tile(1).hasItem());
+    EXPECT_TRUE(m.tile(2).hasItem()) << "the entry after the bad one is read";
+
+    m.assignSlot(1, channel("n", "News"), std::nullopt, QStringLiteral("News"));
+    settle();
+    const std::optional<BoxValue::List> saved = this->stored();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ((*saved)[1].find(u"id")->toText(), QStringLiteral("n"));
+    EXPECT_EQ((*saved)[2].find(u"id")->toText(), QStringLiteral("c"));
+}
+
+// The real loader, on an M3U account served over loopback: the whole list is kept in the
+// account's content box, and what is hidden is left out at every read, also after loading.
+TEST_F(MultiViewTest, AnAccountsContentIsStoredWholeAndFilteredWhenRead)
+{
+    LoopbackHttpServer server;
+    server.on("/list.m3u", ScriptedResponse::text("#EXTM3U\n"
+                                                  "#EXTINF:-1 group-title=\"News\",Info\nhttp://s/1.ts\n"
+                                                  "#EXTINF:-1 group-title=\"News\",Meteo\nhttp://s/2.ts\n"
+                                                  "#EXTINF:-1 group-title=\"Adult\",Late\nhttp://s/3.ts\n"));
+    Result<ProfilePtr> account = runTask(container->get(profilesProvider).addProfile(
+        QStringLiteral("M3U"), {}, {}, {}, server.url("/list.m3u"), {}));
+    ASSERT_TRUE(account.ok());
+    container->get(hiddenGroupsProvider).toggleHiddenGroup(QStringLiteral("Adult"));
+    ProfileContent::instance().clear();
+
+    Result<ContentList> first = runTask(ProfileContent::instance().load(*account));
+    ASSERT_TRUE(first.ok()) << first.errorMessage().toStdString();
+    ASSERT_EQ(first->size(), 2u) << "the hidden group is left out";
+    Result<QString> boxName = profileCacheBoxName((*account)->id);
+    ASSERT_TRUE(boxName.ok());
+    Result<Box *> box = store->open(*boxName);
+    ASSERT_TRUE(box.ok());
+    EXPECT_EQ((*box)->length().value(), 3) << "the box keeps the whole list";
+
+    // Hidden later: out at the next read, without loading again.
+    container->get(hiddenChannelsProvider).hideItem(first->at(1)->id);
+    const qsizetype requests = server.requestCount(QStringLiteral("/list.m3u"));
+    Result<ContentList> again = runTask(ProfileContent::instance().load(*account));
+    ASSERT_TRUE(again.ok());
+    ASSERT_EQ(again->size(), 1u);
+    EXPECT_EQ(again->at(0)->name, QStringLiteral("Info"));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/list.m3u")), requests) << "once per run";
+    ProfileContent::instance().clear();
+}
+
+TEST(MultiViewAudio, TheDefaultOutputIsListedOnceAndUnnamedDevicesAreUnknown)
+{
+    const QVariantList rows = MultiViewController::audioDeviceRows(
+        {{QStringLiteral("auto"), QStringLiteral("Autoselect device")},
+         {QStringLiteral("pulse/a"), QStringLiteral("Speakers")},
+         {QStringLiteral("alsa/b"), std::nullopt}});
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].toMap().value("label").toString(), QStringLiteral("Speakers"));
+    EXPECT_EQ(rows[1].toMap().value("name").toString(), QStringLiteral("alsa/b"));
+    EXPECT_EQ(rows[1].toMap().value("label").toString(), QStringLiteral("Unknown"));
+}
+
+} // namespace
