@@ -13,15 +13,6 @@ constexpr qint64 KeptAfterEndMs = 2 * 3600'000;
 
 } // namespace
 
-double programmeProgress(const EpgProgramme &programme, qint64 nowMs)
-{
-    const qint64 lengthMinutes = (programme.end - programme.start) / MinuteMs;
-    if (lengthMinutes <= 0)
-        return 0;
-    const qint64 elapsedMinutes = (nowMs - programme.start) / MinuteMs;
-    return std::clamp(double(elapsedMinutes) / double(lengthMinutes), 0.0, 1.0);
-}
-
 ProgrammePanelView programmePanelView(const GuideState &guide, const std::optional<QString> &epgId, qint64 nowMs)
 {
     ProgrammePanelView view;

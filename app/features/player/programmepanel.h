@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/guide/currentprogramme.h"
 #include "catalogue/guide/guidestate.h"
 #include "core/records/epgprogramme.h"
 
@@ -32,8 +33,5 @@ struct ProgrammePanelView {
 // programme that ends after now minus two hours (strictly), by start time.
 ProgrammePanelView programmePanelView(const GuideState &guide, const std::optional<QString> &epgId, qint64 nowMs);
 
-// The whole minutes elapsed since the start over the length in whole minutes, within 0 and
-// 1; 0 for a programme shorter than a minute.
-double programmeProgress(const EpgProgramme &programme, qint64 nowMs);
 
 } // namespace kelm
