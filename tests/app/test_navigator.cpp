@@ -22,13 +22,18 @@ TEST(AppNavigator, EveryRouteHasItsScreenBuiltIntoTheProgram)
               QUrl("qrc:/qt/qml/Kelm/Accounts/ChooseAccountScreen.qml"));
     EXPECT_EQ(AppNavigator::screenUrl(Routes::intro()), QUrl("qrc:/qt/qml/Kelm/Intro/IntroScreen.qml"));
     const Route routes[] = {Routes::intro(), Routes::chooseAccount(), Routes::home(), Routes::settings(SettingsTab::Update),
-                            Routes::speedTest(),
+                            Routes::speedTest(), Routes::guide(),
+                            Routes::guidePicker(makeContentItem(QStringLiteral("1"), QStringLiteral("TF1"),
+                                                                std::nullopt, QStringLiteral("http://x/1"))),
+                            Routes::catchup(makeContentItem(QStringLiteral("1"), QStringLiteral("TF1"), std::nullopt,
+                                                            QStringLiteral("http://x/1"))),
                             Routes::player({makeContentItem(QStringLiteral("1"), QStringLiteral("TF1"), std::nullopt,
                                                             QStringLiteral("http://x/1"))},
                                            0)};
     for (const Route &r : routes)
         EXPECT_FALSE(AppNavigator::screenUrl(r).isEmpty()) << routeName(r.id).toStdString();
     EXPECT_TRUE(AppNavigator::screenUrl(Route{RouteId(99), {}}).isEmpty()) << "no such screen";
+    EXPECT_TRUE(AppNavigator::screenUrl(Routes::catchup(nullptr)).isEmpty()) << "an archive of no channel";
 }
 
 TEST(AppNavigator, KeepsTheRouteStackAndTellsTheView)

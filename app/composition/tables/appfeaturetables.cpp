@@ -6,6 +6,7 @@ FeatureTables appFeatureTables()
 {
     FeatureTables tables;
     tables.sidebarTools = {
+        {QStringLiteral("epg_guide"), QStringLiteral("epg_guide"), QStringLiteral("grid_on"), Routes::guide()},
         {QStringLiteral("speed_test"), QStringLiteral("speed_test"), QStringLiteral("speed"), Routes::speedTest()},
         {QStringLiteral("settings"), QStringLiteral("settings"), QStringLiteral("settings"),
          Routes::settings(SettingsTab::General)},

@@ -34,6 +34,21 @@ Route speedTest()
     return {RouteId::SpeedTest, {}};
 }
 
+Route guide()
+{
+    return {RouteId::Guide, GuideArguments{}};
+}
+
+Route guidePicker(ContentItemPtr current)
+{
+    return {RouteId::Guide, GuideArguments{std::move(current), true}};
+}
+
+Route catchup(ContentItemPtr channel)
+{
+    return {RouteId::Catchup, CatchupArguments{std::move(channel)}};
+}
+
 } // namespace Routes
 
 QString routeName(RouteId id)
@@ -45,6 +60,8 @@ QString routeName(RouteId id)
     case RouteId::Player: return QStringLiteral("Player");
     case RouteId::Settings: return QStringLiteral("Settings");
     case RouteId::SpeedTest: return QStringLiteral("SpeedTest");
+    case RouteId::Guide: return QStringLiteral("Guide");
+    case RouteId::Catchup: return QStringLiteral("Catchup");
     }
     return QStringLiteral("Route%1").arg(int(id));
 }

@@ -38,8 +38,8 @@ TEST(UiTextTable, FiveLanguagesInTableOrder)
     // update and speed-test tools, 2 of the backup's save chooser, 1 of the PIN dialog's wait and
     // 8 of what a restore did not take and its question on folders, 1 for update checks that are
     // not set up, 2 of the player's unavailable stream.
-    EXPECT_EQ(uiTextKeys().size(), 191);
-    EXPECT_EQ(QSet<QString>(uiTextKeys().begin(), uiTextKeys().end()).size(), 191) << "duplicate key";
+    EXPECT_EQ(uiTextKeys().size(), 202);
+    EXPECT_EQ(QSet<QString>(uiTextKeys().begin(), uiTextKeys().end()).size(), 202) << "duplicate key";
     EXPECT_EQ(uiTextMap(QStringLiteral("de")), nullptr);
     EXPECT_EQ(uiTextMap(QString()), nullptr);
 }
