@@ -162,25 +162,9 @@ FocusScope {
         }
     }
 
-    Rectangle {
+    ReplayBar {
         objectName: "catchupBar"
         visible: controller.barVisible
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 32
-        width: catchupBarText.implicitWidth + 48
-        height: 44
-        radius: 8
-        color: Theme.snackbar
-        border.color: Theme.orange
-        border.width: 1
-        Text {
-            id: catchupBarText
-            anchors.centerIn: parent
-            color: "white"
-            font.family: Theme.fontFamily
-            font.pixelSize: 15
-            text: controller.barText
-        }
+        text: controller.barText
     }
 }

@@ -249,26 +249,10 @@ FocusScope {
     }
 
     // The bar that says why a programme cannot be replayed.
-    Rectangle {
+    ReplayBar {
         objectName: "guideBar"
         visible: controller.barVisible
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 32
-        width: barText.implicitWidth + 48
-        height: 44
-        radius: 8
-        color: Theme.snackbar
-        border.color: Theme.orange
-        border.width: 1
-        Text {
-            id: barText
-            anchors.centerIn: parent
-            color: "white"
-            font.family: Theme.fontFamily
-            font.pixelSize: 15
-            text: controller.barText
-        }
+        text: controller.barText
     }
 
     GuideReplayDialog {

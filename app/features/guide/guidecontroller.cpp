@@ -308,7 +308,17 @@ GuideCellRef GuideController::cellAt(int row, double x)
 
 void GuideController::activateFocused()
 {
-    m_grid->activate(m_grid->focus(), m_clock->nowMs());
+    const GuideCellRef focus = m_grid->focus();
+    const qint64 now = m_clock->nowMs();
+    // Enter on the programme on air that is already previewed and selected chooses its
+    // channel: the remote's way to the preview.
+    const GuideCellStates states = m_grid->cellStates(focus, now);
+    if (states.testFlag(GuideCellState::Live) && states.testFlag(GuideCellState::Selected)
+        && m_grid->previewItem() == m_grid->channelAt(focus.row)) {
+        choosePreview();
+        return;
+    }
+    m_grid->activate(focus, now);
 }
 
 void GuideController::longPressFocused()

@@ -122,7 +122,8 @@ public:
     Q_INVOKABLE bool moveKey(int qtKey, int modifiers);
     // A remote action raised at the grid or the screen (Page Up/Down, back); true when used.
     Q_INVOKABLE bool handleAction(int action);
-    // Enter and held Enter on the focused cell.
+    // Enter and held Enter on the focused cell. Enter on the programme on air once it is
+    // selected and previewed chooses the preview.
     Q_INVOKABLE void activateFocused();
     Q_INVOKABLE void longPressFocused();
     // A tap and a long press at x (grid pixels) in a row; the cell there takes the focus too.

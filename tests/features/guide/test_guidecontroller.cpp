@@ -268,10 +268,23 @@ TEST_F(GuideControllerTest, ThePreviewGoesBackToThePlayerOrPlaysOnTop)
     guide->close();
     EXPECT_EQ(navigator->routes, QStringList{QStringLiteral("pop")}) << "closed once";
 
+    // With the remote: Enter previews what is on air, Enter again on it picks that channel.
+    navigator->routes.clear();
+    open(channels[0], true);
+    guide->setViewport(0, 0, 1200, 600);
+    guide->moveKey(Qt::Key_Down, Qt::NoModifier);
+    ASSERT_EQ(focusedTitle(), QStringLiteral("Match"));
+    guide->activateFocused();
+    EXPECT_EQ(guide->previewName(), QStringLiteral("Sport"));
+    EXPECT_EQ(navigator->finished.size(), 1u) << "the first Enter only previews";
+    guide->activateFocused();
+    ASSERT_EQ(navigator->finished.size(), 2u);
+    EXPECT_EQ(navigator->finished.back().value<ContentList>().front()->id, channels[1]->id);
+
     navigator->routes.clear();
     open(channels[0]);
     guide->choosePreview();
-    EXPECT_TRUE(navigator->finished.size() == 1u) << "nobody waits for it";
+    EXPECT_EQ(navigator->finished.size(), 2u) << "nobody waits for it";
     ASSERT_EQ(navigator->players.size(), 1u);
     EXPECT_EQ(navigator->players.front().first.front()->id, channels[0]->id);
     guide->close();
