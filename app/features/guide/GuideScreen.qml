@@ -76,7 +76,7 @@ FocusScope {
             color: Theme.red
             font.family: Theme.fontFamily
             font.pixelSize: 16
-            text: Texts.tr("guide_error") + controller.errorText
+            text: Texts.tr("guide_error") + " " + controller.errorText
         }
         Text {
             objectName: "guideNoChannel"
