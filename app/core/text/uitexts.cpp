@@ -68,7 +68,7 @@ constexpr UiTextRow kRows[] = {
     {"guide_no_channel", "Aucune chaîne trouvée", "No channel found", "No se encontró ningún canal",
      "لم يتم العثور على أي قناة", "未找到频道"},
     {"guide_no_info", "Pas d'infos", "No info", "Sin información", "لا توجد معلومات", "暂无信息"},
-    {"guide_error", "Erreur EPG:", "Guide error:", "Error de EPG:", "خطأ في الدليل:", "节目指南错误:"},
+    {"guide_error", "Erreur EPG:", "Guide error:", "Error de EPG:", "خطأ في الدليل:", "节目指南错误："},
     {"replay_not_started", "Ce programme n'a pas encore commencé.", "This programme has not started yet.",
      "Este programa aún no ha empezado.", "لم يبدأ هذا البرنامج بعد.", "该节目尚未开始。"},
     {"replay_not_in_archive", "Ce programme n'est pas disponible en replay.", "This programme is not available for catch-up.",
