@@ -10,15 +10,23 @@
 // BM_ScrollDown one step down (the new row comes in, every visible row looks up its cells)
 // and BM_ScrollRight one step along the time axis over rows already laid out. BM_Select is a
 // tap: the selection, and the rows to redraw found among the laid-out ones.
+//
+// The BM_Paint* benchmarks add what the guide screen's row items draw (GuideRowItem paints a
+// row in 4-hour tiles, those under the viewport and one on each side): one tile, a screenful
+// of tiles from nothing (the guide opened), the tiles a scroll down brings (one new row) and
+// the worst step of a scroll along the time axis (a tile edge crossed: one new tile per row).
 
 #include "catalogue/guide/grid/guidegeometry.h"
 #include "catalogue/guide/grid/guidegrid.h"
 #include "catalogue/guide/grid/guidenavigation.h"
+#include "features/guide/guidecontroller.h"
+#include "features/guide/guiderowitem.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDateTime>
+#include <QGuiApplication>
+#include <QImage>
 
 #include <algorithm>
 #include <memory>
@@ -202,11 +210,98 @@ void BM_Select(benchmark::State &state)
 }
 BENCHMARK(BM_Select)->Apply(withFigures);
 
+// A clock that stands at kNow: the cell states of the painted tiles.
+class FixedClock final : public Clock {
+public:
+    qint64 nowMs() const override { return kNow; }
+};
+
+// A guide screen's controller over the benchmark's grid, opened on `row`.
+struct PaintedGuide {
+    FixedClock clock;
+    GuideController controller;
+    GuideViewport viewport;
+
+    explicit PaintedGuide(int row)
+    {
+        controller.setClock(clock);
+        viewport = openAt(controller.grid(), row);
+    }
+    // The tiles a row item keeps for the viewport: under it and one on each side.
+    std::pair<int, int> tiles(const GuideViewport &v) const
+    {
+        const int last = controller.gridWidth() / GuideRowItem::TileWidth;
+        return {std::max(0, int(v.x / GuideRowItem::TileWidth) - 1),
+                std::min(last, int((v.x + v.width) / GuideRowItem::TileWidth) + 1)};
+    }
+    qint64 paintRow(int row, const GuideViewport &v)
+    {
+        qint64 bytes = 0;
+        const auto [from, to] = tiles(v);
+        for (int t = from; t <= to; ++t)
+            bytes += GuideRowItem::paintTile(controller, row, t, 1.0).sizeInBytes();
+        return bytes;
+    }
+};
+
+void BM_PaintTile(benchmark::State &state)
+{
+    PaintedGuide guide(100);
+    const int tile = int(guide.viewport.x / GuideRowItem::TileWidth);
+    int row = 100;
+    for (auto _ : state) {
+        row = row == 107 ? 100 : row + 1;
+        benchmark::DoNotOptimize(GuideRowItem::paintTile(guide.controller, row, tile, 1.0));
+    }
+}
+BENCHMARK(BM_PaintTile)->Apply(withFigures);
+
+void BM_PaintScreenful(benchmark::State &state)
+{
+    PaintedGuide guide(5000);
+    const int first = int(guide.viewport.y / GuideGeometry::RowHeight);
+    for (auto _ : state)
+        for (int r = first; r < first + 9; ++r)
+            benchmark::DoNotOptimize(guide.paintRow(r, guide.viewport));
+}
+BENCHMARK(BM_PaintScreenful)->Apply(withFigures);
+
+void BM_PaintScrollDown(benchmark::State &state)
+{
+    PaintedGuide guide(2000);
+    GuideViewport v = guide.viewport;
+    for (auto _ : state) {
+        v = moveGuideFocus(guide.controller.grid(), GuideMove::Down, v);
+        const int newRow = int((v.y + v.height) / GuideGeometry::RowHeight);
+        benchmark::DoNotOptimize(guide.paintRow(std::min(newRow, kChannels - 1), v));
+        if (guide.controller.grid().focus().row >= kChannels - 1)
+            v = guide.viewport;
+    }
+}
+BENCHMARK(BM_PaintScrollDown)->Apply(withFigures);
+
+void BM_PaintScrollRightEdge(benchmark::State &state)
+{
+    PaintedGuide guide(3000);
+    const int first = int(guide.viewport.y / GuideGeometry::RowHeight);
+    int tile = guide.tiles(guide.viewport).second;
+    const int last = guide.controller.gridWidth() / GuideRowItem::TileWidth;
+    for (auto _ : state) {
+        tile = tile >= last ? 2 : tile + 1;
+        for (int r = first; r < first + 9; ++r)
+            benchmark::DoNotOptimize(GuideRowItem::paintTile(guide.controller, r, tile, 1.0));
+    }
+}
+BENCHMARK(BM_PaintScrollRightEdge)->Apply(withFigures);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The tiles are painted as the window would, without a window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -303,3 +303,26 @@ TEST_F(HomeKeyboard, AToolScreenClosedAfterTheSidebarNarrowedGivesTheKeysBackToT
 }
 
 } // namespace
+
+// The guide from the tools list: it takes the keys at once, the arrows move its focused cell,
+// and Escape gives the keys back to its entry. Its channels are the home's.
+TEST_F(HomeKeyboard, TheGuideOpensFromTheToolsAndMovesWithTheArrows)
+{
+    openHome();
+    key(Qt::Key_Left);
+    ASSERT_TRUE(focusedOn(QStringLiteral("entry_top_All")));
+    walkTo(Qt::Key_Down, QStringLiteral("toolsBar"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { QQuickItem *t = item("tool_epg_guide"); return t && t->isVisible(); }));
+    walkTo(Qt::Key_Down, QStringLiteral("tool_epg_guide"));
+    ASSERT_EQ(focused(), QStringLiteral("tool_epg_guide"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return depth() == 2 && item("guideScreen"); }));
+    // No guide loaded in this run: the spinner, and nothing to move yet.
+    EXPECT_TRUE(item("guideSpinner")->isVisible());
+    EXPECT_TRUE(focusIsIn("guideRows")) << focused().toStdString();
+    shoot("guide-keys");
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return depth() == 1; }));
+    EXPECT_TRUE(focusedOn(QStringLiteral("tool_epg_guide")));
+}

@@ -26,6 +26,11 @@ TEST(AppNavigator, EveryRouteHasItsScreenBuiltIntoTheProgram)
                             Routes::multiView(),
                             Routes::zapping({makeContentItem(QStringLiteral("1"), QStringLiteral("TF1"), std::nullopt,
                                                              QStringLiteral("http://x/1"))}),
+                            Routes::guide(),
+                            Routes::guidePicker(makeContentItem(QStringLiteral("1"), QStringLiteral("TF1"),
+                                                                std::nullopt, QStringLiteral("http://x/1"))),
+                            Routes::catchup(makeContentItem(QStringLiteral("1"), QStringLiteral("TF1"), std::nullopt,
+                                                            QStringLiteral("http://x/1"))),
                             Routes::player({makeContentItem(QStringLiteral("1"), QStringLiteral("TF1"), std::nullopt,
                                                             QStringLiteral("http://x/1"))},
                                            0)};
@@ -33,6 +38,7 @@ TEST(AppNavigator, EveryRouteHasItsScreenBuiltIntoTheProgram)
         EXPECT_FALSE(AppNavigator::screenUrl(r).isEmpty()) << routeName(r.id).toStdString();
     EXPECT_TRUE(AppNavigator::screenUrl(Route{RouteId(99), {}}).isEmpty()) << "no such screen";
     EXPECT_TRUE(AppNavigator::screenUrl(Routes::zapping({nullptr})).isEmpty()) << "zapping over nothing";
+    EXPECT_TRUE(AppNavigator::screenUrl(Routes::catchup(nullptr)).isEmpty()) << "an archive of no channel";
 }
 
 TEST(AppNavigator, KeepsTheRouteStackAndTellsTheView)

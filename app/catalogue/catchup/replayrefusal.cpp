@@ -2,13 +2,13 @@
 
 namespace kelm {
 
-QString replayRefusalMessage(ReplayRefusal refusal)
+QString replayRefusalTextKey(ReplayRefusal refusal)
 {
     switch (refusal) {
     case ReplayRefusal::NotStarted:
-        return QStringLiteral("Ce programme n'a pas encore commencé.");
+        return QStringLiteral("replay_not_started");
     case ReplayRefusal::NotInArchive:
-        return QStringLiteral("Ce programme n'est pas disponible en replay.");
+        return QStringLiteral("replay_not_in_archive");
     case ReplayRefusal::NoAccount:
     case ReplayRefusal::NoTimes:
     case ReplayRefusal::NothingToPlay:

@@ -14,7 +14,8 @@ enum class ReplayRefusal {
     NothingToPlay, // no programme between the chosen one and now
 };
 
-// The text of the guide's bar for a refusal the user is told about; empty for the others.
-QString replayRefusalMessage(ReplayRefusal refusal);
+// The UI text key of the bar the screens show for a refusal the user is told about; empty for
+// the others.
+QString replayRefusalTextKey(ReplayRefusal refusal);
 
 } // namespace kelm

@@ -73,6 +73,23 @@ Result<RouteScreen> screenOf(const Route &route)
     }
     case RouteId::MultiView:
         return RouteScreen{QStringLiteral("Kelm.MultiView"), QStringLiteral("MultiViewScreen"), {}};
+    case RouteId::Guide: {
+        const auto *arguments = std::get_if<GuideArguments>(&route.arguments);
+        // The screen takes its item the way the player takes its list: none or one.
+        ContentList preview;
+        if (arguments && arguments->preview)
+            preview.push_back(arguments->preview);
+        return RouteScreen{QStringLiteral("Kelm.Guide"), QStringLiteral("GuideScreen"),
+                           {{QStringLiteral("preview"), QVariant::fromValue(std::move(preview))},
+                            {QStringLiteral("picksForPlayer"), arguments && arguments->picksForPlayer}}};
+    }
+    case RouteId::Catchup: {
+        const auto *arguments = std::get_if<CatchupArguments>(&route.arguments);
+        if (!arguments || !arguments->channel)
+            return makeError(QStringLiteral("no channel for the catch-up screen"));
+        return RouteScreen{QStringLiteral("Kelm.Guide"), QStringLiteral("CatchupScreen"),
+                           {{QStringLiteral("channel"), QVariant::fromValue(ContentList{arguments->channel})}}};
+    }
     }
     return makeError(QStringLiteral("unknown screen %1").arg(int(route.id)));
 }

@@ -9,6 +9,7 @@ FeatureTables appFeatureTables()
 {
     FeatureTables tables;
     tables.sidebarTools = {
+        {QStringLiteral("epg_guide"), QStringLiteral("epg_guide"), QStringLiteral("grid_on"), Routes::guide()},
         {QStringLiteral("multi_view"), QStringLiteral("multi_view"), QStringLiteral("grid_view"), Routes::multiView()},
         {QStringLiteral("programmes"), QStringLiteral("programmes"), QStringLiteral("schedule"), Routes::schedules()},
         {QStringLiteral("speed_test"), QStringLiteral("speed_test"), QStringLiteral("speed"), Routes::speedTest()},

@@ -54,6 +54,21 @@ Route multiView()
     return {RouteId::MultiView, {}};
 }
 
+Route guide()
+{
+    return {RouteId::Guide, GuideArguments{}};
+}
+
+Route guidePicker(ContentItemPtr current)
+{
+    return {RouteId::Guide, GuideArguments{std::move(current), true}};
+}
+
+Route catchup(ContentItemPtr channel)
+{
+    return {RouteId::Catchup, CatchupArguments{std::move(channel)}};
+}
+
 } // namespace Routes
 
 QString routeName(RouteId id)
@@ -69,6 +84,8 @@ QString routeName(RouteId id)
     case RouteId::Schedules: return QStringLiteral("Schedules");
     case RouteId::Zapping: return QStringLiteral("Zapping");
     case RouteId::MultiView: return QStringLiteral("MultiView");
+    case RouteId::Guide: return QStringLiteral("Guide");
+    case RouteId::Catchup: return QStringLiteral("Catchup");
     }
     return QStringLiteral("Route%1").arg(int(id));
 }

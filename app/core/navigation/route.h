@@ -12,7 +12,7 @@
 namespace kelm {
 
 // The screens a route can name. The composition alone knows which QML type shows each.
-enum class RouteId { Intro, ChooseAccount, Home, Player, Settings, SpeedTest, Downloads, Schedules, Zapping, MultiView };
+enum class RouteId { Intro, ChooseAccount, Home, Player, Settings, SpeedTest, Downloads, Schedules, Zapping, MultiView, Guide, Catchup };
 
 // The settings screen's tabs, in the tab bar's order.
 namespace SettingsTabs {
@@ -42,10 +42,26 @@ struct ZappingArguments {
     bool operator==(const ZappingArguments &) const = default;
 };
 
+// The guide: the channel previewed first (none: the guide's first channel on air). Opened by the
+// player as its channel picker, it finishes with the previewed item, and a replay launched from
+// it takes the player's place; opened from elsewhere, both open a player on top of it.
+struct GuideArguments {
+    ContentItemPtr preview;
+    bool picksForPlayer = false;
+    bool operator==(const GuideArguments &) const = default;
+};
+
+// The catch-up archive of one channel.
+struct CatchupArguments {
+    ContentItemPtr channel;
+    bool operator==(const CatchupArguments &) const = default;
+};
+
 // A screen to show and what it is shown with. Built by the functions of Routes only.
 struct Route {
     RouteId id = RouteId::Home;
-    std::variant<std::monostate, PlayerArguments, SettingsArguments, ZappingArguments> arguments;
+    std::variant<std::monostate, PlayerArguments, SettingsArguments, ZappingArguments, GuideArguments, CatchupArguments>
+        arguments;
     int fadeInMs = 0; // > 0: the new screen fades in over this long instead of the usual transition
 
     bool operator==(const Route &) const = default;
@@ -71,6 +87,11 @@ Route downloads();
 Route schedules();
 Route zapping(ContentList channels);
 Route multiView();
+// The guide from a tools entry.
+Route guide();
+// The guide as the player's channel picker, previewing the player's item first.
+Route guidePicker(ContentItemPtr current);
+Route catchup(ContentItemPtr channel);
 } // namespace Routes
 
 // "Home", "Settings", ... for logs and tests.

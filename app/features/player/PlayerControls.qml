@@ -189,6 +189,12 @@ Item {
                     onClicked: root.c.queueSeek(300)
                 }
                 PlayerButton {
+                    objectName: "catchupButton"; visible: root.c.catchupOffered
+                    glyph: 0xE889; tooltip: Texts.tr("replay")
+                    anchors.verticalCenter: parent.verticalCenter
+                    onClicked: root.c.openCatchupScreen()
+                }
+                PlayerButton {
                     objectName: "sosButton"; glyph: 0xE8D4; tooltip: Texts.tr("sos")
                     tint: Theme.orange
                     anchors.verticalCenter: parent.verticalCenter
@@ -200,6 +206,11 @@ Item {
                     tracks: root.tracks
                     recordButton: root.recordButton
                     onTracksRequested: root.tracksRequested()
+                }
+                PlayerButton {
+                    objectName: "guideButton"; glyph: 0xE3EC; tooltip: Texts.tr("programmes")
+                    anchors.verticalCenter: parent.verticalCenter
+                    onClicked: root.c.openGuidePicker()
                 }
                 PlayerButton {
                     objectName: "decoderButton"; label: root.session.decoderLabel

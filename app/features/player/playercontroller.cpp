@@ -8,6 +8,7 @@
 #include "core/state/statecontainer.h"
 #include "core/text/languagenotifier.h"
 #include "features/player/logging.h"
+#include "features/player/playerguidepicker.h"
 #include "features/player/playerwindow.h"
 #include "features/player/playerwindowmodes.h"
 #include "playback/appstate.h"
@@ -427,6 +428,23 @@ void PlayerController::onSosButton()
     m_session->switchToBackupSource(QStringLiteral("Manual"));
 }
 
+void PlayerController::openGuidePicker()
+{
+    if (!m_closed)
+        (void)pickChannelFromGuide(m_session);
+}
+
+bool PlayerController::catchupOffered() const
+{
+    return offersCatchup(m_session->item());
+}
+
+void PlayerController::openCatchupScreen()
+{
+    if (!m_closed)
+        openCatchupOf(*m_session);
+}
+
 // ---- seeking -----------------------------------------------------------------------------------
 
 void PlayerController::addSeekStep(int step)
@@ -518,10 +536,7 @@ void PlayerController::dispatchPlayerAction(AppAction action)
         else
             toggleControls();
         break;
-    case AppAction::menu:
-        // The guide picker comes with the guide screen; until then the action has nothing to open.
-        qCDebug(lcPlayer) << "📺 Guide: pas encore disponible dans le lecteur";
-        break;
+    case AppAction::menu: openGuidePicker(); break;
     }
 }
 

@@ -43,6 +43,7 @@ class PlayerController : public QObject {
     Q_PROPERTY(QString nowPlayingText READ nowPlayingText NOTIFY nowPlayingChanged)
     Q_PROPERTY(double nowPlayingProgress READ nowPlayingProgress NOTIFY nowPlayingChanged)
     Q_PROPERTY(bool hasProgramme READ hasProgramme NOTIFY nowPlayingChanged)
+    Q_PROPERTY(bool catchupOffered READ catchupOffered NOTIFY itemChanged)
 
     Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY controlsVisibleChanged)
     Q_PROPERTY(bool appInactive READ appInactive NOTIFY overlaysHiddenChanged)
@@ -84,6 +85,7 @@ public:
     QString nowPlayingText() const;
     double nowPlayingProgress() const;
     bool hasProgramme() const;
+    bool catchupOffered() const;
 
     bool controlsVisible() const { return m_controlsVisible; }
     bool appInactive() const { return m_appInactive; }
@@ -131,6 +133,10 @@ public:
     Q_INVOKABLE void onPlayPauseButton();
     Q_INVOKABLE void showPlayerToast(const QString &text, int seconds = 3);
     Q_INVOKABLE void onSosButton();
+    // The guide as a channel picker (the guide button and the menu action), and the channel's
+    // catch-up archive (its button).
+    Q_INVOKABLE void openGuidePicker();
+    Q_INVOKABLE void openCatchupScreen();
 
     // Countdown.
     Q_INVOKABLE void cancelCountdown();

@@ -1,5 +1,6 @@
 #include "catalogue/guide/grid/guidegrid.h"
 #include "catalogue/guide/guide.h"
+#include "core/text/translate.h"
 
 #include <QDateTime>
 
@@ -200,6 +201,8 @@ TEST(GuideGrid, LongPressOutcomes)
     };
     for (const auto &c : cases)
         EXPECT_EQ(grid.replayRefusal(c.cell, kNow), c.refusal) << c.why;
-    EXPECT_EQ(replayRefusalMessage(ReplayRefusal::NotStarted), "Ce programme n'a pas encore commencé.");
-    EXPECT_EQ(replayRefusalMessage(ReplayRefusal::NotInArchive), "Ce programme n'est pas disponible en replay.");
+    EXPECT_EQ(translate(QStringLiteral("fr"), replayRefusalTextKey(ReplayRefusal::NotStarted)),
+              "Ce programme n'a pas encore commencé.");
+    EXPECT_EQ(translate(QStringLiteral("fr"), replayRefusalTextKey(ReplayRefusal::NotInArchive)),
+              "Ce programme n'est pas disponible en replay.");
 }

@@ -1,0 +1,3 @@
+#include "features/guide/logging.h"
+
+Q_LOGGING_CATEGORY(lcGuide, "kelm.guide")
