@@ -31,10 +31,12 @@ TEST(AppFeatureTables, TheSidebarListsTheToolsWhoseScreensExistAndLogoutLeavesNo
         EXPECT_FALSE(AppNavigator::screenUrl(tool.route).isEmpty()) << tool.id.toStdString();
         EXPECT_EQ(tool.leavesHome, tool.id == u"logout"_s) << tool.id.toStdString();
     }
-    EXPECT_EQ(ids, (QStringList{u"speed_test"_s, u"settings"_s, u"logout"_s})) << "only tools whose screens exist";
-    EXPECT_EQ(tables.sidebarTools[0].route, Routes::speedTest());
-    EXPECT_EQ(tables.sidebarTools[1].route, Routes::settings(SettingsTab::General));
-    EXPECT_EQ(tables.sidebarTools[2].route, Routes::chooseAccount());
+    EXPECT_EQ(ids, (QStringList{u"group_manager"_s, u"speed_test"_s, u"settings"_s, u"logout"_s}))
+        << "only tools whose screens exist";
+    EXPECT_EQ(tables.sidebarTools[0].route, Routes::groupOrganizer());
+    EXPECT_EQ(tables.sidebarTools[1].route, Routes::speedTest());
+    EXPECT_EQ(tables.sidebarTools[2].route, Routes::settings(SettingsTab::General));
+    EXPECT_EQ(tables.sidebarTools[3].route, Routes::chooseAccount());
 }
 
 TEST(AppFeatureTables, TheUpdateTabAndTheHomeBannerComeFromTheUpdateFeature)

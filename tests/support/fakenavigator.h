@@ -14,12 +14,17 @@ public:
     // A player route goes to `players`, the others to `routes` ("push Settings").
     void push(Route route) override
     {
+        pushed.push_back(route);
         if (const auto *player = std::get_if<PlayerArguments>(&route.arguments))
             players.push_back({player->items, player->index});
         else
             routes << QStringLiteral("push ") + routeName(route.id);
     }
-    void replace(Route route) override { routes << QStringLiteral("replace ") + routeName(route.id); }
+    void replace(Route route) override
+    {
+        routes << QStringLiteral("replace ") + routeName(route.id);
+        replaced.push_back(std::move(route));
+    }
     void replaceAll(Route route) override { routes << QStringLiteral("replaceAll ") + routeName(route.id); }
     void pop() override { routes << QStringLiteral("pop"); }
     void showMessage(QString text, MessageKind kind) override
@@ -29,6 +34,8 @@ public:
     }
 
     QStringList routes;
+    std::vector<Route> pushed; // every route pushed, player routes too
+    std::vector<Route> replaced;
     QStringList messages;
     std::vector<MessageKind> kinds;
     std::vector<std::pair<ContentList, int>> players;

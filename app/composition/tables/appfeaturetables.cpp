@@ -6,6 +6,8 @@ FeatureTables appFeatureTables()
 {
     FeatureTables tables;
     tables.sidebarTools = {
+        {QStringLiteral("group_manager"), QStringLiteral("group_manager"), QStringLiteral("reorder"),
+         Routes::groupOrganizer()},
         {QStringLiteral("speed_test"), QStringLiteral("speed_test"), QStringLiteral("speed"), Routes::speedTest()},
         {QStringLiteral("settings"), QStringLiteral("settings"), QStringLiteral("settings"),
          Routes::settings(SettingsTab::General)},

@@ -34,6 +34,26 @@ Route speedTest()
     return {RouteId::SpeedTest, {}};
 }
 
+Route search()
+{
+    return {RouteId::Search, {}};
+}
+
+Route filmDetails(ContentList items, int index)
+{
+    return {RouteId::FilmDetails, DetailsArguments{std::move(items), index}};
+}
+
+Route seriesDetail(ContentItemPtr series)
+{
+    return {RouteId::SeriesDetail, SeriesArguments{std::move(series)}};
+}
+
+Route groupOrganizer()
+{
+    return {RouteId::GroupOrganizer, {}};
+}
+
 } // namespace Routes
 
 QString routeName(RouteId id)
@@ -45,6 +65,10 @@ QString routeName(RouteId id)
     case RouteId::Player: return QStringLiteral("Player");
     case RouteId::Settings: return QStringLiteral("Settings");
     case RouteId::SpeedTest: return QStringLiteral("SpeedTest");
+    case RouteId::Search: return QStringLiteral("Search");
+    case RouteId::FilmDetails: return QStringLiteral("FilmDetails");
+    case RouteId::SeriesDetail: return QStringLiteral("SeriesDetail");
+    case RouteId::GroupOrganizer: return QStringLiteral("GroupOrganizer");
     }
     return QStringLiteral("Route%1").arg(int(id));
 }

@@ -12,7 +12,7 @@
 namespace kelm {
 
 // The screens a route can name. The composition alone knows which QML type shows each.
-enum class RouteId { Intro, ChooseAccount, Home, Player, Settings, SpeedTest };
+enum class RouteId { Intro, ChooseAccount, Home, Player, Settings, SpeedTest, Search, FilmDetails, SeriesDetail, GroupOrganizer };
 
 // The settings screen's tabs, in the tab bar's order.
 namespace SettingsTabs {
@@ -31,6 +31,19 @@ struct PlayerArguments {
     bool operator==(const PlayerArguments &) const = default;
 };
 
+// The film details dialog of `items[index]`; playing from it plays `items` from `index`.
+struct DetailsArguments {
+    ContentList items;
+    int index = 0;
+    bool operator==(const DetailsArguments &) const = default;
+};
+
+// The page of one series.
+struct SeriesArguments {
+    ContentItemPtr series;
+    bool operator==(const SeriesArguments &) const = default;
+};
+
 struct SettingsArguments {
     SettingsTab tab = SettingsTab::General;
     bool operator==(const SettingsArguments &) const = default;
@@ -39,7 +52,7 @@ struct SettingsArguments {
 // A screen to show and what it is shown with. Built by the functions of Routes only.
 struct Route {
     RouteId id = RouteId::Home;
-    std::variant<std::monostate, PlayerArguments, SettingsArguments> arguments;
+    std::variant<std::monostate, PlayerArguments, SettingsArguments, DetailsArguments, SeriesArguments> arguments;
     int fadeInMs = 0; // > 0: the new screen fades in over this long instead of the usual transition
 
     bool operator==(const Route &) const = default;
@@ -61,6 +74,11 @@ Route home();
 Route player(ContentList items, int index);
 Route settings(SettingsTab tab = SettingsTab::General);
 Route speedTest();
+Route search();
+// A film or series of `items` before it plays (a film) or opens its page (a series).
+Route filmDetails(ContentList items, int index);
+Route seriesDetail(ContentItemPtr series);
+Route groupOrganizer();
 } // namespace Routes
 
 // "Home", "Settings", ... for logs and tests.
