@@ -94,15 +94,15 @@ FocusScope {
         onCurrentIndexChanged: controller.currentTab = currentIndex
         RemoteKeys.up: field
         RemoteKeys.down: grid.count > 0 ? grid : null
-        model: [
-            { key: "tv_channels", count: screen.search ? screen.search.liveCount : 0 },
-            { key: "movies", count: screen.search ? screen.search.movieCount : 0 },
-            { key: "series", count: screen.search ? screen.search.seriesCount : 0 }
-        ]
+        // A fixed model: the counts change with every keystroke, the tabs must not.
+        model: 3
         delegate: Item {
             id: tab
             required property int index
-            required property var modelData
+            readonly property string key: ["tv_channels", "movies", "series"][index]
+            readonly property int count: !screen.search ? 0
+                                       : index === 0 ? screen.search.liveCount
+                                       : index === 1 ? screen.search.movieCount : screen.search.seriesCount
             readonly property bool current: ListView.isCurrentItem
             objectName: "searchTab" + index
             width: tabBar.width / 3
@@ -110,7 +110,7 @@ FocusScope {
             Text {
                 objectName: "searchTabLabel" + tab.index
                 anchors.centerIn: parent
-                text: Texts.tr(tab.modelData.key) + " (" + tab.modelData.count + ")"
+                text: Texts.tr(tab.key) + " (" + tab.count + ")"
                 color: tab.current ? Theme.accent : Theme.textSecondary
                 font.family: Theme.fontFamily
                 font.pixelSize: 15
