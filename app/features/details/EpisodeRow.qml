@@ -26,6 +26,10 @@ Rectangle {
                                        : rowState === SeriesEpisodeModel.InProgress ? Theme.orange
                                        : Theme.onSurface
     objectName: "episodeRow_" + episodeId
+    // The list hands its current row the keys.
+    RemoteKeys.onActivated: tapped()
+    RemoteKeys.onLongPressed: held()
+    RemoteKeys.movesFocus: false
     height: 56
     radius: 8
     color: Qt.rgba(stateColor.r, stateColor.g, stateColor.b, rowState === SeriesEpisodeModel.Plain ? 0.05 : 0.18)

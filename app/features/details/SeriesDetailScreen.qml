@@ -241,6 +241,8 @@ FocusScope {
                             required property string modelData
                             readonly property bool chosen: modelData === screen.detail.selectedSeason
                             objectName: "seasonChip_" + modelData
+                            RemoteKeys.onActivated: screen.detail.selectSeason(chip.modelData)
+                            RemoteKeys.movesFocus: false
                             width: chipText.implicitWidth + 28
                             height: 40
                             radius: 20

@@ -38,6 +38,7 @@ FocusScope {
 
     FocusScope {
         id: page
+        objectName: "organiserPage"
         anchors.fill: parent
         visible: organiserScreen.organizer && organiserScreen.organizer.loaded
         focus: visible
@@ -159,6 +160,12 @@ FocusScope {
                 objectName: "groupRow_" + name
                 width: list.width
                 height: 52
+                // The list hands its current row the keys: select toggles the row's group.
+                RemoteKeys.onActivated: {
+                    organiserScreen.organizer.toggleHiddenGroup(row.index)
+                    Qt.callLater(() => list.forceActiveFocus())
+                }
+                RemoteKeys.movesFocus: false
 
                 Rectangle {
                     anchors.fill: parent
@@ -227,6 +234,7 @@ FocusScope {
                     anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
                     focusPolicy: Qt.NoFocus
+                    activeFocusOnTab: false
                     checked: row.groupVisible
                     onToggled: organiserScreen.organizer.toggleHiddenGroup(row.index)
                 }

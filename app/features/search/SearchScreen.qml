@@ -17,6 +17,11 @@ FocusScope {
 
     focus: true
     RemoteKeys.onAction: (event) => event.accepted = controller.handleAction(event.action)
+    // The field has the keys once the page is there, so typing starts at once; coming back
+    // from a screen it opened, the keys go back where they were.
+    property bool keysGiven: false
+    StackView.onActivated: if (!keysGiven) { keysGiven = true; field.forceActiveFocus() }
+    Component.onCompleted: field.forceActiveFocus()
 
     SearchController { id: controller }
 
@@ -182,6 +187,6 @@ FocusScope {
         controller: controller
         anchors.fill: parent
         // Closing it gives the keys back to the grid it was opened from.
-        onDismissed: grid.view.forceActiveFocus()
+        onDismissed: Qt.callLater(() => grid.view.forceActiveFocus())
     }
 }

@@ -54,7 +54,8 @@ FilmDetailsScreen { width: 600; height: 700; playlist: testPlaylist; startIndex:
 
     h.window()->resize(601, 700);
     h.root()->setWidth(601);
-    ASSERT_TRUE(waitFor([&] { return h.find(u"wideLayout"_s) != nullptr; }));
+    // The narrow layout goes a moment later.
+    ASSERT_TRUE(waitFor([&] { return h.find(u"wideLayout"_s) && !h.find(u"narrowLayout"_s); }));
     EXPECT_EQ(h.find(u"mainButton"_s)->property("label").toString(), u"ÉPISODES"_s);
     EXPECT_TRUE(h.find(u"yearChip"_s)->isVisible());
     EXPECT_TRUE(h.find(u"ratingChip"_s)->isVisible());
@@ -62,7 +63,7 @@ FilmDetailsScreen { width: 600; height: 700; playlist: testPlaylist; startIndex:
     // Select on the main button: the series page in place of the dialog.
     EXPECT_TRUE(waitFor([&] { return h.find(u"mainButton"_s)->hasActiveFocus(); }));
     h.key(Qt::Key_Return);
-    EXPECT_EQ(nav->routes, QStringList{u"replace SeriesDetail"_s});
+    EXPECT_TRUE(waitFor([&] { return nav->routes == QStringList{u"replace SeriesDetail"_s}; })) << nav->routes.join(u", "_s).toStdString();
 }
 
 } // namespace

@@ -359,11 +359,12 @@ TEST_F(HomeControllerTest, ContinueCardsShowTheirProgressAndLeaveOnRemoval)
     EXPECT_EQ(cards->data(first, ContinueWatchingModel::WatchedRole).toString(), "Il y a 3 jours");
     EXPECT_FALSE(home->rowsEmpty());
 
-    // A continue card plays as a list of one.
+    // A continue card's film opens its details as a list of one (its play action plays that).
     home->openRowItem(HomeController::ContinueRow, 0);
-    ASSERT_EQ(nav->players.size(), 1u);
-    EXPECT_EQ(idsOf(nav->players[0].first), QStringList{u"film"_s});
-    EXPECT_EQ(nav->players[0].second, 0);
+    ASSERT_EQ(detailsShown().size(), 1u);
+    EXPECT_EQ(detailsShown()[0].id, "film");
+    EXPECT_EQ(detailsShown()[0].index, 0);
+    EXPECT_EQ(detailsShown()[0].listSize, 1);
 
     home->removeContinueWatchingEntry(u"film"_s);
     ASSERT_TRUE(waitFor([&] { return cards->rowCount() == 0; }));

@@ -8,6 +8,7 @@
 
 #include "catalogue/views/viewstestsupport.h"
 #include "support/fakenavigator.h"
+#include "support/waitfor.h"
 
 #include <QSignalSpy>
 
@@ -35,14 +36,20 @@ struct SearchControllerTest : ViewsStoreTest {
         ViewsStoreTest::TearDown();
     }
     GlobalSearch &g() { return *search->search(); }
+    // Types the query and waits for the hits (the name index is made off the UI thread).
+    ::testing::AssertionResult typed(const QString &query, int live, int movies, int series)
+    {
+        g().setQuery(query);
+        if (waitFor([&] { return g().liveCount() == live && g().movieCount() == movies && g().seriesCount() == series; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "hits " << g().liveCount() << "/" << g().movieCount() << "/"
+                                             << g().seriesCount();
+    }
 };
 
 TEST_F(SearchControllerTest, EachTabShowsItsHitsInItsTileStyle)
 {
-    g().setQuery(u" MA "_s); // trimmed, any case
-    EXPECT_EQ(g().liveCount(), 2);  // madrid, match
-    EXPECT_EQ(g().movieCount(), 1); // cinema
-    EXPECT_EQ(g().seriesCount(), 1);
+    ASSERT_TRUE(typed(u" MA "_s, 2, 1, 1)); // trimmed, any case: madrid, match; cinema; mars
 
     struct Tab {
         int tab;
@@ -61,9 +68,8 @@ TEST_F(SearchControllerTest, EachTabShowsItsHitsInItsTileStyle)
 
 TEST_F(SearchControllerTest, AFilmOpensItsDetailsAloneAndAChannelPlaysAlone)
 {
-    g().setQuery(u"ci"_s);
+    ASSERT_TRUE(typed(u"ci"_s, 0, 1, 0));
     search->setCurrentTab(GlobalSearch::MoviesTab);
-    ASSERT_EQ(g().movieCount(), 1);
     search->openResult(0);
     ASSERT_EQ(nav->pushed.size(), 1u);
     EXPECT_EQ(nav->pushed[0].id, RouteId::FilmDetails);
@@ -72,9 +78,8 @@ TEST_F(SearchControllerTest, AFilmOpensItsDetailsAloneAndAChannelPlaysAlone)
     EXPECT_EQ(details.index, 0);
 
     // An episode is filed under live and plays directly, as a list of one.
-    g().setQuery(u"ep"_s);
+    ASSERT_TRUE(typed(u"ep"_s, 1, 0, 0));
     search->setCurrentTab(GlobalSearch::LiveTab);
-    ASSERT_EQ(g().liveCount(), 1);
     search->openResult(0);
     ASSERT_EQ(nav->players.size(), 1u);
     EXPECT_EQ(idsOf(nav->players[0].first), QStringList{u"ep"_s});
@@ -85,7 +90,7 @@ TEST_F(SearchControllerTest, AFilmOpensItsDetailsAloneAndAChannelPlaysAlone)
 
 TEST_F(SearchControllerTest, TheSheetOffersWhatTheItemWasAndEachEntryCloses)
 {
-    g().setQuery(u"ma"_s);
+    ASSERT_TRUE(typed(u"ma"_s, 2, 1, 1));
     search->setCurrentTab(GlobalSearch::LiveTab);
     const int row = g().live()->rowOf(u"match"_s);
     ASSERT_GE(row, 0);
@@ -114,7 +119,7 @@ TEST_F(SearchControllerTest, TheSheetOffersWhatTheItemWasAndEachEntryCloses)
 
 TEST_F(SearchControllerTest, BackClosesTheSheetFirstThenThePage)
 {
-    g().setQuery(u"ma"_s);
+    ASSERT_TRUE(typed(u"ma"_s, 2, 1, 1));
     search->holdResult(0);
     ASSERT_TRUE(search->sheetOpen());
     EXPECT_TRUE(search->handleAction(int(AppAction::back)));
