@@ -90,6 +90,31 @@ struct AppRoot : ::testing::Test {
         }, 15s);
     }
     void key(Qt::Key k) { QTest::keyClick(window, k); }
+    // The object name of the item with the keys.
+    QString focused()
+    {
+        QQuickItem *f = window->activeFocusItem();
+        return f ? f->objectName() : QStringLiteral("(nothing)");
+    }
+    // Presses `k` until the focus is on `name` (at most `limit` times); the names met on the way.
+    QStringList walkTo(Qt::Key k, const QString &name, int limit = 30)
+    {
+        QStringList met;
+        for (int i = 0; i < limit && focused() != name; ++i) {
+            key(k);
+            met << focused();
+        }
+        return met;
+    }
+    ::testing::AssertionResult focusedOn(const QString &name)
+    {
+        if (waitFor([&] { return focused() == name; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the focus is on " << focused().toStdString() << ", not "
+                                             << name.toStdString();
+    }
+    // How many screens the root's stack holds.
+    int depth() { return item("rootStack")->property("depth").toInt(); }
     void type(const char *text)
     {
         for (const char *c = text; *c; ++c)

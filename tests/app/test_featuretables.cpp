@@ -33,21 +33,22 @@ TEST(AppFeatureTables, TheSidebarListsTheToolsWhoseScreensExistAndLogoutLeavesNo
         EXPECT_FALSE(AppNavigator::screenUrl(tool.route).isEmpty()) << tool.id.toStdString();
         EXPECT_EQ(tool.leavesHome, tool.id == u"logout"_s) << tool.id.toStdString();
     }
-    EXPECT_EQ(ids, (QStringList{u"epg_guide"_s, u"multi_view"_s, u"programmes"_s, u"speed_test"_s, u"zapping"_s,
-                                u"downloads"_s, u"settings"_s, u"logout"_s}))
+    EXPECT_EQ(ids, (QStringList{u"epg_guide"_s, u"multi_view"_s, u"programmes"_s, u"group_manager"_s, u"speed_test"_s,
+                                u"zapping"_s, u"downloads"_s, u"settings"_s, u"logout"_s}))
         << "only tools whose screens exist";
     EXPECT_EQ(tables.sidebarTools[0].route, Routes::guide());
     EXPECT_EQ(tables.sidebarTools[1].route, Routes::multiView());
     EXPECT_EQ(tables.sidebarTools[2].route, Routes::schedules());
-    EXPECT_EQ(tables.sidebarTools[3].route, Routes::speedTest());
-    EXPECT_EQ(tables.sidebarTools[4].chip, u"TV"_s);
-    EXPECT_FALSE(tables.sidebarTools[4].routeAtTap()) << "no catalogue, no zapping";
-    EXPECT_EQ(tables.sidebarTools[5].route, Routes::downloads());
-    EXPECT_EQ(tables.sidebarTools[6].route, Routes::settings(SettingsTab::General));
-    EXPECT_EQ(tables.sidebarTools[7].route, Routes::chooseAccount());
+    EXPECT_EQ(tables.sidebarTools[3].route, Routes::groupOrganizer());
+    EXPECT_EQ(tables.sidebarTools[4].route, Routes::speedTest());
+    EXPECT_EQ(tables.sidebarTools[5].chip, u"TV"_s);
+    EXPECT_FALSE(tables.sidebarTools[5].routeAtTap()) << "no catalogue, no zapping";
+    EXPECT_EQ(tables.sidebarTools[6].route, Routes::downloads());
+    EXPECT_EQ(tables.sidebarTools[7].route, Routes::settings(SettingsTab::General));
+    EXPECT_EQ(tables.sidebarTools[8].route, Routes::chooseAccount());
     for (const SidebarTool &tool : tables.sidebarTools)
         EXPECT_EQ(!tool.accessory.isEmpty(), tool.id == u"downloads"_s) << tool.id.toStdString();
-    EXPECT_TRUE(builtIn(tables.sidebarTools[5].accessory)) << "the downloads' activity badge";
+    EXPECT_TRUE(builtIn(tables.sidebarTools[6].accessory)) << "the downloads' activity badge";
 }
 
 TEST(AppFeatureTables, TheUpdateTabAndTheHomeBannerComeFromTheUpdateFeature)

@@ -57,11 +57,6 @@ struct HomeKeyboard : AppRoot {
     }
 
     QQuickItem *rowList(const char *row) { return qobject_cast<QQuickItem *>(find(item(row), QStringLiteral("homeRowList"))); }
-    QString focused()
-    {
-        QQuickItem *f = window->activeFocusItem();
-        return f ? f->objectName() : QStringLiteral("(nothing)");
-    }
     bool focusIsIn(const char *name)
     {
         QQuickItem *target = item(name);
@@ -70,29 +65,11 @@ struct HomeKeyboard : AppRoot {
                 return true;
         return false;
     }
-    // Presses `k` until the focus is on `name` (at most `limit` times); the names met on the way.
-    QStringList walkTo(Qt::Key k, const QString &name, int limit = 30)
-    {
-        QStringList met;
-        for (int i = 0; i < limit && focused() != name; ++i) {
-            key(k);
-            met << focused();
-        }
-        return met;
-    }
-    int depth() { return item("rootStack")->property("depth").toInt(); }
     // A picture once the screens have stopped sliding.
     void shoot(const char *name)
     {
         EXPECT_TRUE(waitFor([&] { return !item("rootStack")->property("busy").toBool(); }));
         grabTo(QString::fromLatin1(name));
-    }
-    ::testing::AssertionResult focusedOn(const QString &name)
-    {
-        if (waitFor([&] { return focused() == name; }))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the focus is on " << focused().toStdString() << ", not "
-                                             << name.toStdString();
     }
 };
 
@@ -153,9 +130,10 @@ TEST_F(HomeKeyboard, TheHeaderControlsAreReachedAndTheLanguageMenuClosesOnEscape
     openHome();
     key(Qt::Key_Up);
     ASSERT_TRUE(waitFor([&] { return focusIsIn("homeHeader"); }));
-    EXPECT_EQ(focused(), QStringLiteral("contentLanguageMenu")) << "the header's first control";
+    walkTo(Qt::Key_Left, QStringLiteral("searchBox"), 3);
+    EXPECT_EQ(focused(), QStringLiteral("searchBox")) << "the header's first control";
     const QStringList met = walkTo(Qt::Key_Right, QStringLiteral("quitButton"));
-    EXPECT_EQ(met, (QStringList{QStringLiteral("exportButton"), QStringLiteral("reloadButton"),
+    EXPECT_EQ(met, (QStringList{QStringLiteral("contentLanguageMenu"), QStringLiteral("reloadButton"),
                                 QStringLiteral("quitButton")}));
     key(Qt::Key_Right);
     EXPECT_EQ(focused(), QStringLiteral("quitButton")) << "nothing beyond the last control";
@@ -175,6 +153,7 @@ TEST_F(HomeKeyboard, TheHeaderControlsAreReachedAndTheLanguageMenuClosesOnEscape
 
     // Left from the header's first control reaches the sidebar's toggle beside it; right from
     // there goes into the body.
+    walkTo(Qt::Key_Left, QStringLiteral("searchBox"), 3);
     key(Qt::Key_Left);
     EXPECT_EQ(focused(), QStringLiteral("sidebarToggle"));
     key(Qt::Key_Right);

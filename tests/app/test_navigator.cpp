@@ -21,6 +21,8 @@ TEST(AppNavigator, EveryRouteHasItsScreenBuiltIntoTheProgram)
     EXPECT_EQ(AppNavigator::screenUrl(Routes::chooseAccount()),
               QUrl("qrc:/qt/qml/Kelm/Accounts/ChooseAccountScreen.qml"));
     EXPECT_EQ(AppNavigator::screenUrl(Routes::intro()), QUrl("qrc:/qt/qml/Kelm/Intro/IntroScreen.qml"));
+    const ContentItemPtr film = makeContentItem(QStringLiteral("2"), QStringLiteral("Film"), std::nullopt,
+                                                QStringLiteral("http://x/2"));
     const Route routes[] = {Routes::intro(), Routes::chooseAccount(), Routes::home(), Routes::settings(SettingsTab::Update),
                             Routes::speedTest(), Routes::downloads(), Routes::schedules(),
                             Routes::multiView(),
@@ -31,6 +33,8 @@ TEST(AppNavigator, EveryRouteHasItsScreenBuiltIntoTheProgram)
                                                                 std::nullopt, QStringLiteral("http://x/1"))),
                             Routes::catchup(makeContentItem(QStringLiteral("1"), QStringLiteral("TF1"), std::nullopt,
                                                             QStringLiteral("http://x/1"))),
+                            Routes::search(), Routes::groupOrganizer(),
+                            Routes::filmDetails({film}, 0), Routes::seriesDetail(film),
                             Routes::player({makeContentItem(QStringLiteral("1"), QStringLiteral("TF1"), std::nullopt,
                                                             QStringLiteral("http://x/1"))},
                                            0)};
@@ -39,6 +43,9 @@ TEST(AppNavigator, EveryRouteHasItsScreenBuiltIntoTheProgram)
     EXPECT_TRUE(AppNavigator::screenUrl(Route{RouteId(99), {}}).isEmpty()) << "no such screen";
     EXPECT_TRUE(AppNavigator::screenUrl(Routes::zapping({nullptr})).isEmpty()) << "zapping over nothing";
     EXPECT_TRUE(AppNavigator::screenUrl(Routes::catchup(nullptr)).isEmpty()) << "an archive of no channel";
+    // Details of nothing are no screen.
+    for (const Route &r : {Routes::filmDetails({film}, 1), Routes::filmDetails({nullptr}, 0), Routes::seriesDetail(nullptr)})
+        EXPECT_TRUE(AppNavigator::screenUrl(r).isEmpty()) << routeName(r.id).toStdString();
 }
 
 TEST(AppNavigator, KeepsTheRouteStackAndTellsTheView)

@@ -31,6 +31,7 @@ public:
         routes << QStringLiteral("replace ") + routeName(route.id);
         if (const auto *player = std::get_if<PlayerArguments>(&route.arguments))
             replacedPlayers.push_back({player->items, player->index});
+        replaced.push_back(std::move(route));
     }
     // A screen finishing with a value: recorded, then popped as the navigator does.
     void finish(const QObject *, QVariant value) override
@@ -47,6 +48,8 @@ public:
     }
 
     QStringList routes;
+    std::vector<Route> pushed; // every route pushed, player routes too
+    std::vector<Route> replaced;
     QStringList messages;
     std::vector<MessageKind> kinds;
     std::vector<std::pair<ContentList, int>> players;

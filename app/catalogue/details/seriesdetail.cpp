@@ -218,6 +218,16 @@ void SeriesDetail::playSelected()
     navigator().push(Routes::player(std::move(playlist->items), playlist->startIndex));
 }
 
+ContentItemPtr SeriesDetail::episodeItem(int row) const
+{
+    const SeriesEpisode *episode = m_episodes->episodeAt(row);
+    const SeriesSeason *season = listedSeason();
+    if (!episode || !season)
+        return nullptr;
+    std::optional<EpisodePlaylist> playlist = seasonPlaylist(*season, playback(), episode->id);
+    return playlist ? playlist->items.at(size_t(playlist->startIndex)) : nullptr;
+}
+
 SeriesPlayback SeriesDetail::playback() const
 {
     return SeriesPlayback{m_series.get(), m_account, m_info.cover};

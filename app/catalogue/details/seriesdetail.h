@@ -93,6 +93,9 @@ public:
     // The selected episodes of the listed season, in season order; nothing when none of the
     // selection belongs to it.
     Q_INVOKABLE void playSelected();
+    // The player item of a row's episode (what a download of it would fetch); null when the
+    // episode cannot be played.
+    ContentItemPtr episodeItem(int row) const;
 
 Q_SIGNALS:
     void bodyChanged();

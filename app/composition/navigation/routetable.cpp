@@ -90,6 +90,30 @@ Result<RouteScreen> screenOf(const Route &route)
         return RouteScreen{QStringLiteral("Kelm.Guide"), QStringLiteral("CatchupScreen"),
                            {{QStringLiteral("channel"), QVariant::fromValue(ContentList{arguments->channel})}}};
     }
+    case RouteId::Search:
+        return RouteScreen{QStringLiteral("Kelm.Search"), QStringLiteral("SearchScreen"), {}};
+    case RouteId::FilmDetails: {
+        const auto *arguments = std::get_if<DetailsArguments>(&route.arguments);
+        if (!arguments || arguments->index < 0 || arguments->index >= int(arguments->items.size())
+            || !arguments->items[size_t(arguments->index)]) {
+            qCWarning(lcApp) << "⚠️ Fiche: aucun élément à montrer";
+            return makeError(QStringLiteral("nothing to show"));
+        }
+        return RouteScreen{QStringLiteral("Kelm.Details"), QStringLiteral("FilmDetailsScreen"),
+                           {{QStringLiteral("playlist"), QVariant::fromValue(arguments->items)},
+                            {QStringLiteral("startIndex"), arguments->index}}};
+    }
+    case RouteId::SeriesDetail: {
+        const auto *arguments = std::get_if<SeriesArguments>(&route.arguments);
+        if (!arguments || !arguments->series) {
+            qCWarning(lcApp) << "⚠️ Série: aucune série à montrer";
+            return makeError(QStringLiteral("nothing to show"));
+        }
+        return RouteScreen{QStringLiteral("Kelm.Details"), QStringLiteral("SeriesDetailScreen"),
+                           {{QStringLiteral("series"), QVariant::fromValue(arguments->series)}}};
+    }
+    case RouteId::GroupOrganizer:
+        return RouteScreen{QStringLiteral("Kelm.Organiser"), QStringLiteral("GroupOrganizerScreen"), {}};
     }
     return makeError(QStringLiteral("unknown screen %1").arg(int(route.id)));
 }

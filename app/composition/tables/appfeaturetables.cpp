@@ -12,6 +12,8 @@ FeatureTables appFeatureTables()
         {QStringLiteral("epg_guide"), QStringLiteral("epg_guide"), QStringLiteral("grid_on"), Routes::guide()},
         {QStringLiteral("multi_view"), QStringLiteral("multi_view"), QStringLiteral("grid_view"), Routes::multiView()},
         {QStringLiteral("programmes"), QStringLiteral("programmes"), QStringLiteral("schedule"), Routes::schedules()},
+        {QStringLiteral("group_manager"), QStringLiteral("group_manager"), QStringLiteral("reorder"),
+         Routes::groupOrganizer()},
         {QStringLiteral("speed_test"), QStringLiteral("speed_test"), QStringLiteral("speed"), Routes::speedTest()},
         // The channels shown at the tap; with none (loading, failed, no live item) nothing opens.
         {QStringLiteral("zapping"), QStringLiteral("zapping_mode"), QStringLiteral("live_tv"), {}, false, QUrl(),

@@ -69,6 +69,26 @@ Route catchup(ContentItemPtr channel)
     return {RouteId::Catchup, CatchupArguments{std::move(channel)}};
 }
 
+Route search()
+{
+    return {RouteId::Search, {}};
+}
+
+Route filmDetails(ContentList items, int index)
+{
+    return {RouteId::FilmDetails, DetailsArguments{std::move(items), index}};
+}
+
+Route seriesDetail(ContentItemPtr series)
+{
+    return {RouteId::SeriesDetail, SeriesArguments{std::move(series)}};
+}
+
+Route groupOrganizer()
+{
+    return {RouteId::GroupOrganizer, {}};
+}
+
 } // namespace Routes
 
 QString routeName(RouteId id)
@@ -86,6 +106,10 @@ QString routeName(RouteId id)
     case RouteId::MultiView: return QStringLiteral("MultiView");
     case RouteId::Guide: return QStringLiteral("Guide");
     case RouteId::Catchup: return QStringLiteral("Catchup");
+    case RouteId::Search: return QStringLiteral("Search");
+    case RouteId::FilmDetails: return QStringLiteral("FilmDetails");
+    case RouteId::SeriesDetail: return QStringLiteral("SeriesDetail");
+    case RouteId::GroupOrganizer: return QStringLiteral("GroupOrganizer");
     }
     return QStringLiteral("Route%1").arg(int(id));
 }

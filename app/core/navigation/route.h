@@ -12,7 +12,10 @@
 namespace kelm {
 
 // The screens a route can name. The composition alone knows which QML type shows each.
-enum class RouteId { Intro, ChooseAccount, Home, Player, Settings, SpeedTest, Downloads, Schedules, Zapping, MultiView, Guide, Catchup };
+enum class RouteId {
+    Intro, ChooseAccount, Home, Player, Settings, SpeedTest, Downloads, Schedules, Zapping, MultiView, Guide, Catchup,
+    Search, FilmDetails, SeriesDetail, GroupOrganizer
+};
 
 // The settings screen's tabs, in the tab bar's order.
 namespace SettingsTabs {
@@ -29,6 +32,19 @@ struct PlayerArguments {
     ContentList items;
     int index = 0;
     bool operator==(const PlayerArguments &) const = default;
+};
+
+// The film details dialog of `items[index]`; playing from it plays `items` from `index`.
+struct DetailsArguments {
+    ContentList items;
+    int index = 0;
+    bool operator==(const DetailsArguments &) const = default;
+};
+
+// The page of one series.
+struct SeriesArguments {
+    ContentItemPtr series;
+    bool operator==(const SeriesArguments &) const = default;
 };
 
 struct SettingsArguments {
@@ -60,7 +76,8 @@ struct CatchupArguments {
 // A screen to show and what it is shown with. Built by the functions of Routes only.
 struct Route {
     RouteId id = RouteId::Home;
-    std::variant<std::monostate, PlayerArguments, SettingsArguments, ZappingArguments, GuideArguments, CatchupArguments>
+    std::variant<std::monostate, PlayerArguments, SettingsArguments, ZappingArguments, GuideArguments, CatchupArguments,
+                 DetailsArguments, SeriesArguments>
         arguments;
     int fadeInMs = 0; // > 0: the new screen fades in over this long instead of the usual transition
 
@@ -92,6 +109,11 @@ Route guide();
 // The guide as the player's channel picker, previewing the player's item first.
 Route guidePicker(ContentItemPtr current);
 Route catchup(ContentItemPtr channel);
+Route search();
+// A film or series of `items` before it plays (a film) or opens its page (a series).
+Route filmDetails(ContentList items, int index);
+Route seriesDetail(ContentItemPtr series);
+Route groupOrganizer();
 } // namespace Routes
 
 // "Home", "Settings", ... for logs and tests.

@@ -5,8 +5,9 @@ import Kelm.Core
 import Kelm.Ui
 import Kelm.Home
 
-// The 70-pixel bar over the home body: the title ("Accueil" or the category), the content
-// language menu (home view only), the filtered export, the playlist reload and quit.
+// The 70-pixel bar over the home body: the title ("Accueil" or the category), the search box
+// centred in the free middle (it opens the search page; it is no field), the content language
+// menu (home view only), the playlist reload and quit.
 FocusScope {
     id: header
     objectName: "homeHeader"
@@ -38,7 +39,51 @@ FocusScope {
             maximumLineCount: 1
         }
 
-        Item { Layout.fillWidth: true }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Rectangle {
+                id: searchBox
+                objectName: "searchBox"
+                anchors.centerIn: parent
+                width: Math.min(300, parent.width)
+                height: 40
+                radius: 20
+                color: Theme.surfaceHigh
+                border.width: activeFocus ? 2 : 1
+                border.color: activeFocus ? Theme.onSurface : Theme.outline
+                activeFocusOnTab: true
+                RemoteKeys.onActivated: header.controller.openSearch()
+                RemoteKeys.movesFocus: false
+
+                Row {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 10
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        font.family: Icons.family
+                        font.pixelSize: 20
+                        color: Theme.textSecondary
+                        text: Icons.named("search")
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: Texts.tr("search_hint")
+                        color: Theme.textSecondary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 15
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: header.controller.openSearch()
+                }
+            }
+        }
 
         ComboBox {
             id: languageMenu
@@ -67,13 +112,6 @@ FocusScope {
             RemoteKeys.onActivated: languageMenu.popup.open()
         }
 
-        CircleIconButton {
-            objectName: "exportButton"
-            iconName: "save"
-            color: Theme.blueAccent
-            tooltip: Texts.tr("export_m3u_filtered")
-            onTapped: header.controller.exportFilteredM3u()
-        }
         CircleIconButton {
             // An account that failed stays named here; its reason shows as the tooltip.
             objectName: "failedAccountsButton"

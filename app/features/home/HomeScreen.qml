@@ -153,7 +153,15 @@ Page {
     }
     Component {
         id: gridBody
-        ContentGrid { controller: home; focus: true }
+        ContentGrid {
+            focus: true
+            viewName: "homeGrid"
+            model: home.grid
+            // Room for the floating selection bar under the last row.
+            bottomPadding: 80
+            onOpened: (index) => home.openGridItem(index)
+            onHeld: (index) => home.holdGridItem(index)
+        }
     }
     Component {
         id: rowsBody

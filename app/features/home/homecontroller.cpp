@@ -1,8 +1,6 @@
 #include "features/home/homecontroller.h"
 
 #include "catalogue/contentlist/contentlistnotifier.h"
-#include "catalogue/m3u/filteredexport.h"
-#include "catalogue/m3u/m3uwriter.h"
 #include "catalogue/views/categorytexts.h"
 #include "catalogue/views/contentlanguage.h"
 #include "catalogue/views/favorites.h"
@@ -11,7 +9,6 @@
 #include "catalogue/views/homerows.h"
 #include "catalogue/views/selectedcategory.h"
 #include "catalogue/views/visibleitems.h"
-#include "core/files/filedialogs.h"
 #include "core/input/appaction.h"
 #include "core/navigation/navigator.h"
 #include "core/resume/resumenotifier.h"
@@ -19,16 +16,13 @@
 #include "core/settings/settingskeys.h"
 #include "core/state/statecontainer.h"
 #include "features/home/homestartup.h"
-#include "features/home/itemdetails.h"
 #include "features/home/logging.h"
-#include "ui/files/quickfiledialogs.h"
 
 #include "core/startup/applicationexit.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <cmath>
 #include <QQuickWindow>
 
 namespace kelm {
@@ -230,7 +224,8 @@ void HomeController::openContentItem(const ContentItemPtr &item, int index, Cont
         return;
     }
     if (isFilmLike(item->kind())) {
-        itemDetails().showItemDetails(item, index, std::move(list));
+        // Films and series show their details first; a film plays from there on `list`.
+        navigator().push(Routes::filmDetails(std::move(list), index));
         return;
     }
     navigator().push(Routes::player(std::move(list), index));
@@ -404,32 +399,9 @@ void HomeController::reloadPlaylist()
     (*content)->reloadCurrent(url); // not awaited: the body follows the content list
 }
 
-void HomeController::exportFilteredM3u()
+void HomeController::openSearch()
 {
-    exportFilteredM3uTask();
-}
-
-QCoro::Task<> HomeController::exportFilteredM3uTask()
-{
-    if (!m_container)
-        co_return;
-    QPointer<HomeController> self(this);
-    StateContainer &c = *m_container;
-    const ContentList items = filteredExportItems(c);
-    if (items.empty()) {
-        navigator().showMessage(m3uExportNothingMessage(), MessageKind::Info);
-        co_return;
-    }
-    std::shared_ptr<FileDialogs> dialogs = m_dialogs;
-    if (!dialogs)
-        dialogs = std::make_shared<QuickFileDialogs>(m_screen ? static_cast<QObject *>(m_screen.data()) : this);
-    QCoro::Task<std::optional<QString>> choosing =
-        dialogs->saveFile(QStringLiteral("Export M3U"), QString(kM3uExportFileName), {QStringLiteral("M3U (*.m3u)")});
-    const std::optional<QString> path = co_await std::move(choosing);
-    if (!self || !path || path->isEmpty())
-        co_return; // cancelled, or the screen went
-    const Result<M3uExport> written = exportM3uFile(*path, items);
-    navigator().showMessage(m3uExportMessage(written), written ? MessageKind::Success : MessageKind::Error);
+    navigator().push(Routes::search());
 }
 
 void HomeController::removeContinueWatchingEntry(const QString &itemId)
@@ -451,28 +423,6 @@ void HomeController::quit()
     qCInfo(lcHome) << "👋 Quitter";
     if (m_exit)
         m_exit(0);
-}
-
-int HomeController::gridColumns(qreal width, qreal maxTileWidth)
-{
-    if (!(width > 0) || !(maxTileWidth > 0))
-        return 1;
-    return std::max(1, int(std::ceil(width / (maxTileWidth + GridSpacing))));
-}
-
-qreal HomeController::gridTileWidth(qreal width, int columns)
-{
-    columns = std::max(1, columns);
-    return std::max<qreal>(0, (width - GridSpacing * (columns - 1)) / columns);
-}
-
-int HomeController::pagedIndex(int current, int count, int perPage, bool down)
-{
-    if (count <= 0)
-        return -1;
-    const int step = std::max(1, perPage);
-    const int next = down ? current + step : current - step;
-    return std::clamp(next, 0, count - 1);
 }
 
 bool HomeController::handleAction(int action)

@@ -19,7 +19,6 @@
 
 namespace kelm {
 
-class FileDialogs;
 class StateContainer;
 
 // What the home screen does: its header (title, language menu, reload, export, quit), which
@@ -68,7 +67,6 @@ public:
     Q_ENUM(Row)
 
     static constexpr int BackdropClearDelayMs = 200;
-    static constexpr qreal GridSpacing = 20;
 
     explicit HomeController(QObject *parent = nullptr);
     // Tests give their own container; the screen uses the process's one.
@@ -132,9 +130,8 @@ public:
     // "Mise à jour playlist": the playlist of m3u_url, when set, loads again (not awaited).
     Q_INVOKABLE void reloadPlaylist();
     QString failedAccounts() const;
-    // The filtered M3U export: what is not hidden, to a file the user chooses.
-    Q_INVOKABLE void exportFilteredM3u();
-    QCoro::Task<> exportFilteredM3uTask();
+    // The header's search box: the search page.
+    Q_INVOKABLE void openSearch();
     // A continue-watching card's removal: its position goes from the resume store.
     Q_INVOKABLE void removeContinueWatchingEntry(const QString &itemId);
     // The configure prompt: the settings on their general tab.
@@ -147,16 +144,6 @@ public:
     // What the first frame starts (the window calls it through `screen`; tests call it).
     Q_INVOKABLE void firstFrameShown();
 
-    // The grid geometry: as many columns as tiles of at most `maxTileWidth` (280 for posters,
-    // 320 for channels) fit in `width` with 20 px between them, at least one; the tiles then
-    // share the width.
-    Q_INVOKABLE static int gridColumns(qreal width, qreal maxTileWidth);
-    Q_INVOKABLE static qreal gridTileWidth(qreal width, int columns);
-    // Page Up / Page Down in a grid: the index a page of `perPage` cells away, kept inside
-    // the grid's `count` cells.
-    Q_INVOKABLE static int pagedIndex(int current, int count, int perPage, bool down);
-
-    void setFileDialogs(std::shared_ptr<FileDialogs> dialogs) { m_dialogs = std::move(dialogs); }
     void setExitFunction(std::function<void(int)> exit) { m_exit = std::move(exit); }
     StateContainer *container() const { return m_container; }
 
@@ -189,7 +176,6 @@ private:
     bool m_autoLaunched = false;
     bool m_firstFrameSeen = false;
     QPointer<QQuickItem> m_screen;
-    std::shared_ptr<FileDialogs> m_dialogs;
     std::function<void(int)> m_exit;
 };
 

@@ -10,7 +10,6 @@
 #include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
 #include "features/home/homecontroller.h"
-#include "features/home/itemdetails.h"
 
 #include "catalogue/views/viewstestsupport.h"
 #include "support/fakenavigator.h"
@@ -31,30 +30,23 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Records the details requests instead of opening a dialog.
-struct FakeDetails final : ItemDetails {
-    void showItemDetails(ContentItemPtr item, int index, ContentList list) override
-    {
-        shown.push_back({item ? item->id : QString(), index, int(list.size())});
-    }
+struct HomeControllerTest : ViewsStoreTest {
+    InstalledNavigator nav;
+
+    // The details dialogs pushed so far: the item's id, its index and the list's size.
     struct Shown {
         QString id;
         int index;
         int listSize;
     };
-    std::vector<Shown> shown;
-};
-
-// Installs details that record, for the object's lifetime.
-struct InstalledDetails {
-    std::shared_ptr<FakeDetails> fake = std::make_shared<FakeDetails>();
-    InstalledDetails() { installItemDetails(fake); }
-    ~InstalledDetails() { installItemDetails(nullptr); }
-    FakeDetails *operator->() { return fake.get(); }
-};
-
-struct HomeControllerTest : ViewsStoreTest {
-    InstalledNavigator nav;
+    std::vector<Shown> detailsShown()
+    {
+        std::vector<Shown> shown;
+        for (const Route &route : nav->pushed)
+            if (const auto *details = std::get_if<DetailsArguments>(&route.arguments); details && route.id == RouteId::FilmDetails)
+                shown.push_back({details->items.at(size_t(details->index))->id, details->index, int(details->items.size())});
+        return shown;
+    }
     TestClock clock;
     std::unique_ptr<HomeController> home;
 
@@ -130,36 +122,6 @@ TEST_F(HomeControllerTest, BodyFollowsTheContentListAndTheCategory)
     EXPECT_TRUE(home->allCategory());
 }
 
-TEST(HomeGridGeometry, ColumnsAndTileWidths)
-{
-    struct Case {
-        qreal width, maxTile;
-        int columns;
-        qreal tileWidth;
-    };
-    const Case cases[] = {
-        {1000, 280, 4, 235},  // ceil(1000 / 300) = 4; (1000 - 60) / 4
-        {1000, 320, 3, 320},  // ceil(1000 / 340) = 3; (1000 - 40) / 3
-        {300, 280, 1, 300},   // exactly one poster and its gap
-        {301, 280, 2, 140.5}, // a pixel more makes room for a second, narrower column
-        {0, 280, 1, 0},       // not laid out yet
-        {-5, 280, 1, 0},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.width);
-        const int columns = HomeController::gridColumns(c.width, c.maxTile);
-        EXPECT_EQ(columns, c.columns);
-        EXPECT_DOUBLE_EQ(HomeController::gridTileWidth(c.width, columns), c.tileWidth);
-    }
-    // A poster of 235 px stands about 361.5 px high at the 0.65 ratio.
-    EXPECT_NEAR(HomeController::gridTileWidth(1000, 4) / 0.65, 361.5, 0.1);
-
-    EXPECT_EQ(HomeController::pagedIndex(2, 100, 12, true), 14);
-    EXPECT_EQ(HomeController::pagedIndex(95, 100, 12, true), 99);
-    EXPECT_EQ(HomeController::pagedIndex(5, 100, 12, false), 0);
-    EXPECT_EQ(HomeController::pagedIndex(0, 0, 12, true), -1);
-}
-
 TEST_F(HomeControllerTest, LongPressStartsSelectionAndTapsToggleUntilEmpty)
 {
     publish(sampleCatalogue());
@@ -176,11 +138,10 @@ TEST_F(HomeControllerTest, LongPressStartsSelectionAndTapsToggleUntilEmpty)
     EXPECT_EQ(home->selectionLabel(), "2 sélectionné(s)");
 
     // In selection mode a tap toggles and opens nothing.
-    InstalledDetails details;
     home->openGridItem(1);
     home->openGridItem(0);
     EXPECT_FALSE(home->selectionMode()); // the last one gone ends the mode
-    EXPECT_TRUE(details->shown.empty());
+    EXPECT_TRUE(detailsShown().empty());
     EXPECT_TRUE(nav->players.empty());
     EXPECT_FALSE(home->grid()->data(home->grid()->index(0), ContentItemModel::SelectedRole).toBool());
 
@@ -241,15 +202,14 @@ TEST_F(HomeControllerTest, HiddenItemsLeaveTheGridAtOnceButNotTheRows)
 
 TEST_F(HomeControllerTest, FilmLikeItemsOpenTheirDetailsAndOthersPlayOnTheirList)
 {
-    InstalledDetails details;
     publish(sampleCatalogue());
 
     select(u"FR Films"_s);
     home->openGridItem(1); // "vod" is film-like too
-    ASSERT_EQ(details->shown.size(), 1u);
-    EXPECT_EQ(details->shown[0].id, "vod");
-    EXPECT_EQ(details->shown[0].index, 1);
-    EXPECT_EQ(details->shown[0].listSize, 2);
+    ASSERT_EQ(detailsShown().size(), 1u);
+    EXPECT_EQ(detailsShown()[0].id, "vod");
+    EXPECT_EQ(detailsShown()[0].index, 1);
+    EXPECT_EQ(detailsShown()[0].listSize, 2);
 
     select(u"FR TV"_s);
     home->openGridItem(1);
@@ -260,31 +220,34 @@ TEST_F(HomeControllerTest, FilmLikeItemsOpenTheirDetailsAndOthersPlayOnTheirList
     // Recent rows open on the row's own list, the last film first.
     select(u"All"_s);
     home->openRowItem(HomeController::MoviesRow, 0);
-    ASSERT_EQ(details->shown.size(), 2u);
-    EXPECT_EQ(details->shown[1].id, "vod");
-    EXPECT_EQ(details->shown[1].index, 0);
+    ASSERT_EQ(detailsShown().size(), 2u);
+    EXPECT_EQ(detailsShown()[1].id, "vod");
+    EXPECT_EQ(detailsShown()[1].index, 0);
 
     // Out of range: nothing.
     home->openRowItem(HomeController::SeriesRow, 7);
     home->openGridItem(-1);
-    EXPECT_EQ(details->shown.size(), 2u);
+    EXPECT_EQ(detailsShown().size(), 2u);
     EXPECT_EQ(nav->players.size(), 1u);
 }
 
-// Until the details dialog exists a film plays at once, through the navigator; a series (a
-// container of episodes, often with no stream address at all) opens nothing.
-TEST_F(HomeControllerTest, WithoutADetailsDialogAFilmPlaysAndASeriesOpensNothing)
+// A series opens its details too (whose button leads to its page), never a player: a series
+// is a container of episodes, often with no stream address at all.
+TEST_F(HomeControllerTest, ASeriesOpensItsDetailsAndNoPlayer)
 {
     publish(sampleCatalogue());
-    select(u"FR Films"_s);
-    home->openGridItem(0);
-    ASSERT_EQ(nav->players.size(), 1u);
-    EXPECT_EQ(nav->players[0].second, 0);
-
     select(u"FR Séries"_s);
     ASSERT_EQ(home->grid()->rowCount(), 1);
     home->openGridItem(0);
-    EXPECT_EQ(nav->players.size(), 1u) << "no player on a series container";
+    EXPECT_TRUE(nav->players.empty()) << "no player on a series container";
+    ASSERT_EQ(detailsShown().size(), 1u);
+}
+
+// The header's search box opens the search page.
+TEST_F(HomeControllerTest, TheSearchBoxOpensTheSearchPage)
+{
+    home->openSearch();
+    EXPECT_EQ(nav->routes, QStringList{u"push Search"_s});
 }
 
 TEST_F(HomeControllerTest, BackdropSwapsAtOnceAndClearsOnlyAfterAQuietMoment)
@@ -358,34 +321,6 @@ TEST_F(HomeControllerTest, ReloadLoadsThePlaylistOfTheSettingsOnlyWhenOneIsSet)
     EXPECT_EQ(http.requestCount("/list.m3u"), rescueRequests);
 }
 
-// The filtered playlist export leaves out what the parental lock keeps out while it is on.
-TEST_F(HomeControllerTest, AnExportedPlaylistLeavesTheLockedGroupsOut)
-{
-    struct SaveTo final : FileDialogs {
-        QString path;
-        QCoro::Task<std::optional<QString>> pickFile(QStringList) override { co_return std::nullopt; }
-        QCoro::Task<std::optional<QString>> pickFolder() override { co_return std::nullopt; }
-        QCoro::Task<std::optional<QString>> saveFile(QString, QString, QStringList) override
-        {
-            co_return std::optional<QString>(path);
-        }
-    };
-    publish({item(u"tf1"_s, u"FR TV"_s), item(u"night"_s, u"Adultes"_s), item(u"m6"_s, u"FR TV"_s)});
-    ParentalNotifier &lock = container->get(parentalProvider);
-    ASSERT_TRUE(runTask(lock.toggleLockedGroup(u"Adultes"_s)).ok());
-    ASSERT_TRUE(runTask(lock.setParentalActive(true)).ok());
-    auto dialogs = std::make_shared<SaveTo>();
-    dialogs->path = data.filePath(u"export.m3u"_s);
-    home->setFileDialogs(dialogs);
-
-    runTask(home->exportFilteredM3uTask());
-    QFile exported(dialogs->path);
-    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
-    const QByteArray text = exported.readAll();
-    EXPECT_TRUE(text.contains("http://s.test/tf1") && text.contains("http://s.test/m6")) << text.toStdString();
-    EXPECT_FALSE(text.contains("night")) << text.toStdString();
-}
-
 TEST(ContinueWatchingLabels, TimeLeftAndDaysAgo)
 {
     struct Left {
@@ -438,11 +373,12 @@ TEST_F(HomeControllerTest, ContinueCardsShowTheirProgressAndLeaveOnRemoval)
     EXPECT_EQ(cards->data(first, ContinueWatchingModel::WatchedRole).toString(), "Il y a 3 jours");
     EXPECT_FALSE(home->rowsEmpty());
 
-    // A continue card plays as a list of one.
+    // A continue card's film opens its details as a list of one (its play action plays that).
     home->openRowItem(HomeController::ContinueRow, 0);
-    ASSERT_EQ(nav->players.size(), 1u);
-    EXPECT_EQ(idsOf(nav->players[0].first), QStringList{u"film"_s});
-    EXPECT_EQ(nav->players[0].second, 0);
+    ASSERT_EQ(detailsShown().size(), 1u);
+    EXPECT_EQ(detailsShown()[0].id, "film");
+    EXPECT_EQ(detailsShown()[0].index, 0);
+    EXPECT_EQ(detailsShown()[0].listSize, 1);
 
     home->removeContinueWatchingEntry(u"film"_s);
     ASSERT_TRUE(waitFor([&] { return cards->rowCount() == 0; }));

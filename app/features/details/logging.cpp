@@ -1,0 +1,3 @@
+#include "features/details/logging.h"
+
+Q_LOGGING_CATEGORY(lcDetails, "kelm.details")

@@ -1,0 +1,3 @@
+#include "features/search/logging.h"
+
+Q_LOGGING_CATEGORY(lcSearch, "kelm.search")
