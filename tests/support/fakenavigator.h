@@ -55,7 +55,6 @@ public:
     std::vector<std::pair<ContentList, int>> players;
     std::vector<std::pair<ContentList, int>> replacedPlayers;
     std::vector<QVariant> finished;
-    std::vector<Route> pushed;
     std::optional<QVariant> answer;
 };
 

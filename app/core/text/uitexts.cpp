@@ -383,6 +383,7 @@ constexpr UiTextRow kRows[] = {
     {"restore_folders_use", "Utiliser ceux-ci", "Use these", "Usar estas", "استخدام هذه", "使用这些"},
 
     // The download action of films and episodes
+    {"download_action", "Télécharger", "Download", "Descargar", "تنزيل", "下载"},
     {"download_queued", "Ajouté aux téléchargements", "Added to downloads", "Añadido a las descargas",
      "أضيف إلى التنزيلات", "已加入下载"},
 };

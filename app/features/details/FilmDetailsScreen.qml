@@ -115,6 +115,16 @@ FocusScope {
                         Layout.alignment: Qt.AlignHCenter
                     }
                     PillButton {
+                        objectName: "downloadButton"
+                        visible: !screen.details.isSeries
+                        iconName: "download"
+                        label: Texts.tr("download_action")
+                        tint: Theme.blueAccent
+                        outlined: true
+                        onActivated: controller.requestDownload()
+                        Layout.alignment: Qt.AlignHCenter
+                    }
+                    PillButton {
                         objectName: "mainButton"
                         iconName: screen.details.isSeries ? "view_list" : "play_arrow"
                         label: screen.details.mainButtonText(screen.wide)
@@ -239,6 +249,15 @@ FocusScope {
                         tint: Theme.blueAccent
                         outlined: true
                         onActivated: screen.details.searchTmdb()
+                    }
+                    PillButton {
+                        objectName: "downloadButton"
+                        visible: !screen.details.isSeries
+                        iconName: "download"
+                        label: Texts.tr("download_action")
+                        tint: Theme.blueAccent
+                        outlined: true
+                        onActivated: controller.requestDownload()
                     }
                     Item { Layout.fillWidth: true }
                     PillButton {

@@ -6,6 +6,7 @@
 #include "core/navigation/navigator.h"
 #include "core/state/statecontainer.h"
 #include "features/details/logging.h"
+#include "recording/downloads/downloadaction.h"
 
 #include <QTimer>
 
@@ -53,8 +54,11 @@ void FilmDetailsController::activate()
 
 void FilmDetailsController::requestDownload()
 {
-    if (m_details && !m_details->isSeries())
-        Q_EMIT downloadRequested(m_details->item());
+    if (!m_details || m_details->isSeries() || !m_container)
+        return;
+    Q_EMIT downloadRequested(m_details->item());
+    // The queue says itself, in the message bar, that the film joined it or why it could not.
+    DownloadAction::enqueueAndTell(*m_container, *m_details->item());
 }
 
 void FilmDetailsController::close()

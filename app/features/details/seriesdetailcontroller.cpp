@@ -6,6 +6,7 @@
 #include "core/navigation/navigator.h"
 #include "core/state/statecontainer.h"
 #include "features/details/logging.h"
+#include "recording/downloads/downloadaction.h"
 
 #include <QTimer>
 
@@ -39,8 +40,11 @@ void SeriesDetailController::open(const QVariant &series)
 
 void SeriesDetailController::requestDownload(int row)
 {
-    if (ContentItemPtr episode = m_detail ? m_detail->episodeItem(row) : nullptr)
-        Q_EMIT downloadRequested(std::move(episode));
+    ContentItemPtr episode = m_detail ? m_detail->episodeItem(row) : nullptr;
+    if (!episode || !m_container)
+        return;
+    Q_EMIT downloadRequested(episode);
+    DownloadAction::enqueueAndTell(*m_container, *episode);
 }
 
 void SeriesDetailController::close()

@@ -48,15 +48,24 @@ bool DownloadAction::enqueueItem(const QVariant &value)
 {
     StateContainer *container = StateContainer::current();
     const std::optional<ContentItem> item = itemOf(value);
-    Result<QString> queued = !item ? Result<QString>(makeError(QStringLiteral("rien à télécharger")))
-                           : !container ? Result<QString>(makeError(QStringLiteral("données indisponibles")))
-                                        : enqueueItem(*container, *item);
+    if (!item || !container) {
+        const QString why = !item ? QStringLiteral("rien à télécharger") : QStringLiteral("données indisponibles");
+        qCWarning(lcRecording).noquote() << "⚠️ Téléchargement refusé : " + why;
+        navigator().showMessage(QStringLiteral("Error: ") + why, MessageKind::Error);
+        return false;
+    }
+    return enqueueAndTell(*container, *item);
+}
+
+bool DownloadAction::enqueueAndTell(StateContainer &container, const ContentItem &item)
+{
+    const Result<QString> queued = enqueueItem(container, item);
     if (!queued) {
         qCWarning(lcRecording).noquote() << "⚠️ Téléchargement refusé : " + queued.errorMessage();
         navigator().showMessage(QStringLiteral("Error: ") + queued.errorMessage(), MessageKind::Error);
         return false;
     }
-    navigator().showMessage(uiText(*container, QStringLiteral("download_queued")) + QStringLiteral(" : ") + item->name,
+    navigator().showMessage(uiText(container, QStringLiteral("download_queued")) + QStringLiteral(" : ") + item.name,
                             MessageKind::Success);
     return true;
 }

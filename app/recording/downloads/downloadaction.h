@@ -29,6 +29,8 @@ public:
 
     // The same for C++ callers; gives the new job's id.
     static Result<QString> enqueueItem(StateContainer &container, const ContentItem &item);
+    // Queues the item and says so in the message bar, or says why it could not.
+    static bool enqueueAndTell(StateContainer &container, const ContentItem &item);
 };
 
 } // namespace kelm

@@ -44,6 +44,9 @@ TEST_F(DetailsControllersTest, AFilmPlaysItsListFromItsPlaceInsteadOfTheDialog)
     controller.requestDownload();
     ASSERT_EQ(downloads.size(), 1);
     EXPECT_EQ(downloads[0][0].value<ContentItemPtr>()->id, "b");
+    // The film joined the download queue, which said so.
+    ASSERT_EQ(nav->messages.size(), 1);
+    EXPECT_EQ(nav->messages[0], u"Ajouté aux téléchargements : b name"_s);
 
     controller.activate();
     ASSERT_EQ(nav->replaced.size(), 1u);
