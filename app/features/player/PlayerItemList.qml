@@ -30,7 +30,7 @@ Item {
     }
 
     function scrollToCurrent() {
-        list.contentY = PlayerPanels.itemListScrollFor(root.session.index, root.height, list.contentHeight,
+        list.contentY = root.panels.itemListScrollFor(root.session.index, root.height, list.contentHeight,
                                                        list.height)
     }
 
