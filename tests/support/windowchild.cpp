@@ -2,7 +2,6 @@
 
 #include "support/xvfbdisplay.h"
 
-#include <QCoreApplication>
 #include <QColor>
 #include <QProcess>
 
@@ -21,27 +20,7 @@ QString screenshotFolder()
     XvfbDisplay display(screen);
     if (!display.isRunning())
         return ::testing::AssertionFailure() << display.error().toStdString();
-    QProcessEnvironment env = display.environment();
-    env.insert(QString::fromLatin1(variable), screenshotFolder());
-
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
-    if (!child.waitForStarted(10000))
-        return ::testing::AssertionFailure() << "the child did not start";
-    const bool finished = child.waitForFinished(timeoutMs);
-    const QString text = QString::fromUtf8(child.readAll());
-    if (output)
-        *output = text;
-    if (!finished) {
-        child.kill();
-        child.waitForFinished(5000);
-        return ::testing::AssertionFailure() << "the child did not finish\n" << text.toStdString();
-    }
-    if (child.exitCode() != 0 || !text.contains(QStringLiteral("[  PASSED  ]")) || text.contains(QStringLiteral("[  FAILED  ]")))
-        return ::testing::AssertionFailure() << text.toStdString();
-    return ::testing::AssertionSuccess();
+    return display.runChildTests(filter, variable, screenshotFolder(), timeoutMs, output);
 }
 
 void typeKey(const char *name)

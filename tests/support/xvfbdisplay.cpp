@@ -78,7 +78,7 @@ QString XvfbDisplay::xdotool(const QStringList &arguments) const
 }
 
 ::testing::AssertionResult XvfbDisplay::runChildTests(const QString &filter, const char *variable,
-                                                    const QString &value, int timeoutMs) const
+                                                    const QString &value, int timeoutMs, QString *kept) const
 {
     QProcessEnvironment env = environment();
     env.insert(QString::fromLatin1(variable), value);
@@ -90,6 +90,8 @@ QString XvfbDisplay::xdotool(const QStringList &arguments) const
         return ::testing::AssertionFailure() << "the child did not start: " << child.errorString().toStdString();
     const bool finished = child.waitForFinished(timeoutMs);
     const QString output = QString::fromUtf8(child.readAll());
+    if (kept)
+        *kept = output;
     if (!finished) {
         child.kill();
         child.waitForFinished(5000);
@@ -97,7 +99,7 @@ QString XvfbDisplay::xdotool(const QStringList &arguments) const
     }
     // A filter that selects nothing passes "0 tests": that is no success.
     if (child.exitCode() != 0 || !output.contains(QStringLiteral("[  PASSED  ] "))
-        || output.contains(QStringLiteral("[  PASSED  ] 0 tests")))
+        || output.contains(QStringLiteral("[  PASSED  ] 0 tests")) || output.contains(QStringLiteral("[  FAILED  ]")))
         return ::testing::AssertionFailure() << "exit code " << child.exitCode() << ":\n" << output.toStdString();
     return ::testing::AssertionSuccess();
 }

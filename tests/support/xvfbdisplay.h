@@ -38,9 +38,10 @@ public:
     QString xdotool(const QStringList &arguments) const;
     // Runs the tests of this program that `filter` selects ("Child.*") in a child process on
     // this display, with `variable` set to `value` (how the child knows it is one); success
-    // when exactly those passed, else their output.
+    // when exactly those passed, else their output. The child's output is kept in `output`
+    // either way.
     ::testing::AssertionResult runChildTests(const QString &filter, const char *variable, const QString &value,
-                                             int timeoutMs = 180000) const;
+                                             int timeoutMs = 180000, QString *output = nullptr) const;
 
 private:
     std::unique_ptr<QProcess> m_server;

@@ -13,7 +13,7 @@
 #include "support/loopbackhttpserver.h"
 #include "support/testmedia.h"
 #include "support/waitfor.h"
-#include "support/xvfbdisplay.h"
+#include "support/windowchild.h"
 
 #include <QDir>
 #include <QImage>
@@ -210,8 +210,5 @@ public:
 
 TEST(PlayerPanelsWindow, ARecordingFromThePlayerPlaysAndThePanelsFollowTheKeys)
 {
-    XvfbDisplay display({1280, 720});
-    ASSERT_TRUE(display.isRunning()) << display.error().toStdString();
-    EXPECT_TRUE(display.runChildTests(QStringLiteral("PlayerPanelsWindowChild.*"), ChildVariable,
-                                      QStringLiteral(KELM_BUILD_DIR) + QStringLiteral("/screenshots")));
+    EXPECT_TRUE(runWindowChild(ChildVariable, QStringLiteral("PlayerPanelsWindowChild.*"), {1280, 720}, 180000));
 }
