@@ -99,8 +99,9 @@ QCoro::Task<Result<void>> ParentalNotifier::toggleLockedGroup(QString name)
     m_requestedGroups = groups;
     QPointer<ParentalNotifier> self(this);
     BoxWrite write = m_settings.write(K::lockedGroups, groups);
-    auto task = writeThenPublish(write, [groups, name](ParentalState &s) {
-        s.lockedGroups = groups;
+    // Writes can end in any order: whichever ends publishes the latest request, never an older one.
+    auto task = writeThenPublish(write, [this, name](ParentalState &s) {
+        s.lockedGroups = m_requestedGroups;
         s.sessionUnlocked.removeAll(name); // locked again, or no longer locked: asks anew
     });
     Result<void> done = co_await std::move(task);
