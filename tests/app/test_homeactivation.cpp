@@ -193,6 +193,23 @@ TEST_F(HomeActivationTest, APlaylistAccountWritesItsAddressAndAddsNoGuide)
     EXPECT_FALSE(container.get(epgProvider).isBusy()); // no guide address: no guide load
 }
 
+TEST_F(HomeActivationTest, AccountsWithoutAGuideSettleAnEmptyGuide)
+{
+    QTemporaryDir files;
+    const QString playlist = files.path() + u"/list.m3u"_s;
+    QFile m3u(playlist);
+    ASSERT_TRUE(m3u.open(QIODevice::WriteOnly));
+    m3u.write("#EXTM3U\n#EXTINF:-1 group-title=\"Fichier\",Chaine Fichier\nhttp://s.test/f.ts\n");
+    m3u.close();
+
+    ASSERT_EQ(container.get(epgProvider).state().kind, GuideState::Kind::Loading);
+    ASSERT_TRUE(activate({account(u"Liste"_s, {}, {}, {}, playlist)}).ok());
+    // The guide screen shows the channels with empty rows instead of loading for good.
+    ASSERT_TRUE(waitFor([&] { return container.get(epgProvider).state().kind == GuideState::Kind::Data; }));
+    EXPECT_TRUE(container.get(epgProvider).state().guide->map().isEmpty());
+    EXPECT_FALSE(container.get(epgProvider).isBusy());
+}
+
 // A slow account and a dead one never keep the others behind the dialog: the home screen
 // opens with the account that answered, the slow one joins when it arrives, and the dead one
 // is named with its reason once it fails.

@@ -206,10 +206,11 @@ QCoro::Task<Result<void>> HomeActivation::activateSelectedProfiles(std::vector<P
         co_return makeError(message);
     }
 
+    // Accounts without any guide still settle the guide, as an empty one: otherwise the guide
+    // screen would wait for a load that never comes and spin for good.
     const QStringList guides = guideAddresses(chosen);
-    if (!guides.isEmpty())
-        if (Result<EpgNotifier *> guide = container->read(epgProvider))
-            (*guide)->updateEpg(guides); // runs on after the home screen opens
+    if (Result<EpgNotifier *> guide = container->read(epgProvider))
+        (*guide)->updateEpg(guides); // runs on after the home screen opens
 
     ProfileLoading::instance().close();
     navigator().replace(Routes::home());
