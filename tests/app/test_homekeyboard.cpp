@@ -4,6 +4,8 @@
 
 #include "catalogue/contentlist/contentlistnotifier.h"
 #include "core/boxnames.h"
+#include "core/navigation/navigator.h"
+#include "core/navigation/route.h"
 #include "core/profiles/profilesnotifier.h"
 
 #include "approot.h"
@@ -12,6 +14,7 @@
 
 using namespace kelm;
 using namespace kelm::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -56,6 +59,7 @@ struct HomeKeyboard : AppRoot {
         })) << "the focus starts on the first row";
     }
 
+    QQuickItem *top() { return item("rootStack")->property("currentItem").value<QQuickItem *>(); }
     QQuickItem *rowList(const char *row) { return qobject_cast<QQuickItem *>(find(item(row), QStringLiteral("homeRowList"))); }
     bool focusIsIn(const char *name)
     {
@@ -158,6 +162,38 @@ TEST_F(HomeKeyboard, TheHeaderControlsAreReachedAndTheLanguageMenuClosesOnEscape
     EXPECT_EQ(focused(), QStringLiteral("sidebarToggle"));
     key(Qt::Key_Right);
     EXPECT_TRUE(waitFor([&] { return rowList("moviesRow")->hasActiveFocus(); }));
+}
+
+// A catalogue of live channels only leaves the home rows empty: the arrows still lead out of
+// the empty body, up to the header and left to the sidebar, and right comes back to it.
+TEST_F(HomeKeyboard, AnEmptyHomeBodyStillLeadsToTheHeaderAndTheSidebar)
+{
+    openHome();
+    ContentList live;
+    for (int i = 0; i < 3; ++i)
+        live.push_back(catalogueItem(QStringLiteral("tv%1").arg(i), QStringLiteral("TV"), QStringLiteral("live")));
+    startup->container().get(contentListProvider).publish(ContentListState::data(live));
+    ASSERT_TRUE(waitFor([&] { return rowList("moviesRow")->property("count").toInt() == 0; }));
+    // The emptied row is hidden: the keys move to the empty text, not left on the hidden row.
+    ASSERT_TRUE(waitFor([&] { return focused() == QStringLiteral("homeRowsEmpty"); })) << focused().toStdString();
+
+    // A channel played (as the start-up plays the last one) and left: the keys come back.
+    navigator().push(Routes::player(live, 0));
+    ASSERT_TRUE(waitFor([&] { return top() && top()->objectName() == QStringLiteral("playerScreen"); }, 10s));
+    ASSERT_TRUE(waitFor([&] { return !item("rootStack")->property("busy").toBool(); }));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return depth() == 1 && !item("rootStack")->property("busy").toBool(); }));
+
+    key(Qt::Key_Up);
+    EXPECT_TRUE(waitFor([&] { return focusIsIn("homeHeader"); })) << focused().toStdString();
+    key(Qt::Key_Down);
+    EXPECT_TRUE(waitFor([&] { return focusIsIn("homeRows"); })) << focused().toStdString();
+    key(Qt::Key_Left);
+    EXPECT_TRUE(focusIsIn("homeSidebar")) << focused().toStdString();
+    key(Qt::Key_Right);
+    EXPECT_TRUE(waitFor([&] { return focusIsIn("homeRows"); })) << focused().toStdString();
+    key(Qt::Key_Up);
+    EXPECT_TRUE(waitFor([&] { return focusIsIn("homeHeader"); })) << focused().toStdString();
 }
 
 TEST_F(HomeKeyboard, EachToolScreenTakesTheKeysAtOnceAndGivesThemBackOnEscape)
@@ -297,9 +333,16 @@ TEST_F(HomeKeyboard, TheGuideOpensFromTheToolsAndMovesWithTheArrows)
     ASSERT_EQ(focused(), QStringLiteral("tool_epg_guide"));
     key(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return depth() == 2 && item("guideScreen"); }));
-    // No guide loaded in this run: the spinner, and nothing to move yet.
-    EXPECT_TRUE(item("guideSpinner")->isVisible());
+    // The account of this run has no guide: the grid lists the channels without programmes
+    // (no spinner waiting for a guide that never comes), and Down moves to the next channel.
+    ASSERT_TRUE(waitFor([&] { return item("guideGrid")->isVisible(); }));
+    EXPECT_FALSE(item("guideSpinner")->isVisible());
     EXPECT_TRUE(focusIsIn("guideRows")) << focused().toStdString();
+    QObject *guide = item("guideScreen")->property("controller").value<QObject *>();
+    ASSERT_TRUE(guide);
+    const int row = guide->property("focusRow").toInt();
+    key(Qt::Key_Down);
+    EXPECT_EQ(guide->property("focusRow").toInt(), row + 1);
     shoot("guide-keys");
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return depth() == 1; }));

@@ -107,7 +107,10 @@ FocusScope {
         }
     }
 
+    // With nothing to show, the keys rest on this text: a row that emptied is hidden and
+    // would leave them nowhere, and from here up and left still lead out.
     Text {
+        id: emptyText
         objectName: "homeRowsEmpty"
         anchors.centerIn: parent
         visible: root.controller.rowsEmpty
@@ -126,11 +129,16 @@ FocusScope {
         return null
     }
     function focusFirstRow() {
-        if (!activeFocus || continueRow.view.activeFocus || moviesRow.view.activeFocus || seriesRow.view.activeFocus)
+        if (!activeFocus)
             return
         const r = firstRow()
+        for (const row of [continueRow, moviesRow, seriesRow])
+            if (row.view.activeFocus && row.view.count > 0)
+                return
         if (r)
             r.forceActiveFocus()
+        else if (!emptyText.activeFocus)
+            emptyText.forceActiveFocus()
     }
     onActiveFocusChanged: focusFirstRow()
     Connections { target: continueRow.view; function onCountChanged() { root.focusFirstRow() } }
