@@ -196,6 +196,36 @@ TEST_F(HomeKeyboard, AnEmptyHomeBodyStillLeadsToTheHeaderAndTheSidebar)
     EXPECT_TRUE(waitFor([&] { return focusIsIn("homeHeader"); })) << focused().toStdString();
 }
 
+// As at start-up with the last channel played at once: an account of live channels only (the
+// home rows stay empty) and the player opened as soon as the home shows; leaving it, the arrows
+// lead out of the empty body.
+TEST_F(HomeKeyboard, AChannelPlayedAsTheHomeOpensGivesTheKeysBackToTheEmptyBody)
+{
+    prepare([&](BoxStore &store) { ASSERT_TRUE(store.open(BoxNames::profiles).ok()); });
+    const QString playlist = writePlaylist(3);
+    start();
+    ASSERT_TRUE(runTask(startup->container().get(profilesProvider).addProfile("Salon", {}, {}, {}, playlist, {})).ok());
+    ASSERT_TRUE(accountScreenShown());
+    key(Qt::Key_Return);
+    ASSERT_TRUE(homeShown());
+    const ContentList live = startup->container().get(contentListProvider).value().list();
+    ASSERT_EQ(live.size(), 3u);
+    navigator().push(Routes::player(live, 0));
+    ASSERT_TRUE(waitFor([&] { return top() && top()->objectName() == QStringLiteral("playerScreen"); }, 10s));
+    ASSERT_TRUE(waitFor([&] { return !item("rootStack")->property("busy").toBool(); }));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return depth() == 1 && !item("rootStack")->property("busy").toBool(); }));
+    ASSERT_TRUE(waitFor([&] { return item("homeRowsEmpty") && item("homeRowsEmpty")->isVisible(); }));
+
+    // Up lands on a control of the header, not on the header itself where nothing shows it.
+    key(Qt::Key_Up);
+    EXPECT_TRUE(waitFor([&] { return focusIsIn("homeHeader"); })) << focused().toStdString();
+    EXPECT_NE(focused(), QStringLiteral("homeHeader"));
+    EXPECT_TRUE(window->activeFocusItem()->activeFocusOnTab()) << focused().toStdString();
+    key(Qt::Key_Down);
+    EXPECT_EQ(focused(), QStringLiteral("homeRowsEmpty"));
+}
+
 TEST_F(HomeKeyboard, EachToolScreenTakesTheKeysAtOnceAndGivesThemBackOnEscape)
 {
     openHome();

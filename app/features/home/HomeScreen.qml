@@ -65,7 +65,9 @@ Page {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 70
                 controller: home
-                KeyNavigation.down: bodyLoader
+                // Through the remote keys, not KeyNavigation: that one would also send up
+                // from anywhere in the body onto the bare header scope, where no control shows it.
+                RemoteKeys.down: body
             }
 
             FocusScope {
