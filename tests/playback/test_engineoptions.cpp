@@ -190,6 +190,8 @@ TEST(EngineOptions, EveryEngineRefusesDownloadersScriptsAndUncheckedCertificates
     EXPECT_EQ(valueOf(onWindows, "ytdl"), "no");
     EXPECT_EQ(valueOf(onWindows, "tls-verify"), "yes");
     EXPECT_EQ(valueOf(onWindows, "tls-ca-file"), "<absent>");
+    EXPECT_EQ(valueOf(onWindows, "cache-dir"), "<absent>");
+    EXPECT_EQ(valueOf(baseEngineOptions(EnginePlatform::Windows, {}, "C:\\Temp"), "cache-dir"), "C:\\Temp");
 
     auto fedora = [](const QString &p) { return p == QLatin1String("/etc/pki/tls/certs/ca-bundle.crt"); };
     EXPECT_EQ(systemCaBundle(EnginePlatform::Linux, fedora), "/etc/pki/tls/certs/ca-bundle.crt");

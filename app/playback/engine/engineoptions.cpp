@@ -92,7 +92,7 @@ QString engineUserAgent()
     return QString::fromLatin1(httpProfileUserAgent(HttpProfile::Streams));
 }
 
-EngineSettings baseEngineOptions(EnginePlatform platform, const QString &caBundle)
+EngineSettings baseEngineOptions(EnginePlatform platform, const QString &caBundle, const QString &cacheDir)
 {
     EngineSettings options = {
         {QStringLiteral("ytdl"), QStringLiteral("no")},
@@ -106,6 +106,8 @@ EngineSettings baseEngineOptions(EnginePlatform platform, const QString &caBundl
     };
     if (platform == EnginePlatform::Linux && !caBundle.isEmpty())
         options.append({QStringLiteral("tls-ca-file"), caBundle});
+    if (!cacheDir.isEmpty())
+        options.append({QStringLiteral("cache-dir"), cacheDir});
     return options;
 }
 

@@ -84,8 +84,10 @@ QString engineUserAgent();
 inline const QString EngineTitle = QStringLiteral("KELM PRO");
 
 // Options every engine player of the application is created with, whatever it plays:
-// no external downloader, no user scripts or configuration, checked certificates.
-EngineSettings baseEngineOptions(EnginePlatform platform, const QString &caBundle);
+// no external downloader, no user scripts or configuration, checked certificates. The
+// on-disk stream cache goes to `cacheDir`: without configuration the engine has no folder
+// for it and falls back to memory with an error at every opening.
+EngineSettings baseEngineOptions(EnginePlatform platform, const QString &caBundle, const QString &cacheDir = {});
 
 // The options a video surface's engine player is created with (after the base ones).
 EngineSettings streamCreationOptions(qint64 bufferBytes);

@@ -4,6 +4,7 @@
 #include "playback/logging.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QPromise>
@@ -77,7 +78,8 @@ bool fileExists(const QString &path)
 EngineSettings allCreationOptions(const EngineSettings &own)
 {
     static const QString caBundle = systemCaBundle(currentEnginePlatform(), &fileExists);
-    EngineSettings all = baseEngineOptions(currentEnginePlatform(), caBundle);
+    // The cache file is removed as soon as it is opened; the system's temporary folder holds it.
+    EngineSettings all = baseEngineOptions(currentEnginePlatform(), caBundle, QDir::tempPath());
     all += own;
     all += extraEngineOptions();
     return all;
