@@ -41,13 +41,16 @@ ProfilePtr account(const QString &name, const QString &host, const QString &user
     return std::make_shared<Profile>(std::nullopt, name, host, user, pass, std::move(m3u), std::move(epg));
 }
 
-void touch(const QString &path)
+void touch(const QString &path, const QByteArray &content = "x")
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("x");
+    f.write(content);
 }
+
+// A playlist file of one channel, "Chaine Fichier" in the group "Fichier".
+const QByteArray oneChannelPlaylist = "#EXTM3U\n#EXTINF:-1 group-title=\"Fichier\",Chaine Fichier\nhttp://s.test/f.ts\n";
 
 struct HomeActivationTest : ::testing::Test {
     QTemporaryDir folder;
@@ -131,10 +134,7 @@ TEST_F(HomeActivationTest, AServerAPlaylistFileAndAFolderEndOnTheHomeScreenMerge
 
     QTemporaryDir files;
     const QString playlist = files.path() + u"/list.m3u"_s;
-    QFile m3u(playlist);
-    ASSERT_TRUE(m3u.open(QIODevice::WriteOnly));
-    m3u.write("#EXTM3U\n#EXTINF:-1 group-title=\"Fichier\",Chaine Fichier\nhttp://s.test/f.ts\n");
-    m3u.close();
+    touch(playlist, oneChannelPlaylist);
     touch(files.path() + u"/films/Heat.1995.1080p.mkv"_s);
 
     // The host as a user types it: no scheme, a trailing slash.
@@ -197,10 +197,7 @@ TEST_F(HomeActivationTest, AccountsWithoutAGuideSettleAnEmptyGuide)
 {
     QTemporaryDir files;
     const QString playlist = files.path() + u"/list.m3u"_s;
-    QFile m3u(playlist);
-    ASSERT_TRUE(m3u.open(QIODevice::WriteOnly));
-    m3u.write("#EXTM3U\n#EXTINF:-1 group-title=\"Fichier\",Chaine Fichier\nhttp://s.test/f.ts\n");
-    m3u.close();
+    touch(playlist, oneChannelPlaylist);
 
     ASSERT_EQ(container.get(epgProvider).state().kind, GuideState::Kind::Loading);
     ASSERT_TRUE(activate({account(u"Liste"_s, {}, {}, {}, playlist)}).ok());

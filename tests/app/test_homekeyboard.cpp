@@ -32,18 +32,9 @@ struct HomeKeyboard : AppRoot {
     // leave it.
     void openHome(qint64 sidebarAutohideDelay = -1)
     {
-        prepare([&](BoxStore &store) {
-            ASSERT_TRUE(store.open(BoxNames::profiles).ok());
-            Result<Box *> settings = store.open(BoxNames::settings);
-            ASSERT_TRUE(settings.ok());
-            (*settings)->put("sidebar_autohide_delay", sidebarAutohideDelay);
-        });
-        const QString playlist = writePlaylist(3);
-        start();
-        ASSERT_TRUE(runTask(startup->container().get(profilesProvider).addProfile("Salon", {}, {}, {}, playlist, {})).ok());
-        ASSERT_TRUE(accountScreenShown());
-        key(Qt::Key_Return);
-        ASSERT_TRUE(homeShown());
+        openAccount(sidebarAutohideDelay);
+        if (HasFatalFailure())
+            return;
         ContentList items;
         for (int i = 0; i < 40; ++i)
             items.push_back(catalogueItem(QStringLiteral("tv%1").arg(i), QStringLiteral("TV"), QStringLiteral("live")));
@@ -59,6 +50,22 @@ struct HomeKeyboard : AppRoot {
         })) << "the focus starts on the first row";
     }
 
+    // The home screen of an account whose playlist holds three live channels.
+    void openAccount(qint64 sidebarAutohideDelay = -1)
+    {
+        prepare([&](BoxStore &store) {
+            ASSERT_TRUE(store.open(BoxNames::profiles).ok());
+            Result<Box *> settings = store.open(BoxNames::settings);
+            ASSERT_TRUE(settings.ok());
+            (*settings)->put("sidebar_autohide_delay", sidebarAutohideDelay);
+        });
+        const QString playlist = writePlaylist(3);
+        start();
+        ASSERT_TRUE(runTask(startup->container().get(profilesProvider).addProfile("Salon", {}, {}, {}, playlist, {})).ok());
+        ASSERT_TRUE(accountScreenShown());
+        key(Qt::Key_Return);
+        ASSERT_TRUE(homeShown());
+    }
     QQuickItem *top() { return item("rootStack")->property("currentItem").value<QQuickItem *>(); }
     QQuickItem *rowList(const char *row) { return qobject_cast<QQuickItem *>(find(item(row), QStringLiteral("homeRowList"))); }
     bool focusIsIn(const char *name)
@@ -201,13 +208,7 @@ TEST_F(HomeKeyboard, AnEmptyHomeBodyStillLeadsToTheHeaderAndTheSidebar)
 // lead out of the empty body.
 TEST_F(HomeKeyboard, AChannelPlayedAsTheHomeOpensGivesTheKeysBackToTheEmptyBody)
 {
-    prepare([&](BoxStore &store) { ASSERT_TRUE(store.open(BoxNames::profiles).ok()); });
-    const QString playlist = writePlaylist(3);
-    start();
-    ASSERT_TRUE(runTask(startup->container().get(profilesProvider).addProfile("Salon", {}, {}, {}, playlist, {})).ok());
-    ASSERT_TRUE(accountScreenShown());
-    key(Qt::Key_Return);
-    ASSERT_TRUE(homeShown());
+    openAccount();
     const ContentList live = startup->container().get(contentListProvider).value().list();
     ASSERT_EQ(live.size(), 3u);
     navigator().push(Routes::player(live, 0));
