@@ -11,6 +11,7 @@
    shows which forms fail under AddressSanitizer. Make the task or future a local in its
    own statement, then await the local.
 2. QML colours come from the Theme: no "#rrggbb" literal in the app's QML files.
+3. The text font is the application's default (set once at start-up): QML never names it.
 
 Prints one line per breach (file:line: rule) and exits 1 when there is any.
 """
@@ -27,6 +28,7 @@ IDENT = r"[A-Za-z_]\w*"
 ALLOWED_OPERAND = re.compile(
     r"\s*(?:std::move\(\s*" + IDENT + r"\s*\)|" + IDENT + r")(?P<after>\s*(?:->|::|[.(\[{<])?)")
 QML_HEX = re.compile(r"""["']#[0-9A-Fa-f]{3,8}["']""")
+QML_TEXT_FONT = re.compile(r"\bTheme\.fontFamily\b")
 
 
 def strip_cpp(text):
@@ -99,6 +101,8 @@ def check_qml(path, rel, problems):
         code = line.split("//", 1)[0]
         if QML_HEX.search(code):
             problems.append(f"{rel}:{number}: colour literal in QML (name it in the Theme)")
+        if QML_TEXT_FONT.search(code):
+            problems.append(f"{rel}:{number}: the text font is the application's default; do not name it")
 
 
 SELF_TEST_CPP = [
@@ -126,6 +130,8 @@ SELF_TEST_QML = [
     ("color: '#fff'", 1),
     ('color: Theme.surface // was "#1E1E1E"', 0),
     ('color: Qt.rgba(1, 1, 1, 0.5)', 0),
+    ("font.family: Theme.fontFamily", 1),
+    ("font.family: Icons.family", 0),
 ]
 
 

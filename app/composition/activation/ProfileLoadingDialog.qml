@@ -57,14 +57,12 @@ Popup {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: Texts.tr("loading_profiles")
                 color: "white"
-                font.family: Theme.fontFamily
                 font.pixelSize: 18
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: Texts.tr("wait_cache")
                 color: Theme.textSecondary
-                font.family: Theme.fontFamily
                 font.pixelSize: 13
             }
             AccountButton {

@@ -24,7 +24,6 @@ Rectangle {
         text: bar.text
         // Dark text on the light amber.
         color: AppNavigator.messageKind === 3 ? "black" : "white"
-        font.family: Theme.fontFamily
         font.pixelSize: 15
         verticalAlignment: Text.AlignVCenter
         horizontalAlignment: Text.AlignLeft

@@ -19,7 +19,6 @@ ApplicationWindow {
     visible: false
     AppInput.enabled: true
 
-    font.family: Theme.fontFamily
     palette.window: Theme.background
     palette.windowText: Theme.onSurface
     palette.base: Theme.surface

@@ -31,7 +31,6 @@ ApplicationWindow {
                 width: parent.width
                 text: Texts.tr("already_running")
                 color: "white"
-                font.family: Theme.fontFamily
                 font.pixelSize: 16
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignLeft

@@ -17,7 +17,6 @@ Rectangle {
         anchors.rightMargin: 24
         text: Texts.tr("box_open_failed", [StartupStatus.failedBox, StartupStatus.failureReason])
         color: "white"
-        font.family: Theme.fontFamily
         font.pixelSize: 14
         verticalAlignment: Text.AlignVCenter
         horizontalAlignment: Text.AlignLeft

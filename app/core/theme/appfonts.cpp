@@ -3,7 +3,9 @@
 #include "core/logging.h"
 
 #include <QDir>
+#include <QFont>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QMutex>
 
 #include <optional>
@@ -38,6 +40,12 @@ AppFonts registerAppFonts()
     }
     if (fonts.textFamily.isEmpty() || fonts.iconFamily.isEmpty())
         qCWarning(lcCore).noquote() << "⚠️ Polices de l'application incomplètes:" << fonts.files;
+    // The text font is the application's default: every text inherits it, none names it.
+    if (!fonts.textFamily.isEmpty()) {
+        QFont font = QGuiApplication::font();
+        font.setFamily(fonts.textFamily);
+        QGuiApplication::setFont(font);
+    }
     registered = fonts;
     return fonts;
 }

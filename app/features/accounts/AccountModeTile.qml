@@ -37,7 +37,6 @@ Item {
             width: parent.width
             text: tile.label
             color: tile.current ? "white" : Theme.textMuted
-            font.family: Theme.fontFamily
             font.pixelSize: 12
             font.bold: true
             horizontalAlignment: Text.AlignHCenter

@@ -32,7 +32,6 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: Texts.tr("add")
             color: Qt.rgba(1, 1, 1, 0.7)
-            font.family: Theme.fontFamily
             font.pixelSize: 15
             font.bold: true
             font.letterSpacing: 1

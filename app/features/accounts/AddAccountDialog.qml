@@ -59,7 +59,6 @@ Dialog {
                 Layout.fillWidth: true
                 text: Texts.tr("add_account")
                 color: "white"
-                font.family: Theme.fontFamily
                 font.pixelSize: 22
                 font.bold: true
                 font.letterSpacing: 1
@@ -232,7 +231,6 @@ Dialog {
                         visible: form.mode === AddAccountController.LocalFolder
                         text: Texts.tr("android_local_note")
                         color: Theme.textSecondary
-                        font.family: Theme.fontFamily
                         font.pixelSize: 12
                         wrapMode: Text.Wrap
                         horizontalAlignment: Text.AlignLeft

@@ -65,7 +65,6 @@ Page {
                 Layout.fillWidth: true
                 text: Texts.tr("choose_account")
                 color: "white"
-                font.family: Theme.fontFamily
                 font.pixelSize: screen.wide ? 32 : 24
                 font.bold: true
                 font.letterSpacing: 2
@@ -78,7 +77,6 @@ Page {
                 visible: controller.multiSelect
                 text: Texts.tr("multi_mode_label")
                 color: screen.blue
-                font.family: Theme.fontFamily
                 font.pixelSize: 15
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -104,7 +102,6 @@ Page {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: Texts.tr("no_result")
                         color: Theme.textSecondary
-                        font.family: Theme.fontFamily
                         font.pixelSize: 18
                         horizontalAlignment: Text.AlignHCenter
                     }
@@ -234,7 +231,6 @@ Page {
             contentItem: Text {
                 text: Texts.tr("quit_app")
                 color: "white"
-                font.family: Theme.fontFamily
                 font.pixelSize: 13
                 horizontalAlignment: Text.AlignHCenter
             }

@@ -78,7 +78,6 @@ Item {
                 anchors.centerIn: parent
                 text: card.initial
                 color: "white"
-                font.family: Theme.fontFamily
                 font.pixelSize: parent.width * 0.45
                 font.bold: true
             }
@@ -88,7 +87,6 @@ Item {
             width: parent.width
             text: card.name
             color: "white"
-            font.family: Theme.fontFamily
             font.pixelSize: 17
             font.bold: true
             horizontalAlignment: Text.AlignHCenter
@@ -101,7 +99,6 @@ Item {
             width: parent.width
             text: card.kindLabel
             color: Theme.textSecondary
-            font.family: Theme.fontFamily
             font.pixelSize: 11
             font.letterSpacing: 1
             horizontalAlignment: Text.AlignHCenter

@@ -56,7 +56,6 @@ Rectangle {
         text: row.title
         color: row.rowState === SeriesEpisodeModel.Selected || row.rowState === SeriesEpisodeModel.Plain
                ? Theme.onSurface : row.stateColor
-        font.family: Theme.fontFamily
         font.pixelSize: 16
         font.bold: true
         elide: Text.ElideRight

@@ -91,7 +91,6 @@ FocusScope {
                         Layout.fillWidth: true
                         text: screen.details.name
                         color: Theme.onSurface
-                        font.family: Theme.fontFamily
                         font.pixelSize: 22
                         font.bold: true
                         wrapMode: Text.Wrap
@@ -101,7 +100,6 @@ FocusScope {
                         Layout.fillWidth: true
                         text: screen.details.description
                         color: Theme.textSoft
-                        font.family: Theme.fontFamily
                         font.pixelSize: 15
                         wrapMode: Text.Wrap
                     }
@@ -178,7 +176,6 @@ FocusScope {
                     Layout.fillWidth: true
                     text: screen.details.name
                     color: Theme.onSurface
-                    font.family: Theme.fontFamily
                     font.pixelSize: 28
                     font.bold: true
                     wrapMode: Text.Wrap
@@ -199,7 +196,6 @@ FocusScope {
                             anchors.centerIn: parent
                             text: screen.details.year
                             color: Theme.onSurface
-                            font.family: Theme.fontFamily
                             font.pixelSize: 13
                         }
                     }
@@ -215,7 +211,6 @@ FocusScope {
                             anchors.centerIn: parent
                             text: "IMDb " + screen.details.rating
                             color: Theme.background
-                            font.family: Theme.fontFamily
                             font.pixelSize: 13
                             font.bold: true
                         }
@@ -234,7 +229,6 @@ FocusScope {
                         width: parent.width
                         text: screen.details.description
                         color: Theme.textSoft
-                        font.family: Theme.fontFamily
                         font.pixelSize: 15
                         wrapMode: Text.Wrap
                         lineHeight: 1.3

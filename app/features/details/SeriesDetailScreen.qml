@@ -52,7 +52,6 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             text: screen.detail ? screen.detail.title : ""
             color: Theme.onSurface
-            font.family: Theme.fontFamily
             font.pixelSize: 20
             font.bold: true
             elide: Text.ElideRight
@@ -83,7 +82,6 @@ FocusScope {
                 Text {
                     text: Texts.tr("loading")
                     color: Theme.textSecondary
-                    font.family: Theme.fontFamily
                     font.pixelSize: 16
                 }
             }
@@ -109,7 +107,6 @@ FocusScope {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: screen.detail.errorText
                     color: Theme.onSurface
-                    font.family: Theme.fontFamily
                     font.pixelSize: 16
                 }
                 PillButton {
@@ -158,7 +155,6 @@ FocusScope {
                     horizontalAlignment: Text.AlignHCenter
                     text: screen.detail.title
                     color: Theme.onSurface
-                    font.family: Theme.fontFamily
                     font.pixelSize: 24
                     font.bold: true
                     wrapMode: Text.Wrap
@@ -168,7 +164,6 @@ FocusScope {
                     Layout.fillWidth: true
                     text: Texts.tr("genre") + " : " + (screen.detail.genre.length > 0 ? screen.detail.genre : "?")
                     color: Theme.textSecondary
-                    font.family: Theme.fontFamily
                     font.pixelSize: 14
                 }
                 Flickable {
@@ -184,7 +179,6 @@ FocusScope {
                         width: parent.width
                         text: screen.detail.plot.length > 0 ? screen.detail.plot : Texts.tr("no_desc")
                         color: Theme.textSoft
-                        font.family: Theme.fontFamily
                         font.pixelSize: 14
                         wrapMode: Text.Wrap
                         horizontalAlignment: Text.AlignJustify
@@ -254,7 +248,6 @@ FocusScope {
                                 anchors.centerIn: parent
                                 text: Texts.tr("season") + " " + chip.modelData
                                 color: Theme.onSurface
-                                font.family: Theme.fontFamily
                                 font.pixelSize: 14
                                 font.bold: chip.chosen
                             }
@@ -293,7 +286,6 @@ FocusScope {
                     Text {
                         text: Texts.tr("no_episodes")
                         color: Theme.textSecondary
-                        font.family: Theme.fontFamily
                         font.pixelSize: 16
                     }
                 }

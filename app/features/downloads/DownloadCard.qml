@@ -63,7 +63,6 @@ FocusScope {
                 width: parent.width
                 text: card.name
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
                 font.pointSize: 14
                 font.weight: Font.DemiBold
                 wrapMode: Text.Wrap
@@ -83,14 +82,12 @@ FocusScope {
                     visible: card.sizeText.length > 0
                     text: card.sizeText
                     color: Theme.textDim
-                    font.family: Theme.fontFamily
                     font.pointSize: 11
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: card.format
                     color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.6)
-                    font.family: Theme.fontFamily
                     font.pointSize: 10
                     font.bold: true
                 }
@@ -101,7 +98,6 @@ FocusScope {
                 visible: card.error.length > 0
                 text: card.error
                 color: Theme.red
-                font.family: Theme.fontFamily
                 font.pointSize: 10
                 wrapMode: Text.Wrap
                 maximumLineCount: 2

@@ -23,7 +23,6 @@ Rectangle {
         anchors.centerIn: parent
         text: Texts.tr(chip.textKeys[chip.status])
         color: chip.colour
-        font.family: Theme.fontFamily
         font.pointSize: 10
         font.weight: Font.DemiBold
     }

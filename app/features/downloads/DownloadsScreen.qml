@@ -57,7 +57,6 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 text: Texts.tr("downloads_title")
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
                 font.pointSize: 18
                 font.bold: true
             }
@@ -75,7 +74,6 @@ FocusScope {
                     anchors.centerIn: parent
                     text: jobs.activeCount + " " + Texts.tr("downloads_active")
                     color: Theme.onAccent
-                    font.family: Theme.fontFamily
                     font.pixelSize: 12
                     font.bold: true
                 }
@@ -114,7 +112,6 @@ FocusScope {
             anchors.horizontalCenter: parent.horizontalCenter
             text: Texts.tr("downloads_empty")
             color: Theme.onSurface
-            font.family: Theme.fontFamily
             font.pixelSize: 18
         }
         Text {
@@ -123,7 +120,6 @@ FocusScope {
             wrapMode: Text.Wrap
             text: Texts.tr("downloads_hint")
             color: Theme.textDim
-            font.family: Theme.fontFamily
             font.pixelSize: 14
         }
     }
@@ -168,7 +164,6 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     text: Texts.tr("dl_section_" + header.section)
                     color: header.colour
-                    font.family: Theme.fontFamily
                     font.pointSize: 14
                     font.bold: true
                 }
@@ -184,7 +179,6 @@ FocusScope {
                         // Bound to the counts: a job moving between sections changes both.
                         text: jobs.count >= 0 ? jobs.sectionCount(header.section) : 0
                         color: header.colour
-                        font.family: Theme.fontFamily
                         font.pixelSize: 12
                         font.bold: true
                     }

@@ -28,7 +28,6 @@ Row {
             anchors.centerIn: parent
             text: badge.activeCount
             color: Theme.onSurface
-            font.family: Theme.fontFamily
             font.pixelSize: 11
             font.bold: true
         }

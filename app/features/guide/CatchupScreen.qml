@@ -49,7 +49,6 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             elide: Text.ElideRight
             color: "white"
-            font.family: Theme.fontFamily
             font.pixelSize: 20
             font.bold: true
             text: controller.title
@@ -67,7 +66,6 @@ FocusScope {
         anchors.centerIn: parent
         visible: !controller.loading && controller.rows.length === 0
         color: Theme.textSecondary
-        font.family: Theme.fontFamily
         font.pixelSize: 16
         text: Texts.tr("no_result")
     }
@@ -119,7 +117,6 @@ FocusScope {
                     width: parent.width
                     elide: Text.ElideRight
                     color: "white"
-                    font.family: Theme.fontFamily
                     font.pixelSize: 15
                     font.bold: true
                     text: modelData.title
@@ -127,7 +124,6 @@ FocusScope {
                 Text {
                     visible: modelData.when.length > 0
                     color: Theme.textSecondary
-                    font.family: Theme.fontFamily
                     font.pixelSize: 12
                     text: modelData.when
                 }
@@ -138,7 +134,6 @@ FocusScope {
                     maximumLineCount: 2
                     elide: Text.ElideRight
                     color: Theme.textLabel
-                    font.family: Theme.fontFamily
                     font.pixelSize: 12
                     text: modelData.description
                 }

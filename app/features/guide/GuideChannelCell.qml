@@ -41,7 +41,6 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             color: Theme.textSoft
-            font.family: Theme.fontFamily
             font.pixelSize: 11
             wrapMode: Text.Wrap
             maximumLineCount: 2

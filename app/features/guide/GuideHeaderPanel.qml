@@ -41,7 +41,6 @@ Item {
             objectName: "guidePickProgramme"
             visible: !panel.controller.hasSelection
             color: Theme.textSecondary
-            font.family: Theme.fontFamily
             font.pixelSize: 18
             text: Texts.tr("guide_pick_programme")
         }
@@ -50,7 +49,6 @@ Item {
             visible: panel.controller.hasSelection
             width: parent.width
             color: "white"
-            font.family: Theme.fontFamily
             font.pixelSize: 24
             font.bold: true
             wrapMode: Text.Wrap
@@ -62,7 +60,6 @@ Item {
             objectName: "guideSelectedTimes"
             visible: panel.controller.hasSelection
             color: Theme.accent
-            font.family: Theme.fontFamily
             font.pixelSize: 15
             text: panel.controller.selectedTimes
         }
@@ -71,7 +68,6 @@ Item {
             visible: panel.controller.hasSelection
             width: parent.width
             color: Theme.textSecondary
-            font.family: Theme.fontFamily
             font.pixelSize: 14
             wrapMode: Text.Wrap
             maximumLineCount: 8
@@ -85,7 +81,6 @@ Item {
             objectName: "guideReplayHint"
             visible: panel.controller.hasSelection
             color: Theme.orange
-            font.family: Theme.fontFamily
             font.pixelSize: 12
             font.italic: true
             text: Texts.tr("guide_hold_for_replay")
@@ -126,7 +121,6 @@ Item {
             anchors.bottom: parent.bottom
             anchors.margins: 8
             color: "white"
-            font.family: Theme.fontFamily
             font.pixelSize: 13
             style: Text.Outline
             styleColor: "black"

@@ -46,7 +46,6 @@ FocusScope {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     color: "white"
-                    font.family: Theme.fontFamily
                     font.pixelSize: 20
                     font.bold: true
                     text: Texts.tr("replay")
@@ -57,7 +56,6 @@ FocusScope {
                 width: parent.width
                 wrapMode: Text.Wrap
                 color: Theme.textSoft
-                font.family: Theme.fontFamily
                 font.pixelSize: 15
                 text: Texts.tr("replay_launch_question") + "\n" + dialog.controller.replayTitle + " ?"
             }

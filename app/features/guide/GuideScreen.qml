@@ -74,7 +74,6 @@ FocusScope {
             anchors.centerIn: parent
             visible: controller.body === GuideController.Error
             color: Theme.red
-            font.family: Theme.fontFamily
             font.pixelSize: 16
             text: Texts.tr("guide_error") + " " + controller.errorText
         }
@@ -83,7 +82,6 @@ FocusScope {
             anchors.centerIn: parent
             visible: controller.body === GuideController.NoChannel
             color: Theme.textSecondary
-            font.family: Theme.fontFamily
             font.pixelSize: 16
             text: Texts.tr("guide_no_channel")
         }
@@ -161,7 +159,6 @@ FocusScope {
                                 anchors.left: parent.left
                                 anchors.leftMargin: 8
                                 anchors.verticalCenter: parent.verticalCenter
-                                font.family: Theme.fontFamily
                                 font.pixelSize: 13
                                 font.bold: modelData.startsDay || modelData.fullHour
                                 color: modelData.startsDay ? Theme.accent

@@ -19,7 +19,6 @@ Rectangle {
         id: label
         anchors.centerIn: parent
         color: "white"
-        font.family: Theme.fontFamily
         font.pixelSize: 15
         text: bar.text
     }

@@ -115,7 +115,6 @@ Item {
                     Layout.fillWidth: true
                     text: card.name
                     color: "white"
-                    font.family: Theme.fontFamily
                     font.pixelSize: 11
                     font.weight: Font.DemiBold
                     wrapMode: Text.Wrap
@@ -128,7 +127,6 @@ Item {
                     visible: card.remaining !== ""
                     text: card.remaining
                     color: Theme.textSecondary
-                    font.family: Theme.fontFamily
                     font.pixelSize: 10
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
@@ -139,7 +137,6 @@ Item {
                     Layout.fillWidth: true
                     text: card.watched
                     color: Theme.accent
-                    font.family: Theme.fontFamily
                     font.pixelSize: 10
                 }
             }

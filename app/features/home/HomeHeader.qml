@@ -32,7 +32,6 @@ FocusScope {
             Layout.maximumWidth: 450
             text: header.controller.title
             color: "white"
-            font.family: Theme.fontFamily
             font.pixelSize: 20
             font.bold: true
             elide: Text.ElideRight
@@ -73,7 +72,6 @@ FocusScope {
                         anchors.verticalCenter: parent.verticalCenter
                         text: Texts.tr("search_hint")
                         color: Theme.textSecondary
-                        font.family: Theme.fontFamily
                         font.pixelSize: 15
                     }
                 }
@@ -93,7 +91,6 @@ FocusScope {
             model: header.controller.languageLabels
             currentIndex: header.controller.languageCodes.indexOf(header.controller.contentLanguage)
             onActivated: (index) => header.controller.setContentLanguage(header.controller.languageCodes[index])
-            font.family: Theme.fontFamily
             background: Rectangle {
                 radius: 8
                 color: Theme.surfaceHigh

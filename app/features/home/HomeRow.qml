@@ -33,7 +33,6 @@ ColumnLayout {
             objectName: "rowTitle"
             text: row.title
             color: "white"
-            font.family: Theme.fontFamily
             font.pixelSize: 18
             font.bold: true
         }

@@ -116,7 +116,6 @@ FocusScope {
         visible: root.controller.rowsEmpty
         text: "Aucun contenu trouvé."
         color: Theme.textMuted
-        font.family: Theme.fontFamily
         font.pixelSize: 16
     }
 

@@ -119,7 +119,6 @@ Page {
                 wrapMode: Text.Wrap
                 text: home.errorText
                 color: Theme.textSecondary
-                font.family: Theme.fontFamily
                 font.pixelSize: 16
             }
         }
@@ -148,7 +147,6 @@ Page {
                 anchors.centerIn: parent
                 text: Texts.tr("no_result")
                 color: Theme.textSecondary
-                font.family: Theme.fontFamily
                 font.pixelSize: 16
             }
         }

@@ -33,7 +33,6 @@ Rectangle {
             Layout.fillWidth: true
             text: bar.controller.selectionLabel
             color: "white"
-            font.family: Theme.fontFamily
             font.pixelSize: 16
             elide: Text.ElideRight
         }

@@ -37,7 +37,6 @@ Column {
             y: -padding
             padding: column.glowRoom
             text: "KE"
-            font.family: Theme.fontFamily
             font.pixelSize: 110
             font.weight: Font.Black
             font.letterSpacing: 2
@@ -63,7 +62,6 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         text: "P  R  O"
         color: Theme.introSilver
-        font.family: Theme.fontFamily
         font.pixelSize: 14
         font.weight: Font.Light
         font.letterSpacing: 12
@@ -100,7 +98,6 @@ Column {
                 y: -padding
                 padding: 40
                 text: "it's my game"
-                font.family: Theme.fontFamily
                 font.pixelSize: 17
                 font.weight: Font.Light
                 font.italic: true

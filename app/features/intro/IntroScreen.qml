@@ -142,7 +142,6 @@ Rectangle {
             anchors.margins: 24
             text: "v4.0"
             color: Theme.introGrey
-            font.family: Theme.fontFamily
             font.pixelSize: 12
             opacity: 0.25 * taglineTime.progress
         }

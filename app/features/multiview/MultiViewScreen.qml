@@ -62,7 +62,6 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             text: Texts.tr("multi_view")
             color: Theme.onSurface
-            font.family: Theme.fontFamily
             font.pixelSize: 20
         }
         Row {

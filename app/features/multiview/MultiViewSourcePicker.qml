@@ -46,7 +46,6 @@ Popup {
                 text: Texts.tr("mv_source") + " : " + picker.controller.pickerSourceName
                 elide: Text.ElideRight
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
                 font.pixelSize: 20
                 font.bold: true
             }
@@ -98,7 +97,6 @@ Popup {
                     text: parent.modelData
                     elide: Text.ElideRight
                     color: Theme.onSurface
-                    font.family: Theme.fontFamily
                     font.pixelSize: 14
                 }
                 TapHandler { onTapped: picker.controller.selectPickerProfile(parent.index) }
@@ -145,7 +143,6 @@ Popup {
                     text: parent.modelData
                     elide: Text.ElideRight
                     color: Theme.onSurface
-                    font.family: Theme.fontFamily
                     font.pixelSize: 14
                 }
                 TapHandler { onTapped: picker.controller.selectPickerGroup(parent.modelData) }
@@ -190,7 +187,6 @@ Popup {
                     Text {
                         text: modelData
                         color: Theme.onSurface
-                        font.family: Theme.fontFamily
                         font.pixelSize: 14
                     }
                 }
@@ -226,7 +222,6 @@ Popup {
             Text {
                 text: Texts.tr("mv_add_url")
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
                 font.pixelSize: 18
                 font.bold: true
             }

@@ -107,7 +107,6 @@ Item {
                 text: root.tile.itemName
                 elide: Text.ElideRight
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
                 font.pixelSize: 14
             }
             CircleIconButton { size: 32; iconName: "chevron_right"; anchors.verticalCenter: parent.verticalCenter; onTapped: root.controller.zapSlot(root.slot, 1) }
@@ -117,7 +116,6 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: Math.floor(root.tile.volume) + "%"
                 color: Theme.green
-                font.family: Theme.fontFamily
                 font.pixelSize: 13
                 font.bold: true
             }
@@ -178,7 +176,6 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: Math.floor(root.tile.volume) + "%"
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
                 font.pixelSize: 14
             }
         }
@@ -206,7 +203,6 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: MediaTime.format(root.tile.session.positionSeconds)
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
             }
             Slider {
                 id: seekSlider
@@ -226,7 +222,6 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: MediaTime.format(parent.parent.duration)
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
             }
         }
         Row {

@@ -36,7 +36,6 @@ Popup {
             text: "Audio - " + (dialog.tile ? dialog.tile.itemName : "")
             elide: Text.ElideRight
             color: Theme.onSurface
-            font.family: Theme.fontFamily
             font.pixelSize: 18
             font.bold: true
         }
@@ -69,7 +68,6 @@ Popup {
                     text: modelData.label
                     elide: Text.ElideRight
                     color: index > 0 && dialog.tile && dialog.tile.audioDevice === modelData.name ? Theme.green : Theme.onSurface
-                    font.family: Theme.fontFamily
                     font.pixelSize: 14
                 }
                 TapHandler { onTapped: dialog.controller.setSlotAudioDevice(dialog.slot, modelData.name) }

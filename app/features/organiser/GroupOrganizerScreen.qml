@@ -65,7 +65,6 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 text: Texts.tr("organize_title")
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
                 font.pixelSize: 20
                 font.bold: true
             }
@@ -127,7 +126,6 @@ FocusScope {
                 visible: organiserScreen.organizer && organiserScreen.organizer.hiddenItemCount > 0
                 text: (organiserScreen.organizer ? organiserScreen.organizer.hiddenItemCount : 0) + " " + Texts.tr("hidden_channels_note")
                 color: Theme.textSecondary
-                font.family: Theme.fontFamily
                 font.pixelSize: 12
                 font.italic: true
             }
@@ -221,7 +219,6 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.name
                     color: row.groupVisible ? Theme.onSurface : Theme.textMuted
-                    font.family: Theme.fontFamily
                     font.pixelSize: 16
                     font.weight: row.groupVisible ? Font.Bold : Font.Normal
                     font.strikeout: !row.groupVisible
@@ -264,7 +261,6 @@ FocusScope {
             id: toastText
             anchors.centerIn: parent
             color: Theme.onSurface
-            font.family: Theme.fontFamily
             font.pixelSize: 14
         }
         Timer { id: toastTimer }

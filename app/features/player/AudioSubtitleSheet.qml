@@ -55,7 +55,6 @@ FocusScope {
             Text {
                 text: Texts.tr("audio_subs")
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
                 font.pixelSize: 18
                 font.bold: true
             }
@@ -90,7 +89,6 @@ FocusScope {
                 Text {
                     text: "Sous-titres"
                     color: Theme.onSurface
-                    font.family: Theme.fontFamily
                     font.pixelSize: 18
                     font.bold: true
                 }

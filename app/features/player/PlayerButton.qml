@@ -43,7 +43,6 @@ AbstractButton {
             id: labelText
             visible: root.label.length > 0
             anchors.centerIn: parent
-            font.family: Theme.fontFamily
             font.pixelSize: 15
             font.bold: true
             color: root.tint

@@ -47,7 +47,6 @@ Item {
                 width: parent.width
                 text: root.session.itemName
                 color: "white"
-                font.family: Theme.fontFamily
                 font.pixelSize: 24
                 font.bold: true
                 elide: Text.ElideRight
@@ -58,7 +57,6 @@ Item {
                 width: parent.width
                 text: root.c.nowPlayingText
                 color: root.c.hasProgramme ? "white" : Theme.textDim
-                font.family: Theme.fontFamily
                 font.pixelSize: 16
                 elide: Text.ElideRight
             }
@@ -88,7 +86,6 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Fin de lecture"
             color: "white"
-            font.family: Theme.fontFamily
             font.pixelSize: 26
             font.bold: true
         }
@@ -111,7 +108,6 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: MediaTime.format(root.session.positionSeconds)
                 color: "white"
-                font.family: Theme.fontFamily
                 font.pixelSize: 14
             }
             Slider {
@@ -128,7 +124,6 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: MediaTime.format(root.session.durationSeconds)
                 color: "white"
-                font.family: Theme.fontFamily
                 font.pixelSize: 14
             }
         }

@@ -21,7 +21,6 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Prochain épisode dans " + root.controller.countdownSeconds + " s"
             color: "white"
-            font.family: Theme.fontFamily
             font.pixelSize: 30
             font.bold: true
         }
@@ -43,7 +42,6 @@ Rectangle {
                     id: cancelText
                     text: Texts.tr("cancel")
                     color: "white"
-                    font.family: Theme.fontFamily
                     font.pixelSize: 17
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -75,7 +73,6 @@ Rectangle {
                         Text {
                             text: Texts.tr("launch")
                             color: Theme.onAccent
-                            font.family: Theme.fontFamily
                             font.pixelSize: 17
                             font.bold: true
                             anchors.verticalCenter: parent.verticalCenter

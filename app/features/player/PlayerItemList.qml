@@ -69,7 +69,6 @@ Item {
             y: 24
             text: Texts.tr(root.controller.vodLayout ? "episodes_list" : "tv_channels")
             color: Theme.onSurface
-            font.family: Theme.fontFamily
             font.pixelSize: 16
             font.bold: true
         }
@@ -120,7 +119,6 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: row.name
                         color: row.current ? Theme.onAccent : Theme.textDim
-                        font.family: Theme.fontFamily
                         font.pixelSize: 14
                         font.bold: row.current
                         elide: Text.ElideRight

@@ -137,7 +137,6 @@ Item {
                 wrapMode: Text.WordWrap
                 text: Texts.tr("stream_unavailable")
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
                 font.pixelSize: 22
             }
             Row {
@@ -208,7 +207,6 @@ Item {
             anchors.centerIn: parent
             text: controller.toastText
             color: "white"
-            font.family: Theme.fontFamily
             font.pixelSize: 18
         }
     }

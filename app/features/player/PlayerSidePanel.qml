@@ -59,7 +59,6 @@ FocusScope {
             width: parent.width - 80
             text: Texts.tr(panel.vodLayout ? "episodes_list" : "program_tv")
             color: Theme.onSurface
-            font.family: Theme.fontFamily
             font.pixelSize: 16
             font.bold: true
             elide: Text.ElideRight
@@ -120,7 +119,6 @@ FocusScope {
                     width: row.width - 60
                     text: row.name
                     color: row.current ? Theme.onSurface : Theme.textDim
-                    font.family: Theme.fontFamily
                     font.pixelSize: 14
                     font.bold: row.current
                     elide: Text.ElideRight

@@ -41,7 +41,6 @@ FocusScope {
             : programmes.state === "noGuide" ? Texts.tr("no_guide")
             : programmes.state === "noProgramme" ? Texts.tr("no_program") : ""
         color: programmes.state === "error" ? Theme.red : Theme.textSecondary
-        font.family: Theme.fontFamily
         font.pixelSize: 15
     }
 
@@ -93,7 +92,6 @@ FocusScope {
                         id: startLabel
                         text: card.startText
                         color: card.current ? Theme.accent : card.past ? Theme.textSecondary : Theme.textDim
-                        font.family: Theme.fontFamily
                         font.pixelSize: 14
                         font.bold: true
                     }
@@ -102,7 +100,6 @@ FocusScope {
                         width: parent.width - startLabel.width - 10
                         text: card.title
                         color: card.past ? Theme.textSecondary : Theme.onSurface
-                        font.family: Theme.fontFamily
                         font.pixelSize: 14
                         font.bold: card.current
                         elide: Text.ElideRight
@@ -122,7 +119,6 @@ FocusScope {
                     horizontalAlignment: Text.AlignRight
                     text: "Fin : " + card.endText
                     color: Theme.accent
-                    font.family: Theme.fontFamily
                     font.pixelSize: 12
                     font.bold: true
                 }
@@ -132,7 +128,6 @@ FocusScope {
                     leftPadding: startLabel.width + 10
                     text: card.lengthText
                     color: Theme.textSecondary
-                    font.family: Theme.fontFamily
                     font.pixelSize: 11
                 }
                 Item {
@@ -165,7 +160,6 @@ FocusScope {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: Texts.tr("record_btn")
                                 color: Theme.red
-                                font.family: Theme.fontFamily
                                 font.pixelSize: 12
                                 font.bold: true
                             }

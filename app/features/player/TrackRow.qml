@@ -30,7 +30,6 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: row.text
             color: row.dimmed ? Theme.textSecondary : Theme.onSurface
-            font.family: Theme.fontFamily
             font.pixelSize: 14
         }
     }

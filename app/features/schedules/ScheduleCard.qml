@@ -60,7 +60,6 @@ FocusScope {
                 width: parent.width
                 text: card.channelName
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
                 font.pointSize: 16
                 font.bold: true
                 elide: Text.ElideRight
@@ -79,7 +78,6 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     text: card.dateLine
                     color: Theme.textSecondary
-                    font.family: Theme.fontFamily
                     font.pixelSize: 13
                 }
             }
@@ -87,7 +85,6 @@ FocusScope {
                 objectName: "statusText"
                 text: card.statusText.toUpperCase()
                 color: card.colour
-                font.family: Theme.fontFamily
                 font.pointSize: 12
                 font.bold: true
             }

@@ -51,7 +51,6 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             text: "Enregistrements Programmés"
             color: Theme.onSurface
-            font.family: Theme.fontFamily
             font.pixelSize: 20
             font.bold: true
         }
@@ -84,14 +83,12 @@ FocusScope {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Aucune programmation"
             color: Theme.textSecondary
-            font.family: Theme.fontFamily
             font.pointSize: 18
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Utilisez le Guide TV pour programmer."
             color: Theme.textSecondary
-            font.family: Theme.fontFamily
             font.pixelSize: 14
         }
     }
@@ -158,7 +155,6 @@ FocusScope {
                 Text {
                     text: "Nettoyer"
                     color: Theme.onSurface
-                    font.family: Theme.fontFamily
                     font.pixelSize: 20
                     font.bold: true
                 }
@@ -168,7 +164,6 @@ FocusScope {
                     wrapMode: Text.Wrap
                     text: controller.cleanQuestion
                     color: Theme.textSoft
-                    font.family: Theme.fontFamily
                     font.pixelSize: 15
                 }
                 Row {

@@ -43,7 +43,6 @@ FocusScope {
                 width: parent.width
                 text: sheet.controller.sheetName
                 color: Theme.onSurface
-                font.family: Theme.fontFamily
                 font.pixelSize: 18
                 font.bold: true
                 elide: Text.ElideRight

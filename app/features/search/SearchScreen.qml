@@ -60,7 +60,6 @@ FocusScope {
             placeholderText: Texts.tr("search_hint") + " (TV, Films, Séries...)"
             placeholderTextColor: Theme.textMuted
             color: Theme.onSurface
-            font.family: Theme.fontFamily
             font.pixelSize: 18
             background: Item {}
             text: screen.search ? screen.search.query : ""
@@ -117,7 +116,6 @@ FocusScope {
                 anchors.centerIn: parent
                 text: Texts.tr(tab.key) + " (" + tab.count + ")"
                 color: tab.current ? Theme.accent : Theme.textSecondary
-                font.family: Theme.fontFamily
                 font.pixelSize: 15
                 font.bold: tab.current
             }
@@ -177,7 +175,6 @@ FocusScope {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: Texts.tr("no_result")
                 color: Theme.textSecondary
-                font.family: Theme.fontFamily
                 font.pixelSize: 18
             }
         }

@@ -134,7 +134,6 @@ Item {
                             anchors.centerIn: parent
                             text: controller.channelNumber
                             color: Theme.onAccent
-                            font.family: Theme.fontFamily
                             font.pixelSize: 18
                             font.bold: true
                         }
@@ -146,7 +145,6 @@ Item {
                         text: controller.channelName
                         elide: Text.ElideRight
                         color: Theme.onSurface
-                        font.family: Theme.fontFamily
                         font.pixelSize: 22
                         font.bold: true
                     }
@@ -162,7 +160,6 @@ Item {
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         color: Theme.textSecondary
-                        font.family: Theme.fontFamily
                         font.pixelSize: 16
                     }
                     Row {
@@ -170,7 +167,6 @@ Item {
                         Text {
                             text: controller.programmeTimes
                             color: Theme.textMuted
-                            font.family: Theme.fontFamily
                             font.pixelSize: 13
                         }
                         Rectangle {
@@ -195,7 +191,6 @@ Item {
                     text: "▸ " + controller.nextProgrammeText
                     elide: Text.ElideRight
                     color: Theme.textMuted
-                    font.family: Theme.fontFamily
                     font.pixelSize: 13
                 }
             }
@@ -218,7 +213,6 @@ Item {
             anchors.centerIn: parent
             text: controller.typedNumber
             color: Theme.accent
-            font.family: Theme.fontFamily
             font.pixelSize: 72
             font.weight: Font.Black
         }
@@ -250,7 +244,6 @@ Item {
                         anchors.centerIn: parent
                         text: modelData.chip
                         color: Theme.onSurface
-                        font.family: Theme.fontFamily
                         font.pixelSize: 13
                         font.bold: true
                     }
@@ -259,7 +252,6 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: Texts.tr(modelData.text)
                     color: Theme.onSurface
-                    font.family: Theme.fontFamily
                     font.pixelSize: 14
                 }
             }

@@ -13,7 +13,6 @@ Button {
 
     focusPolicy: Qt.StrongFocus
     padding: 14
-    font.family: Theme.fontFamily
     font.pixelSize: 15
     font.bold: true
     font.letterSpacing: 1

@@ -24,7 +24,6 @@ FocusScope {
             id: labelText
             width: parent.width
             color: input.activeFocus ? root.accent : Theme.textLabel
-            font.family: Theme.fontFamily
             font.pixelSize: 13
             horizontalAlignment: Text.AlignLeft
         }
@@ -33,7 +32,6 @@ FocusScope {
             width: parent.width
             focus: true
             color: "white"
-            font.family: Theme.fontFamily
             font.pixelSize: 15
             passwordCharacter: "•"
             selectByMouse: true

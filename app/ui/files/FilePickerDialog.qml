@@ -84,7 +84,6 @@ Dialog {
                 text: dialog.heading !== "" ? dialog.heading
                                             : Texts.tr(browser.foldersOnly ? "picker_choose_folder" : "picker_choose_file")
                 color: "white"
-                font.family: Theme.fontFamily
                 font.pixelSize: 20
                 font.bold: true
                 horizontalAlignment: Text.AlignLeft
@@ -102,7 +101,6 @@ Dialog {
                     anchors.rightMargin: 12
                     text: browser.folder
                     color: Theme.textSoft
-                    font.family: Theme.fontFamily
                     font.pixelSize: 14
                     elide: Text.ElideLeft
                     verticalAlignment: Text.AlignVCenter
@@ -154,7 +152,6 @@ Dialog {
                             width: list.width - 80
                             text: row.isParent ? Texts.tr("picker_parent") : row.name
                             color: "white"
-                            font.family: Theme.fontFamily
                             font.pixelSize: 15
                             elide: Text.ElideMiddle
                             horizontalAlignment: Text.AlignLeft
@@ -174,7 +171,6 @@ Dialog {
                     visible: browser.empty
                     text: Texts.tr(browser.readable ? "picker_empty" : "picker_unreadable")
                     color: Theme.textSecondary
-                    font.family: Theme.fontFamily
                     font.pixelSize: 15
                 }
             }

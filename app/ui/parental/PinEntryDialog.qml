@@ -86,7 +86,6 @@ Dialog {
                     objectName: "pinTitle"
                     text: "Contrôle Parental"
                     color: "white"
-                    font.family: Theme.fontFamily
                     font.pixelSize: 20
                     font.bold: true
                 }
@@ -96,7 +95,6 @@ Dialog {
                 Layout.fillWidth: true
                 text: "Veuillez entrer le code PIN pour accéder à ce contenu."
                 color: Theme.textLabel
-                font.family: Theme.fontFamily
                 font.pixelSize: 14
                 wrapMode: Text.WordWrap
             }
@@ -107,7 +105,6 @@ Dialog {
                 Layout.fillWidth: true
                 horizontalAlignment: TextInput.AlignHCenter
                 color: "white"
-                font.family: Theme.fontFamily
                 font.pixelSize: 32
                 font.letterSpacing: 18
                 echoMode: TextInput.Password
@@ -133,7 +130,6 @@ Dialog {
                 visible: controller.wrongPin
                 text: "Code incorrect"
                 color: Theme.red
-                font.family: Theme.fontFamily
                 font.pixelSize: 13
             }
             Text {
@@ -142,7 +138,6 @@ Dialog {
                 visible: controller.waitSeconds > 0
                 text: Texts.tr("pin_retry_wait", [controller.waitSeconds])
                 color: Theme.textLabel
-                font.family: Theme.fontFamily
                 font.pixelSize: 13
                 wrapMode: Text.WordWrap
             }
@@ -159,7 +154,6 @@ Dialog {
                     contentItem: Text {
                         text: cancelButton.text
                         color: Theme.textSecondary
-                        font.family: Theme.fontFamily
                         font.pixelSize: 14
                         font.bold: true
                         horizontalAlignment: Text.AlignHCenter
@@ -181,7 +175,6 @@ Dialog {
                     contentItem: Text {
                         text: unlockButton.text
                         color: "white"
-                        font.family: Theme.fontFamily
                         font.pixelSize: 14
                         font.bold: true
                         horizontalAlignment: Text.AlignHCenter

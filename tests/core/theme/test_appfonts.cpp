@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@ TEST(AppFonts, RegistersTheBundledFontsOnceFromTheResources)
     for (const QString &file : fonts.files)
         EXPECT_TRUE(file.startsWith(QLatin1String(appFontsResourceFolder))) << file.toStdString();
     EXPECT_EQ(fonts.files.size(), 5) << fonts.files.join(u',').toStdString();
+    // Texts inherit the text font: it is the application's default.
+    EXPECT_EQ(QGuiApplication::font().family(), fonts.textFamily);
 
     // A second call registers nothing more.
     const int familiesBefore = int(QFontDatabase::families().size());

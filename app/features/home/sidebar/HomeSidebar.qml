@@ -85,7 +85,6 @@ FocusScope {
                 Text {
                     text: "KELM"
                     color: Theme.accent
-                    font.family: Theme.fontFamily
                     font.pixelSize: 22
                     font.bold: true
                     font.letterSpacing: 1.5
@@ -93,7 +92,6 @@ FocusScope {
                 Text {
                     text: "PRO"
                     color: "white"
-                    font.family: Theme.fontFamily
                     font.pixelSize: 22
                     font.bold: true
                     font.letterSpacing: 1.5
@@ -188,7 +186,6 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 text: Texts.tr("tools")
                 color: Theme.accent
-                font.family: Theme.fontFamily
                 font.pixelSize: 14
                 font.bold: true
                 font.letterSpacing: 1
@@ -242,7 +239,6 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     text: tool.modelData.label
                     color: tool.modelData.danger ? Theme.red : Theme.textSecondary
-                    font.family: Theme.fontFamily
                     font.pixelSize: 14
                 }
             }
@@ -269,7 +265,6 @@ FocusScope {
                     anchors.centerIn: parent
                     text: tool.modelData.chip
                     color: Theme.onAccent
-                    font.family: Theme.fontFamily
                     font.pixelSize: 10
                     font.bold: true
                 }

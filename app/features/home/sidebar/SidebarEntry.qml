@@ -92,7 +92,6 @@ FocusScaleItem {
             text: entry.label
             elide: Text.ElideRight
             color: entry.selected ? Theme.accent : Theme.textDim
-            font.family: Theme.fontFamily
             font.pixelSize: 15
             font.bold: entry.selected
         }
@@ -105,7 +104,6 @@ FocusScaleItem {
             visible: entry.expanded && entry.count >= 0
             text: entry.count >= 0 ? entry.count : ""
             color: Theme.textMuted
-            font.family: Theme.fontFamily
             font.pixelSize: 12
         }
     }
@@ -134,7 +132,6 @@ FocusScaleItem {
             text: entry.label
             elide: Text.ElideRight
             color: "white"
-            font.family: Theme.fontFamily
             font.pixelSize: 14
             font.bold: true
         }
@@ -178,7 +175,6 @@ FocusScaleItem {
             maximumLineCount: 1
             color: entry.expanded ? (entry.selected ? "white" : Theme.textDim)
                                   : (entry.selected ? Theme.blueAccent : Theme.textSecondary)
-            font.family: Theme.fontFamily
             font.pixelSize: entry.expanded ? 14 : 13
             font.bold: entry.selected
         }

@@ -48,7 +48,6 @@ FocusScope {
             Layout.fillWidth: true
             text: Texts.tr("shortcuts_title")
             color: "white"
-            font.family: Theme.fontFamily
             font.pixelSize: 20
             font.bold: true
             elide: Text.ElideRight
@@ -75,7 +74,6 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     text: Texts.tr("reset_btn")
                     color: Theme.accent
-                    font.family: Theme.fontFamily
                     font.pixelSize: 14
                     font.bold: true
                 }
@@ -135,7 +133,6 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 text: Texts.tr(row.titleKey)
                 color: "white"
-                font.family: Theme.fontFamily
                 font.pixelSize: 15
                 elide: Text.ElideRight
             }
@@ -157,7 +154,6 @@ FocusScope {
                     anchors.centerIn: parent
                     text: row.label
                     color: "white"
-                    font.family: Theme.fontFamily
                     font.pixelSize: 14
                     font.bold: true
                 }

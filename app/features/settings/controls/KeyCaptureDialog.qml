@@ -43,7 +43,6 @@ Dialog {
         topPadding: 24
         text: Texts.tr("press_key_dialog")
         color: "white"
-        font.family: Theme.fontFamily
         font.pixelSize: 20
         font.bold: true
     }
@@ -57,7 +56,6 @@ Dialog {
             visible: dialog.actionText !== ""
             text: dialog.actionText
             color: Theme.textSecondary
-            font.family: Theme.fontFamily
             font.pixelSize: 13
             horizontalAlignment: Text.AlignHCenter
         }
@@ -83,7 +81,6 @@ Dialog {
                 width: parent.width - 24
                 text: Texts.tr("click_scroll_hint")
                 color: "white"
-                font.family: Theme.fontFamily
                 font.pixelSize: 15
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -122,7 +119,6 @@ Dialog {
             contentItem: Text {
                 text: Texts.tr("cancel")
                 color: Theme.accent
-                font.family: Theme.fontFamily
                 font.pixelSize: 14
                 font.bold: true
             }

@@ -56,7 +56,6 @@ Dialog {
             Text {
                 text: "PIN"
                 color: "white"
-                font.family: Theme.fontFamily
                 font.pixelSize: 20
                 font.bold: true
             }
@@ -65,7 +64,6 @@ Dialog {
                 objectName: "newPinField"
                 Layout.fillWidth: true
                 color: "white"
-                font.family: Theme.fontFamily
                 font.pixelSize: 22
                 font.letterSpacing: 8
                 leftPadding: 16
@@ -90,7 +88,6 @@ Dialog {
                 Layout.alignment: Qt.AlignRight
                 text: field.length + "/4"
                 color: Theme.textSecondary
-                font.family: Theme.fontFamily
                 font.pixelSize: 12
             }
             Button {
@@ -102,7 +99,6 @@ Dialog {
                 contentItem: Text {
                     text: okButton.text
                     color: Theme.accent
-                    font.family: Theme.fontFamily
                     font.pixelSize: 15
                     font.bold: true
                     horizontalAlignment: Text.AlignHCenter

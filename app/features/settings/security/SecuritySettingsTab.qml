@@ -78,7 +78,6 @@ Flickable {
                     rightPadding: 60
                     text: Texts.tr("activate_parental")
                     color: "white"
-                    font.family: Theme.fontFamily
                     font.pixelSize: 16
                     font.bold: true
                     verticalAlignment: Text.AlignVCenter
@@ -110,14 +109,12 @@ Flickable {
                         Text {
                             text: Texts.tr("change_pin")
                             color: "white"
-                            font.family: Theme.fontFamily
                             font.pixelSize: 15
                         }
                         Text {
                             objectName: "pinSubtitle"
                             text: "PIN: ••••"
                             color: Theme.textSecondary
-                            font.family: Theme.fontFamily
                             font.pixelSize: 13
                         }
                     }
@@ -137,7 +134,6 @@ Flickable {
         Text {
             text: Texts.tr("locked_folders")
             color: Theme.red
-            font.family: Theme.fontFamily
             font.pixelSize: 16
             font.bold: true
         }
@@ -158,7 +154,6 @@ Flickable {
                 visible: controller.groups.length === 0
                 text: Texts.tr("no_content")
                 color: Theme.textSecondary
-                font.family: Theme.fontFamily
                 font.pixelSize: 14
             }
 
@@ -209,7 +204,6 @@ Flickable {
                             elide: Text.ElideRight
                             text: row.modelData
                             color: row.locked ? Theme.red : "white"
-                            font.family: Theme.fontFamily
                             font.pixelSize: 14
                         }
                     }
