@@ -2,7 +2,8 @@
 // - a channel switch, from the new URL to its first picture in the surface, for live
 //   MPEG-TS channels and for films, beside the engine's own open-to-first-frame;
 // - four surfaces playing at once: the gaps between the window's frames and how late the
-//   UI thread answers a 10 ms timer, against the same window without video.
+//   UI thread answers a 10 ms timer, and the process's CPU time (in % of one core), against
+//   the same window without video.
 // Prints RESULT lines after the Google Benchmark table.
 
 #include "playback/engine/engineoptions.h"
@@ -21,6 +22,8 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -210,6 +213,15 @@ void BM_EngineOpenFilm(benchmark::State &state)
     engineOpen(state, false, "engine_open_film_ms");
 }
 
+// CPU time of the whole process so far (every thread: UI, render, engine decoders), in ms.
+double processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // Frames of the window and lateness of a 10 ms UI timer over `seconds`.
 void measureWindow(benchmark::State &state, int surfaces, const char *prefix)
 {
@@ -256,7 +268,11 @@ void measureWindow(benchmark::State &state, int surfaces, const char *prefix)
         });
         probe.start(10);
         const quint64 framesBefore = surfaces > 0 ? scene.views[0]->renderedFrames() : 0;
+        const double cpuBefore = processCpuMs();
+        QElapsedTimer wall;
+        wall.start();
         spinUntil([] { return false; }, 5s);
+        const double cpuPercent = 100.0 * (processCpuMs() - cpuBefore) / double(wall.elapsed());
         // A picture of the scene to look at, when asked for.
         if (const QString folder = qEnvironmentVariable("KELM_BENCH_SCREENSHOTS"); !folder.isEmpty())
             scene.window.grabWindow().save(folder + u'/' + QString::fromLatin1(prefix) + QStringLiteral(".png"));
@@ -265,6 +281,9 @@ void measureWindow(benchmark::State &state, int surfaces, const char *prefix)
         const std::string p = prefix;
         results[p + "_frame_gap_median_ms"].push_back(median(gaps));
         results[p + "_frame_gap_p99_ms"].push_back(percentile(gaps, 0.99));
+        results[p + "_frame_gap_max_ms"].push_back(gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end()));
+        results[p + "_cpu_percent"].push_back(cpuPercent);
+        state.counters["cpu_percent"] = cpuPercent;
         results[p + "_ui_lateness_median_ms"].push_back(median(lateness));
         results[p + "_ui_lateness_p99_ms"].push_back(percentile(lateness, 0.99));
         state.counters["gap_median_ms"] = median(gaps);
@@ -299,16 +318,19 @@ BENCHMARK(BM_EngineOpenLive)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 BENCHMARK(BM_ChannelSwitchLive)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
 BENCHMARK(BM_EngineOpenFilm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
 BENCHMARK(BM_ChannelSwitchFilm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
-BENCHMARK(BM_WindowWithoutVideo)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_OneSurface)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_FourSurfaces)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WindowWithoutVideo)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OneSurface)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FourSurfaces)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
     if (const int code = kelm::bench::runVideoBenchmarks(argc, argv))
         return code;
-    for (const auto &[name, values] : results)
-        std::printf("RESULT %s %.1f %s\n", name.c_str(), median(values),
-                    name.size() > 4 && name.substr(name.size() - 3) == "fps" ? "fps" : "ms");
+    // The median, then the smallest and largest of the runs.
+    for (const auto &[name, values] : results) {
+        const auto [low, high] = std::minmax_element(values.begin(), values.end());
+        const std::string unit = name.ends_with("fps") ? "fps" : name.ends_with("percent") ? "%" : "ms";
+        std::printf("RESULT %s %.1f %s (min %.1f, max %.1f)\n", name.c_str(), median(values), unit.c_str(), *low, *high);
+    }
     return 0;
 }
