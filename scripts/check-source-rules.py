@@ -10,7 +10,8 @@
    the result of a co_await in a ?: branch too early; tests/toolchain/coawait_temporaries.cpp
    shows which forms fail under AddressSanitizer. Make the task or future a local in its
    own statement, then await the local.
-2. QML colours come from the Theme: no "#rrggbb" literal in the app's QML files.
+2. QML colours come from the Theme, by role: no "#rrggbb" literal, no colour word ("white",
+   "transparent" ...) and no hexadecimal channel inside Qt.rgba in the app's QML files.
 3. The text font is the application's default (set once at start-up): QML never names it.
 
 Prints one line per breach (file:line: rule) and exits 1 when there is any.
@@ -28,6 +29,9 @@ IDENT = r"[A-Za-z_]\w*"
 ALLOWED_OPERAND = re.compile(
     r"\s*(?:std::move\(\s*" + IDENT + r"\s*\)|" + IDENT + r")(?P<after>\s*(?:->|::|[.(\[{<])?)")
 QML_HEX = re.compile(r"""["']#[0-9A-Fa-f]{3,8}["']""")
+QML_COLOUR_WORD = re.compile(
+    r"""["'](?:white|black|transparent|red|green|blue|yellow|orange|purple|gr[ae]y|cyan|magenta)["']""", re.I)
+QML_RGBA_HEX = re.compile(r"Qt\.rgba\([^)]*0x[0-9A-Fa-f]")
 QML_TEXT_FONT = re.compile(r"\bTheme\.fontFamily\b")
 
 
@@ -101,6 +105,10 @@ def check_qml(path, rel, problems):
         code = line.split("//", 1)[0]
         if QML_HEX.search(code):
             problems.append(f"{rel}:{number}: colour literal in QML (name it in the Theme)")
+        if QML_COLOUR_WORD.search(code):
+            problems.append(f"{rel}:{number}: colour word in QML (use the Theme's role)")
+        if QML_RGBA_HEX.search(code):
+            problems.append(f"{rel}:{number}: hexadecimal colour inside Qt.rgba (name it in the Theme)")
         if QML_TEXT_FONT.search(code):
             problems.append(f"{rel}:{number}: the text font is the application's default; do not name it")
 
@@ -131,6 +139,10 @@ SELF_TEST_QML = [
     ('color: Theme.surface // was "#1E1E1E"', 0),
     ('color: Qt.rgba(1, 1, 1, 0.5)', 0),
     ("font.family: Theme.fontFamily", 1),
+    ('color: "white"', 1),
+    ("color: active ? 'transparent' : Theme.card", 1),
+    ("color: Qt.rgba(0x44 / 255, 0x8A / 255, 1, 0.12)", 1),
+    ('text: "Noir et blanc"', 0),
     ("font.family: Icons.family", 0),
 ]
 

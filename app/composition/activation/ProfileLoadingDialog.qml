@@ -56,7 +56,7 @@ Popup {
                 objectName: "loadingText"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: Texts.tr("loading_profiles")
-                color: "white"
+                color: Theme.text
                 font.pixelSize: 18
             }
             Text {

@@ -23,7 +23,7 @@ Rectangle {
         anchors.rightMargin: 24
         text: bar.text
         // Dark text on the light amber.
-        color: AppNavigator.messageKind === 3 ? "black" : "white"
+        color: AppNavigator.messageKind === 3 ? Theme.background : Theme.text
         font.pixelSize: 15
         verticalAlignment: Text.AlignVCenter
         horizontalAlignment: Text.AlignLeft

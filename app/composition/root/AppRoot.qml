@@ -14,7 +14,7 @@ ApplicationWindow {
     height: 720
     minimumWidth: 960
     minimumHeight: 540
-    color: "black"
+    color: Theme.background
     flags: Qt.Window | Qt.FramelessWindowHint
     visible: false
     AppInput.enabled: true
@@ -24,7 +24,7 @@ ApplicationWindow {
     palette.base: Theme.surface
     palette.text: Theme.onSurface
     palette.button: Theme.accent
-    palette.buttonText: "white"
+    palette.buttonText: Theme.text
     palette.highlight: Theme.accent
     palette.highlightedText: Theme.onAccent
 

@@ -30,7 +30,7 @@ ApplicationWindow {
                 objectName: "alreadyRunningText"
                 width: parent.width
                 text: Texts.tr("already_running")
-                color: "white"
+                color: Theme.text
                 font.pixelSize: 16
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignLeft

@@ -16,7 +16,7 @@ Rectangle {
         anchors.leftMargin: 24
         anchors.rightMargin: 24
         text: Texts.tr("box_open_failed", [StartupStatus.failedBox, StartupStatus.failureReason])
-        color: "white"
+        color: Theme.text
         font.pixelSize: 14
         verticalAlignment: Text.AlignVCenter
         horizontalAlignment: Text.AlignLeft

@@ -81,6 +81,10 @@ DarkTheme buildDarkTheme(const QColor &accent)
     t.successDark = QColor::fromRgba(0xFF43A047);
     t.redSoft = QColor::fromRgba(0xFFEF5350);
     t.redStrong = QColor::fromRgba(0xFFE53935);
+    t.text = Qt::white;
+    t.focusRing = Qt::white;
+    t.video = Qt::black;
+    t.clear = Qt::transparent;
     // Home sidebar sections.
     t.sectionGreen = QColor::fromRgba(0xFF69F0AE);
     t.sectionPurple = QColor::fromRgba(0xFFE040FB);

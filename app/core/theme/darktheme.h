@@ -52,6 +52,12 @@ struct DarkTheme {
     QColor textSoft;
     QColor textDim;        // white at 70 %: tile captions at rest
     QColor hairline;       // white at 12 %: tile borders at rest
+    // Roles that plain colour words used to name in the screens.
+    QColor text;           // text and icons on dark surfaces
+    QColor focusRing;      // the ring around the control that has the keys
+    QColor video;          // around and behind a picture, whatever the theme
+    QColor clear;          // no fill at all
+
     // Colours that carry a meaning (not the accent).
     QColor blue;           // servers, choices of the account screens
     QColor purple;         // M3U accounts

@@ -35,6 +35,10 @@ class ThemeController : public QObject {
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(QString iconFontFamily READ iconFontFamily CONSTANT)
     // The fixed palette (see DarkTheme).
+    Q_PROPERTY(QColor text READ text CONSTANT)
+    Q_PROPERTY(QColor focus READ focus CONSTANT)
+    Q_PROPERTY(QColor video READ video CONSTANT)
+    Q_PROPERTY(QColor transparent READ transparent CONSTANT)
     Q_PROPERTY(QColor panel READ panel CONSTANT)
     Q_PROPERTY(QColor surfaceDim READ surfaceDim CONSTANT)
     Q_PROPERTY(QColor card READ card CONSTANT)
@@ -106,6 +110,10 @@ public:
     int scrollbarRadius() const { return m_theme.scrollbarRadius; }
     QString fontFamily() const { return m_theme.fontFamily; }
     QString iconFontFamily() const { return m_theme.iconFontFamily; }
+    QColor text() const { return m_theme.text; }
+    QColor focus() const { return m_theme.focusRing; }
+    QColor video() const { return m_theme.video; }
+    QColor transparent() const { return m_theme.clear; }
     QColor panel() const { return m_theme.panel; }
     QColor surfaceDim() const { return m_theme.surfaceDim; }
     QColor card() const { return m_theme.card; }

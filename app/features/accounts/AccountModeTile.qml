@@ -21,7 +21,7 @@ Item {
         radius: 12
         color: tile.current ? Qt.rgba(tile.modeColor.r, tile.modeColor.g, tile.modeColor.b, 0.22) : Theme.surfaceHigh
         border.width: tile.activeFocus ? 3 : tile.current ? 2 : 1
-        border.color: tile.activeFocus ? "white" : tile.current ? tile.modeColor : Theme.outlineStrong
+        border.color: tile.activeFocus ? Theme.focus : tile.current ? tile.modeColor : Theme.outlineStrong
     }
     Column {
         anchors.centerIn: parent
@@ -36,7 +36,7 @@ Item {
         Text {
             width: parent.width
             text: tile.label
-            color: tile.current ? "white" : Theme.textMuted
+            color: tile.current ? Theme.text : Theme.textMuted
             font.pixelSize: 12
             font.bold: true
             horizontalAlignment: Text.AlignHCenter

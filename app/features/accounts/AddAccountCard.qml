@@ -15,9 +15,9 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 16
-        color: card.active ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
+        color: card.active ? Qt.rgba(1, 1, 1, 0.04) : Theme.transparent
         border.width: card.current ? 2 : 1
-        border.color: card.current ? "white" : Qt.rgba(1, 1, 1, 0.24)
+        border.color: card.current ? Theme.focus : Qt.rgba(1, 1, 1, 0.24)
     }
     Column {
         anchors.centerIn: parent

@@ -58,7 +58,7 @@ Dialog {
                 objectName: "dialogTitle"
                 Layout.fillWidth: true
                 text: Texts.tr("add_account")
-                color: "white"
+                color: Theme.text
                 font.pixelSize: 22
                 font.bold: true
                 font.letterSpacing: 1
@@ -205,7 +205,7 @@ Dialog {
                                 radius: 8
                                 color: Theme.field
                                 border.width: pickerButton.activeFocus ? 2 : 1
-                                border.color: pickerButton.activeFocus ? "white" : Theme.outlineStrong
+                                border.color: pickerButton.activeFocus ? Theme.focus : Theme.outlineStrong
                             }
                             onClicked: form.mode === AddAccountController.LocalFolder ? form.pickAccountFolder()
                                                                                       : form.pickAccountM3uFile()

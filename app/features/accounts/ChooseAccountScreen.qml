@@ -11,7 +11,7 @@ import Kelm.Accounts
 Page {
     id: screen
     objectName: "chooseAccountScreen"
-    background: Rectangle { color: "black" }
+    background: Rectangle { color: Theme.background }
 
     readonly property bool wide: width >= 600
     readonly property color blue: Theme.blue
@@ -64,7 +64,7 @@ Page {
                 objectName: "title"
                 Layout.fillWidth: true
                 text: Texts.tr("choose_account")
-                color: "white"
+                color: Theme.text
                 font.pixelSize: screen.wide ? 32 : 24
                 font.bold: true
                 font.letterSpacing: 2
@@ -230,7 +230,7 @@ Page {
             text: Texts.tr("quit_app")
             contentItem: Text {
                 text: Texts.tr("quit_app")
-                color: "white"
+                color: Theme.text
                 font.pixelSize: 13
                 horizontalAlignment: Text.AlignHCenter
             }
@@ -245,9 +245,9 @@ Page {
             implicitWidth: 48
             implicitHeight: 48
             radius: 24
-            color: quitButton.hovered ? Qt.rgba(0.96, 0.26, 0.21, 0.18) : "transparent"
+            color: quitButton.hovered ? Qt.rgba(0.96, 0.26, 0.21, 0.18) : Theme.transparent
             border.width: quitButton.activeFocus ? 2 : 0
-            border.color: "white"
+            border.color: Theme.focus
         }
         onClicked: controller.quit()
     }

@@ -46,9 +46,9 @@ Item {
         anchors.fill: parent
         anchors.margins: -4
         radius: 19
-        color: "transparent"
+        color: Theme.transparent
         border.width: 2
-        border.color: "white"
+        border.color: Theme.focus
     }
 
     MouseArea {
@@ -77,7 +77,7 @@ Item {
                 objectName: "badgeLetter"
                 anchors.centerIn: parent
                 text: card.initial
-                color: "white"
+                color: Theme.text
                 font.pixelSize: parent.width * 0.45
                 font.bold: true
             }
@@ -86,7 +86,7 @@ Item {
             objectName: "cardName"
             width: parent.width
             text: card.name
-            color: "white"
+            color: Theme.text
             font.pixelSize: 17
             font.bold: true
             horizontalAlignment: Text.AlignHCenter
@@ -127,7 +127,7 @@ Item {
             anchors.centerIn: parent
             code: 0xE872 // delete
             size: 18
-            color: deleteArea.containsMouse ? "white" : Theme.redLight
+            color: deleteArea.containsMouse ? Theme.text : Theme.redLight
         }
         MouseArea {
             id: deleteArea

@@ -27,7 +27,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "black"
+        color: Theme.background
         opacity: 0.8
         MouseArea {
             anchors.fill: parent
@@ -76,7 +76,7 @@ FocusScope {
                     Rectangle {
                         Layout.fillWidth: true
                         Layout.preferredHeight: width * 9 / 16
-                        color: "black"
+                        color: Theme.background
                         radius: 10
                         NetworkImageBox {
                             anchors.fill: parent
@@ -148,7 +148,7 @@ FocusScope {
                 anchors.top: parent.top
                 anchors.bottom: parent.bottom
                 width: parent.width * 0.4
-                color: "black"
+                color: Theme.background
                 NetworkImageBox {
                     anchors.fill: parent
                     visible: screen.details.image.length > 0

@@ -37,7 +37,7 @@ FocusScope {
             anchors.leftMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             iconName: "arrow_back"
-            color: "white"
+            color: Theme.text
             onTapped: controller.close()
         }
         Text {
@@ -48,7 +48,7 @@ FocusScope {
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             elide: Text.ElideRight
-            color: "white"
+            color: Theme.text
             font.pixelSize: 20
             font.bold: true
             text: controller.title
@@ -94,7 +94,7 @@ FocusScope {
             radius: 8
             readonly property bool current: ListView.isCurrentItem && list.activeFocus
             color: current ? Theme.cardRaised : Theme.card
-            border.color: current ? Theme.accent : "transparent"
+            border.color: current ? Theme.accent : Theme.transparent
             border.width: current ? 2 : 0
             Text {
                 id: replayIcon
@@ -116,7 +116,7 @@ FocusScope {
                 Text {
                     width: parent.width
                     elide: Text.ElideRight
-                    color: "white"
+                    color: Theme.text
                     font.pixelSize: 15
                     font.bold: true
                     text: modelData.title
@@ -145,7 +145,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 font.family: Icons.family
                 font.pixelSize: 32
-                color: "white"
+                color: Theme.text
                 text: Icons.named("play_circle_filled")
             }
             TapHandler {

@@ -34,7 +34,7 @@ Item {
             source: cell.logo
             fit: NetworkImage.Contain
             fallbackIcon: 0xE687
-            fallbackColor: "transparent"
+            fallbackColor: Theme.transparent
             cacheWidth: 96
         }
         Text {

@@ -22,7 +22,7 @@ Item {
         x: 16
         y: 16
         iconName: "arrow_back"
-        color: "white"
+        color: Theme.text
         onTapped: panel.controller.close()
     }
 
@@ -48,7 +48,7 @@ Item {
             objectName: "guideSelectedTitle"
             visible: panel.controller.hasSelection
             width: parent.width
-            color: "white"
+            color: Theme.text
             font.pixelSize: 24
             font.bold: true
             wrapMode: Text.Wrap
@@ -98,7 +98,7 @@ Item {
         // Narrow windows get a smaller frame of the same shape.
         width: Math.min(400, panel.width * 0.4)
         height: width * 225 / 400
-        color: "black"
+        color: Theme.video
         border.color: Theme.hairline
         border.width: 1
         clip: true
@@ -120,10 +120,10 @@ Item {
             anchors.left: parent.left
             anchors.bottom: parent.bottom
             anchors.margins: 8
-            color: "white"
+            color: Theme.text
             font.pixelSize: 13
             style: Text.Outline
-            styleColor: "black"
+            styleColor: Theme.video
             text: panel.controller.previewName
         }
         TapHandler {

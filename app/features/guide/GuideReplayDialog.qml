@@ -45,7 +45,7 @@ FocusScope {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    color: "white"
+                    color: Theme.text
                     font.pixelSize: 20
                     font.bold: true
                     text: Texts.tr("replay")

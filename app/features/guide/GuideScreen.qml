@@ -162,7 +162,7 @@ FocusScope {
                                 font.pixelSize: 13
                                 font.bold: modelData.startsDay || modelData.fullHour
                                 color: modelData.startsDay ? Theme.accent
-                                                           : modelData.fullHour ? "white" : Theme.textSecondary
+                                                           : modelData.fullHour ? Theme.text : Theme.textSecondary
                                 text: modelData.label
                             }
                         }

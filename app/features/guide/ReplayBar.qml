@@ -18,7 +18,7 @@ Rectangle {
     Text {
         id: label
         anchors.centerIn: parent
-        color: "white"
+        color: Theme.text
         font.pixelSize: 15
         text: bar.text
     }

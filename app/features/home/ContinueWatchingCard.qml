@@ -90,7 +90,7 @@ Item {
                         anchors.centerIn: parent
                         font.family: Icons.family
                         font.pixelSize: 28
-                        color: "white"
+                        color: Theme.text
                         text: Icons.playRounded
                     }
                 }
@@ -114,7 +114,7 @@ Item {
                 Text {
                     Layout.fillWidth: true
                     text: card.name
-                    color: "white"
+                    color: Theme.text
                     font.pixelSize: 11
                     font.weight: Font.DemiBold
                     wrapMode: Text.Wrap
@@ -145,7 +145,7 @@ Item {
         Rectangle {
             anchors.fill: parent
             radius: frame.radius
-            color: "transparent"
+            color: Theme.transparent
             border.width: card.highlighted ? 2 : 1
             border.color: card.highlighted ? Theme.accent : Qt.rgba(1, 1, 1, 0.12)
         }

@@ -31,7 +31,7 @@ FocusScope {
             objectName: "homeTitle"
             Layout.maximumWidth: 450
             text: header.controller.title
-            color: "white"
+            color: Theme.text
             font.pixelSize: 20
             font.bold: true
             elide: Text.ElideRight
@@ -95,12 +95,12 @@ FocusScope {
                 radius: 8
                 color: Theme.surfaceHigh
                 border.width: languageMenu.activeFocus ? 2 : 1
-                border.color: languageMenu.activeFocus ? "white" : Theme.outline
+                border.color: languageMenu.activeFocus ? Theme.focus : Theme.outline
             }
             contentItem: Text {
                 leftPadding: 10
                 text: languageMenu.displayText
-                color: "white"
+                color: Theme.text
                 font: languageMenu.font
                 verticalAlignment: Text.AlignVCenter
                 elide: Text.ElideRight

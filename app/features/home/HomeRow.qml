@@ -32,7 +32,7 @@ ColumnLayout {
         Text {
             objectName: "rowTitle"
             text: row.title
-            color: "white"
+            color: Theme.text
             font.pixelSize: 18
             font.bold: true
         }

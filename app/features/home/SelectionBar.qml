@@ -32,7 +32,7 @@ Rectangle {
             objectName: "selectionCount"
             Layout.fillWidth: true
             text: bar.controller.selectionLabel
-            color: "white"
+            color: Theme.text
             font.pixelSize: 16
             elide: Text.ElideRight
         }
@@ -41,7 +41,7 @@ Rectangle {
             iconName: "star"
             label: "Favoris"
             tint: Theme.amber
-            textColor: "black"
+            textColor: Theme.background
             onActivated: bar.controller.favoriteSelectedItems()
         }
         PillButton {

@@ -87,7 +87,7 @@ Popup {
                 required property int index
                 width: ListView.view.width
                 height: 40
-                color: index === picker.controller.pickerProfileIndex ? Theme.green : "transparent"
+                color: index === picker.controller.pickerProfileIndex ? Theme.green : Theme.transparent
                 border.width: profileList.activeFocus && profileList.currentIndex === index ? 2 : 0
                 border.color: Theme.onSurface
                 Text {
@@ -133,7 +133,7 @@ Popup {
                 width: ListView.view.width
                 height: 40
                 readonly property bool selected: modelData === picker.controller.pickerGroup
-                color: selected ? Theme.blue : "transparent"
+                color: selected ? Theme.blue : Theme.transparent
                 border.width: groupList.activeFocus && groupList.currentIndex === index ? 2 : 0
                 border.color: Theme.onSurface
                 Text {
@@ -173,7 +173,7 @@ Popup {
                 required property int index
                 width: ListView.view.width
                 height: 40
-                color: channelList.activeFocus && channelList.currentIndex === index ? Theme.surfaceHigh : "transparent"
+                color: channelList.activeFocus && channelList.currentIndex === index ? Theme.surfaceHigh : Theme.transparent
                 Row {
                     x: 14
                     anchors.verticalCenter: parent.verticalCenter

@@ -77,11 +77,11 @@ Item {
     Rectangle {
         objectName: "slotFrame" + root.slot
         anchors.fill: parent
-        color: "transparent"
+        color: Theme.transparent
         visible: !root.maximised
         border.width: 3
         border.color: root.tile.heard && root.tile.hasItem ? Theme.green
-                      : root.controller.audioFocusSlot === root.slot ? Theme.outline : "transparent"
+                      : root.controller.audioFocusSlot === root.slot ? Theme.outline : Theme.transparent
     }
 
     // The bottom bar.
@@ -190,7 +190,7 @@ Item {
         anchors.bottom: parent.bottom
         height: 120
         gradient: Gradient {
-            GradientStop { position: 0; color: "transparent" }
+            GradientStop { position: 0; color: Theme.transparent }
             GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.85) }
         }
         readonly property int duration: root.tile.session.durationSeconds

@@ -60,7 +60,7 @@ Popup {
                 required property int index
                 width: ListView.view.width
                 height: 36
-                color: ListView.view.activeFocus && ListView.view.currentIndex === index ? Theme.surfaceHigh : "transparent"
+                color: ListView.view.activeFocus && ListView.view.currentIndex === index ? Theme.surfaceHigh : Theme.transparent
                 Text {
                     x: 10
                     width: parent.width - 20

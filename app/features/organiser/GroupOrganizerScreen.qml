@@ -167,7 +167,7 @@ FocusScope {
 
                 Rectangle {
                     anchors.fill: parent
-                    color: list.activeFocus && row.ListView.isCurrentItem ? Theme.surfaceHigh : "transparent"
+                    color: list.activeFocus && row.ListView.isCurrentItem ? Theme.surfaceHigh : Theme.transparent
                 }
                 Rectangle {
                     visible: list.dropSlot === row.index

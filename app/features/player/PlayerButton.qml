@@ -10,7 +10,7 @@ AbstractButton {
     property int glyph: 0
     property string label: ""
     property string tooltip: ""
-    property color tint: "white"
+    property color tint: Theme.text
     property real size: 44
     property bool repeatsWhenHeld: false
     signal held()

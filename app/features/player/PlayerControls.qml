@@ -20,8 +20,8 @@ Item {
         anchors.fill: parent
         gradient: Gradient {
             GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.8) }
-            GradientStop { position: 0.3; color: "transparent" }
-            GradientStop { position: 0.6; color: "transparent" }
+            GradientStop { position: 0.3; color: Theme.transparent }
+            GradientStop { position: 0.6; color: Theme.transparent }
             GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.9) }
         }
     }
@@ -46,7 +46,7 @@ Item {
                 objectName: "itemName"
                 width: parent.width
                 text: root.session.itemName
-                color: "white"
+                color: Theme.text
                 font.pixelSize: 24
                 font.bold: true
                 elide: Text.ElideRight
@@ -56,7 +56,7 @@ Item {
                 visible: !root.c.vodLayout
                 width: parent.width
                 text: root.c.nowPlayingText
-                color: root.c.hasProgramme ? "white" : Theme.textDim
+                color: root.c.hasProgramme ? Theme.text : Theme.textDim
                 font.pixelSize: 16
                 elide: Text.ElideRight
             }
@@ -79,13 +79,13 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             font.family: Theme.iconFontFamily
             font.pixelSize: 72
-            color: "white"
+            color: Theme.text
             text: String.fromCodePoint(0xE86C)
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Fin de lecture"
-            color: "white"
+            color: Theme.text
             font.pixelSize: 26
             font.bold: true
         }
@@ -107,7 +107,7 @@ Item {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: MediaTime.format(root.session.positionSeconds)
-                color: "white"
+                color: Theme.text
                 font.pixelSize: 14
             }
             Slider {
@@ -123,7 +123,7 @@ Item {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: MediaTime.format(root.session.durationSeconds)
-                color: "white"
+                color: Theme.text
                 font.pixelSize: 14
             }
         }

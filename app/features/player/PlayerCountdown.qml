@@ -20,7 +20,7 @@ Rectangle {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Prochain épisode dans " + root.controller.countdownSeconds + " s"
-            color: "white"
+            color: Theme.text
             font.pixelSize: 30
             font.bold: true
         }
@@ -34,14 +34,14 @@ Rectangle {
                 onClicked: root.controller.cancelCountdown()
                 background: Rectangle {
                     radius: 22
-                    color: parent.hovered ? Qt.rgba(1, 1, 1, 0.12) : "transparent"
+                    color: parent.hovered ? Qt.rgba(1, 1, 1, 0.12) : Theme.transparent
                     border.width: parent.activeFocus ? 2 : 0
-                    border.color: "white"
+                    border.color: Theme.focus
                 }
                 contentItem: Text {
                     id: cancelText
                     text: Texts.tr("cancel")
-                    color: "white"
+                    color: Theme.text
                     font.pixelSize: 17
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -56,7 +56,7 @@ Rectangle {
                     radius: 22
                     color: parent.hovered ? Qt.lighter(Theme.accent, 1.15) : Theme.accent
                     border.width: parent.activeFocus ? 2 : 0
-                    border.color: "white"
+                    border.color: Theme.focus
                 }
                 contentItem: Item {
                     Row {

@@ -49,7 +49,7 @@ Item {
             gradient: Gradient {
                 orientation: Gradient.Horizontal
                 GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.92) }
-                GradientStop { position: 1.0; color: "transparent" }
+                GradientStop { position: 1.0; color: Theme.transparent }
             }
         }
         HoverHandler {
@@ -98,7 +98,7 @@ Item {
                     anchors.bottomMargin: 2
                     anchors.leftMargin: 8
                     radius: 8
-                    color: row.current ? Theme.accent : rowHover.hovered ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+                    color: row.current ? Theme.accent : rowHover.hovered ? Qt.rgba(1, 1, 1, 0.08) : Theme.transparent
                     NetworkImageBox {
                         id: logoBox
                         x: 8

@@ -46,7 +46,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "black"
+        color: Theme.video
     }
 
     // 1. The picture.
@@ -103,7 +103,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         visible: root.modes.transitionCover
-        color: "black"
+        color: Theme.video
         BusyIndicator {
             anchors.centerIn: parent
             width: 32
@@ -206,7 +206,7 @@ Item {
             id: toastLabel
             anchors.centerIn: parent
             text: controller.toastText
-            color: "white"
+            color: Theme.text
             font.pixelSize: 18
         }
     }

@@ -100,7 +100,7 @@ FocusScope {
             x: 8
             height: 52
             radius: 8
-            color: current ? Qt.rgba(Theme.blueAccent.r, Theme.blueAccent.g, Theme.blueAccent.b, 0.15) : "transparent"
+            color: current ? Qt.rgba(Theme.blueAccent.r, Theme.blueAccent.g, Theme.blueAccent.b, 0.15) : Theme.transparent
             border.width: current || selected ? 1 : 0
             border.color: selected ? Theme.onSurface : Theme.blueAccent
             Row {

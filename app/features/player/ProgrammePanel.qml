@@ -143,7 +143,7 @@ FocusScope {
                         implicitHeight: 28
                         background: Rectangle {
                             radius: 6
-                            color: recordButton.hovered ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+                            color: recordButton.hovered ? Qt.rgba(1, 1, 1, 0.08) : Theme.transparent
                         }
                         contentItem: Row {
                             id: recordRow

@@ -13,7 +13,7 @@ Rectangle {
 
     height: 40
     radius: 6
-    color: selected ? Qt.rgba(1, 1, 1, 0.12) : area.containsMouse ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+    color: selected ? Qt.rgba(1, 1, 1, 0.12) : area.containsMouse ? Qt.rgba(1, 1, 1, 0.06) : Theme.transparent
     Row {
         x: 10
         anchors.verticalCenter: parent.verticalCenter

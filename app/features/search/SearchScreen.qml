@@ -127,7 +127,7 @@ FocusScope {
             }
             Rectangle {
                 anchors.fill: parent
-                color: "transparent"
+                color: Theme.transparent
                 border.width: tabBar.activeFocus && tab.current ? 2 : 0
                 border.color: Theme.onSurface
             }

@@ -47,7 +47,7 @@ FocusScope {
             anchors.leftMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             iconName: "arrow_back"
-            color: "white"
+            color: Theme.text
             onTapped: Navigation.pop()
         }
         Text {
@@ -55,7 +55,7 @@ FocusScope {
             anchors.left: parent.left
             anchors.leftMargin: 64
             anchors.verticalCenter: parent.verticalCenter
-            color: "white"
+            color: Theme.text
             font.pixelSize: 20
             font.bold: true
             text: Texts.tr("settings")
@@ -117,7 +117,7 @@ FocusScope {
                     anchors.horizontalCenter: parent.horizontalCenter
                     font.pixelSize: 14
                     font.bold: tab.current
-                    color: tab.current ? "white" : Theme.textSecondary
+                    color: tab.current ? Theme.text : Theme.textSecondary
                     text: Texts.tr(tab.modelData.key)
                 }
             }
@@ -125,15 +125,15 @@ FocusScope {
                 anchors.bottom: parent.bottom
                 width: parent.width
                 height: 3
-                color: tab.current ? Theme.accent : "transparent"
+                color: tab.current ? Theme.accent : Theme.transparent
             }
             Rectangle {
                 anchors.fill: parent
                 anchors.margins: 4
                 radius: 8
-                color: "transparent"
+                color: Theme.transparent
                 border.width: tab.current && tabBar.activeFocus ? 2 : 0
-                border.color: "white"
+                border.color: Theme.focus
             }
             MouseArea {
                 anchors.fill: parent

@@ -18,7 +18,7 @@ Item {
         layer.enabled: true
         layer.samples: 4
         ShapePath {
-            fillColor: "transparent"
+            fillColor: Theme.transparent
             strokeColor: Qt.rgba(1, 1, 1, 0.1)
             strokeWidth: gauge.stroke
             capStyle: ShapePath.FlatCap
@@ -33,7 +33,7 @@ Item {
         }
         ShapePath {
             objectName: "arc"
-            fillColor: "transparent"
+            fillColor: Theme.transparent
             strokeColor: gauge.colour
             strokeWidth: gauge.stroke
             capStyle: ShapePath.RoundCap

@@ -36,14 +36,14 @@ FocusScope {
             anchors.leftMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             iconName: "arrow_back"
-            color: "white"
+            color: Theme.text
             onTapped: controller.close()
         }
         Text {
             anchors.left: parent.left
             anchors.leftMargin: 64
             anchors.verticalCenter: parent.verticalCenter
-            color: "white"
+            color: Theme.text
             font.pixelSize: 20
             font.bold: true
             text: Texts.tr("speed_test_title")
@@ -89,7 +89,7 @@ FocusScope {
                     Text {
                         objectName: "mbps"
                         anchors.horizontalCenter: parent.horizontalCenter
-                        color: "white"
+                        color: Theme.text
                         font.pixelSize: 52
                         font.bold: true
                         text: controller.mbpsText
@@ -127,7 +127,7 @@ FocusScope {
                     id: verdictText
                     anchors.centerIn: parent
                     horizontalAlignment: Text.AlignHCenter
-                    color: "white"
+                    color: Theme.text
                     font.pixelSize: 16
                     text: controller.verdictText
                 }

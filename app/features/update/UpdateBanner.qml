@@ -96,7 +96,7 @@ Item {
                     anchors.centerIn: parent
                     font.family: Icons.family
                     font.pixelSize: 20
-                    color: "white"
+                    color: Theme.text
                     text: Icons.named("system_update")
                 }
             }
@@ -107,7 +107,7 @@ Item {
                 Text {
                     objectName: "bannerTitle"
                     Layout.fillWidth: true
-                    color: "white"
+                    color: Theme.text
                     font.bold: true
                     font.pixelSize: 14
                     elide: Text.ElideRight
@@ -133,7 +133,7 @@ Item {
                 implicitWidth: installLabel.implicitWidth + 28
                 implicitHeight: 32
                 radius: 16
-                color: installArea.containsMouse || installButton.activeFocus ? Theme.blueMist : "white"
+                color: installArea.containsMouse || installButton.activeFocus ? Theme.blueMist : Theme.focus
                 activeFocusOnTab: true
                 Text {
                     id: installLabel

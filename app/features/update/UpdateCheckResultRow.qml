@@ -18,7 +18,7 @@ SectionCard {
         Text {
             objectName: notSetUp ? "notSetUp" : "upToDate"
             anchors.verticalCenter: parent.verticalCenter
-            color: "white"
+            color: Theme.text
             font.pixelSize: 15
             text: Texts.tr(notSetUp ? "update_not_set_up" : "update_up_to_date")
         }

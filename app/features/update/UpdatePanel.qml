@@ -16,7 +16,7 @@ Column {
 
     SectionCard {
         objectName: "releaseCard"
-        backgroundColor: Qt.rgba(0x0D / 255, 0x47 / 255, 0xA1 / 255, 0.35)
+        backgroundColor: Qt.rgba(Theme.blueDeep.r, Theme.blueDeep.g, Theme.blueDeep.b, 0.35)
         borderColor: Theme.blueBright
         spacing: 10
 
@@ -32,7 +32,7 @@ Column {
                     id: versionText
                     objectName: "releaseVersion"
                     anchors.centerIn: parent
-                    color: "white"
+                    color: Theme.text
                     font.bold: true
                     font.pixelSize: 13
                     text: "v" + panel.controller.version
@@ -55,7 +55,7 @@ Column {
                 Text {
                     id: mandatoryText
                     anchors.centerIn: parent
-                    color: "white"
+                    color: Theme.text
                     font.bold: true
                     font.pixelSize: 12
                     text: Texts.tr("update_mandatory")
@@ -74,7 +74,7 @@ Column {
             objectName: "releaseNotes"
             visible: panel.controller.notes.length > 0
             width: parent.width
-            color: "white"
+            color: Theme.text
             font.pixelSize: 13
             wrapMode: Text.Wrap
             text: panel.controller.notes
@@ -105,7 +105,7 @@ Column {
             }
             Text {
                 objectName: "percent"
-                color: "white"
+                color: Theme.text
                 font.pixelSize: 13
                 font.bold: true
                 text: panel.controller.percentText

@@ -39,7 +39,7 @@ Flickable {
                     width: 44
                     height: 44
                     radius: 10
-                    color: Qt.rgba(0x44 / 255, 0x8A / 255, 1, 0.15)
+                    color: Qt.rgba(Theme.blueAccent.r, Theme.blueAccent.g, Theme.blueAccent.b, 0.15)
                     Text {
                         anchors.centerIn: parent
                         font.family: Icons.family
@@ -60,7 +60,7 @@ Flickable {
                     }
                     Text {
                         objectName: "currentVersion"
-                        color: "white"
+                        color: Theme.text
                         font.bold: true
                         font.pixelSize: 17
                         text: controller.currentVersionText

@@ -1,4 +1,5 @@
 import QtQuick
+import Kelm.Core
 
 // The subtitle line of a StreamView, drawn over its picture (the engine draws none).
 Item {
@@ -20,7 +21,7 @@ Item {
         anchors.bottomMargin: 24
         width: parent.width - 32
         text: root.line
-        color: "white"
+        color: Theme.text
         font.pixelSize: 32
         font.weight: Font.Normal
         lineHeight: 1.4

@@ -40,7 +40,7 @@ Item {
         radius: width / 2
         color: chip.presetColor
         border.width: 3
-        border.color: chip.current ? "white" : (chip.activeFocus ? Qt.rgba(1, 1, 1, 0.5) : "transparent")
+        border.color: chip.current ? Theme.focus : (chip.activeFocus ? Qt.rgba(1, 1, 1, 0.5) : Theme.transparent)
         Behavior on border.color { ColorAnimation { duration: 200 } }
 
         Column {
@@ -56,7 +56,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 font.family: Icons.family
                 font.pixelSize: 12
-                color: "white"
+                color: Theme.text
                 text: Icons.named("check")
                 height: opacity * implicitHeight
                 opacity: chip.current ? 1 : 0

@@ -8,7 +8,7 @@ import Kelm.Ui
 Button {
     id: control
     property color fillColor: Theme.blue
-    property color textColor: "white"
+    property color textColor: Theme.text
     property int iconCode: 0
 
     focusPolicy: Qt.StrongFocus
@@ -46,6 +46,6 @@ Button {
         radius: 8
         color: !control.enabled ? Theme.disabled : control.down ? Qt.darker(control.fillColor, 1.25) : control.fillColor
         border.width: control.activeFocus ? 2 : 0
-        border.color: "white"
+        border.color: Theme.focus
     }
 }

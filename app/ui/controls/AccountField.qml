@@ -31,7 +31,7 @@ FocusScope {
             id: input
             width: parent.width
             focus: true
-            color: "white"
+            color: Theme.text
             font.pixelSize: 15
             passwordCharacter: "•"
             selectByMouse: true

@@ -9,7 +9,7 @@ Item {
     // Toolkit code point, or a glyph name in iconName.
     property int icon: 0
     property string iconName: ""
-    property color color: "white"
+    property color color: Theme.text
     property string tooltip: ""
     property real size: 36
     readonly property bool hovered: area.containsMouse
@@ -24,7 +24,7 @@ Item {
         radius: width / 2
         color: Qt.rgba(root.color.r, root.color.g, root.color.b, root.hovered ? 0.25 : 0.15)
         border.width: root.activeFocus ? 2 : 1
-        border.color: root.activeFocus ? "white" : Qt.rgba(root.color.r, root.color.g, root.color.b, 0.5)
+        border.color: root.activeFocus ? Theme.focus : Qt.rgba(root.color.r, root.color.g, root.color.b, 0.5)
     }
     Text {
         objectName: "icon"

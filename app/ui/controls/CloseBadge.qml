@@ -7,7 +7,7 @@ Item {
     id: root
     property int icon: 0xE16A
     property color backgroundColor: Qt.rgba(0, 0, 0, 0.7)
-    property color foregroundColor: "white"
+    property color foregroundColor: Theme.text
     property real size: 22
     signal tapped()
 
@@ -20,7 +20,7 @@ Item {
         radius: width / 2
         color: root.backgroundColor
         border.width: root.activeFocus ? 2 : 0
-        border.color: "white"
+        border.color: Theme.focus
     }
     Text {
         objectName: "icon"

@@ -52,9 +52,9 @@ Item {
         objectName: "frame"
         anchors.fill: parent
         radius: root.frameRadius
-        color: "transparent"
+        color: Theme.transparent
         border.width: 2
-        border.color: "white"
+        border.color: Theme.focus
         visible: root.active
     }
 

@@ -8,7 +8,7 @@ Rectangle {
     property string iconName: ""
     property string label: ""
     property color tint: Theme.blueAccent
-    property color textColor: "white"
+    property color textColor: Theme.text
     property bool outlined: false
     property real fontSize: 14
     property bool enabledState: true
@@ -18,10 +18,10 @@ Rectangle {
     implicitHeight: 44
     radius: height / 2
     opacity: enabledState ? 1.0 : 0.45
-    color: outlined ? (area.containsMouse && enabledState ? Qt.rgba(tint.r, tint.g, tint.b, 0.12) : "transparent")
+    color: outlined ? (area.containsMouse && enabledState ? Qt.rgba(tint.r, tint.g, tint.b, 0.12) : Theme.transparent)
                     : (area.containsMouse && enabledState ? Qt.lighter(tint, 1.12) : tint)
     border.width: outlined || activeFocus ? (activeFocus ? 2 : 1) : 0
-    border.color: activeFocus ? "white" : tint
+    border.color: activeFocus ? Theme.focus : tint
     activeFocusOnTab: enabledState
 
     Row {

@@ -1,4 +1,5 @@
 import QtQuick
+import Kelm.Core
 
 // A soft shadow or glow around a rounded rectangle, drawn as rings that fade outwards so
 // that it looks the same with every scene graph backend (no shader effects) and leaves the
@@ -25,7 +26,7 @@ Item {
             width: root.width + 2 * grow
             height: root.height + 2 * grow
             radius: root.radius + grow
-            color: "transparent"
+            color: Theme.transparent
             border.width: root.step + 0.5
             border.color: Qt.rgba(root.color.r, root.color.g, root.color.b, root.color.a * fade * fade)
             antialiasing: true

@@ -83,7 +83,7 @@ Dialog {
                 Layout.fillWidth: true
                 text: dialog.heading !== "" ? dialog.heading
                                             : Texts.tr(browser.foldersOnly ? "picker_choose_folder" : "picker_choose_file")
-                color: "white"
+                color: Theme.text
                 font.pixelSize: 20
                 font.bold: true
                 horizontalAlignment: Text.AlignLeft
@@ -133,9 +133,9 @@ Dialog {
                     width: list.width
                     height: 44
                     radius: 8
-                    color: current ? Qt.rgba(1, 1, 1, 0.10) : area.containsMouse ? Qt.rgba(1, 1, 1, 0.05) : "transparent"
+                    color: current ? Qt.rgba(1, 1, 1, 0.10) : area.containsMouse ? Qt.rgba(1, 1, 1, 0.05) : Theme.transparent
                     border.width: current ? 2 : 0
-                    border.color: "white"
+                    border.color: Theme.focus
                     Row {
                         anchors.verticalCenter: parent.verticalCenter
                         anchors.left: parent.left
@@ -151,7 +151,7 @@ Dialog {
                             anchors.verticalCenter: parent.verticalCenter
                             width: list.width - 80
                             text: row.isParent ? Texts.tr("picker_parent") : row.name
-                            color: "white"
+                            color: Theme.text
                             font.pixelSize: 15
                             elide: Text.ElideMiddle
                             horizontalAlignment: Text.AlignLeft

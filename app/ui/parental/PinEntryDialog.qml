@@ -85,7 +85,7 @@ Dialog {
                 Text {
                     objectName: "pinTitle"
                     text: "Contrôle Parental"
-                    color: "white"
+                    color: Theme.text
                     font.pixelSize: 20
                     font.bold: true
                 }
@@ -104,7 +104,7 @@ Dialog {
                 objectName: "pinField"
                 Layout.fillWidth: true
                 horizontalAlignment: TextInput.AlignHCenter
-                color: "white"
+                color: Theme.text
                 font.pixelSize: 32
                 font.letterSpacing: 18
                 echoMode: TextInput.Password
@@ -120,7 +120,7 @@ Dialog {
                     radius: 10
                     color: Theme.field
                     border.width: field.activeFocus ? 2 : 1
-                    border.color: controller.wrongPin ? Theme.red : (field.activeFocus ? "white" : Theme.outlineStrong)
+                    border.color: controller.wrongPin ? Theme.red : (field.activeFocus ? Theme.focus : Theme.outlineStrong)
                 }
             }
 
@@ -162,9 +162,9 @@ Dialog {
                     background: Rectangle {
                         implicitHeight: 40
                         radius: 8
-                        color: cancelButton.hovered ? Theme.cardRaised : "transparent"
+                        color: cancelButton.hovered ? Theme.cardRaised : Theme.transparent
                         border.width: cancelButton.activeFocus ? 2 : 0
-                        border.color: "white"
+                        border.color: Theme.focus
                     }
                 }
                 Button {
@@ -174,7 +174,7 @@ Dialog {
                     onClicked: dialog.submit()
                     contentItem: Text {
                         text: unlockButton.text
-                        color: "white"
+                        color: Theme.text
                         font.pixelSize: 14
                         font.bold: true
                         horizontalAlignment: Text.AlignHCenter
@@ -186,7 +186,7 @@ Dialog {
                         radius: 8
                         color: unlockButton.hovered ? Theme.redDark : Theme.red
                         border.width: unlockButton.activeFocus ? 2 : 0
-                        border.color: "white"
+                        border.color: Theme.focus
                     }
                 }
             }

@@ -45,15 +45,15 @@ FocusScope {
             when: tile.selected
             PropertyChanges { target: outline; border.width: 3; border.color: Theme.blueAccent }
             PropertyChanges { target: shadow; color: Qt.rgba(Theme.blueAccent.r, Theme.blueAccent.g, Theme.blueAccent.b, 0.45); blur: 14; offsetY: 0 }
-            PropertyChanges { target: caption; font.bold: true; color: "white" }
+            PropertyChanges { target: caption; font.bold: true; color: Theme.text }
             PropertyChanges { target: nameArea; color: Theme.blueAccent }
         },
         State {
             name: "active"
             when: tile.active
-            PropertyChanges { target: outline; border.width: 3; border.color: "white" }
+            PropertyChanges { target: outline; border.width: 3; border.color: Theme.focus }
             PropertyChanges { target: shadow; color: Qt.rgba(1, 1, 1, 0.45); blur: 14; offsetY: 0 }
-            PropertyChanges { target: caption; font.bold: true; color: "white" }
+            PropertyChanges { target: caption; font.bold: true; color: Theme.text }
             PropertyChanges { target: nameArea; color: Theme.cardRaised }
         }
     ]
@@ -133,7 +133,7 @@ FocusScope {
                 anchors.centerIn: parent
                 font.family: Icons.family
                 font.pixelSize: Math.min(56, frame.width * 0.35)
-                color: "white"
+                color: Theme.text
                 text: Icons.playCircle
             }
         }
@@ -144,7 +144,7 @@ FocusScope {
             objectName: "border"
             anchors.fill: parent
             radius: frame.radius
-            color: "transparent"
+            color: Theme.transparent
             border.width: 1
             border.color: Theme.hairline
         }
@@ -159,7 +159,7 @@ FocusScope {
         width: 26
         height: 26
         radius: 13
-        color: "white"
+        color: Theme.text
         Text {
             anchors.centerIn: parent
             font.family: Icons.family

@@ -88,7 +88,7 @@ Item {
             elide: Text.ElideRight
             font.pixelSize: 12
             font.bold: true
-            color: "white"
+            color: Theme.text
             text: card.name
         }
 
@@ -109,7 +109,7 @@ Item {
                 anchors.centerIn: parent
                 font.family: Icons.family
                 font.pixelSize: 30
-                color: "white"
+                color: Theme.text
                 text: Icons.playRounded
             }
         }
@@ -118,7 +118,7 @@ Item {
             objectName: "border"
             anchors.fill: parent
             radius: frame.radius
-            color: "transparent"
+            color: Theme.transparent
             border.width: card.selected ? 2 : (card.highlighted ? 1 : 0)
             border.color: card.selected ? Theme.amber : Qt.rgba(1, 1, 1, card.highlighted ? 0.3 : 0)
             Behavior on border.color { ColorAnimation { duration: 180 } }

@@ -91,7 +91,7 @@ FocusScope {
                 }
                 Text {
                     text: "PRO"
-                    color: "white"
+                    color: Theme.text
                     font.pixelSize: 22
                     font.bold: true
                     font.letterSpacing: 1.5
@@ -167,7 +167,7 @@ FocusScope {
         onTapped: controller.toggleToolsMenu()
         Rectangle {
             anchors.fill: parent
-            color: controller.toolsOpen ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+            color: controller.toolsOpen ? Qt.rgba(1, 1, 1, 0.06) : Theme.transparent
         }
         Row {
             anchors.left: parent.left

@@ -76,7 +76,7 @@ FocusScaleItem {
                     id: badgeText
                     anchors.centerIn: parent
                     text: entry.count
-                    color: "white"
+                    color: Theme.text
                     font.pixelSize: 10
                     font.bold: true
                 }
@@ -131,7 +131,7 @@ FocusScaleItem {
             visible: entry.kind === "section"
             text: entry.label
             elide: Text.ElideRight
-            color: "white"
+            color: Theme.text
             font.pixelSize: 14
             font.bold: true
         }
@@ -173,7 +173,7 @@ FocusScaleItem {
             text: entry.expanded ? entry.label : entry.shortLabel
             elide: Text.ElideRight
             maximumLineCount: 1
-            color: entry.expanded ? (entry.selected ? "white" : Theme.textDim)
+            color: entry.expanded ? (entry.selected ? Theme.text : Theme.textDim)
                                   : (entry.selected ? Theme.blueAccent : Theme.textSecondary)
             font.pixelSize: entry.expanded ? 14 : 13
             font.bold: entry.selected

@@ -61,7 +61,7 @@ Item {
                 Rectangle {
                     anchors.fill: parent
                     radius: 12
-                    color: card.checked ? Qt.rgba(0x44 / 255, 0x8A / 255, 1, 0.12) : Theme.card
+                    color: card.checked ? Qt.rgba(Theme.blueAccent.r, Theme.blueAccent.g, Theme.blueAccent.b, 0.12) : Theme.card
                     border.width: card.checked ? 2 : 1
                     border.color: card.checked ? Theme.blueAccent : Theme.hairline
                 }
@@ -84,15 +84,15 @@ Item {
                             indicator.opacity: 1
                             background: Rectangle {
                                 radius: 6
-                                color: "transparent"
+                                color: Theme.transparent
                                 border.width: tick.activeFocus ? 2 : 0
-                                border.color: "white"
+                                border.color: Theme.focus
                             }
                         }
                         Text {
                             Layout.fillWidth: true
                             text: card.name
-                            color: "white"
+                            color: Theme.text
                             font.pixelSize: 16
                             font.bold: true
                             elide: Text.ElideRight
@@ -107,7 +107,7 @@ Item {
                                 id: chip
                                 anchors.centerIn: parent
                                 text: card.kind
-                                color: "white"
+                                color: Theme.text
                                 font.pixelSize: 11
                                 font.bold: true
                             }

@@ -47,7 +47,7 @@ FocusScope {
             objectName: "shortcutsTitle"
             Layout.fillWidth: true
             text: Texts.tr("shortcuts_title")
-            color: "white"
+            color: Theme.text
             font.pixelSize: 20
             font.bold: true
             elide: Text.ElideRight
@@ -80,9 +80,9 @@ FocusScope {
             }
             background: Rectangle {
                 radius: 8
-                color: resetButton.down ? Theme.surfaceHigh : resetButton.hovered ? Theme.surface : "transparent"
+                color: resetButton.down ? Theme.surfaceHigh : resetButton.hovered ? Theme.surface : Theme.transparent
                 border.width: resetButton.activeFocus ? 2 : 0
-                border.color: "white"
+                border.color: Theme.focus
             }
         }
     }
@@ -120,9 +120,9 @@ FocusScope {
             Rectangle {
                 anchors.fill: parent
                 radius: 8
-                color: row.current ? Theme.surfaceHigh : area.containsMouse ? Theme.surface : "transparent"
+                color: row.current ? Theme.surfaceHigh : area.containsMouse ? Theme.surface : Theme.transparent
                 border.width: row.current ? 2 : 0
-                border.color: "white"
+                border.color: Theme.focus
             }
             Text {
                 objectName: "actionTitle"
@@ -132,7 +132,7 @@ FocusScope {
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
                 text: Texts.tr(row.titleKey)
-                color: "white"
+                color: Theme.text
                 font.pixelSize: 15
                 elide: Text.ElideRight
             }
@@ -153,7 +153,7 @@ FocusScope {
                     objectName: "bindingLabel"
                     anchors.centerIn: parent
                     text: row.label
-                    color: "white"
+                    color: Theme.text
                     font.pixelSize: 14
                     font.bold: true
                 }

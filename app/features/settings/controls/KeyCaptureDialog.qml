@@ -42,7 +42,7 @@ Dialog {
         rightPadding: 28
         topPadding: 24
         text: Texts.tr("press_key_dialog")
-        color: "white"
+        color: Theme.text
         font.pixelSize: 20
         font.bold: true
     }
@@ -80,7 +80,7 @@ Dialog {
                 anchors.centerIn: parent
                 width: parent.width - 24
                 text: Texts.tr("click_scroll_hint")
-                color: "white"
+                color: Theme.text
                 font.pixelSize: 15
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -124,7 +124,7 @@ Dialog {
             }
             background: Rectangle {
                 radius: 8
-                color: cancelButton.hovered ? Theme.surfaceHigh : "transparent"
+                color: cancelButton.hovered ? Theme.surfaceHigh : Theme.transparent
             }
         }
         onRejected: dialog.close()

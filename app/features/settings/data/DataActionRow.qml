@@ -27,7 +27,7 @@ Button {
             anchors.leftMargin: 14
             anchors.right: chevron.left
             anchors.verticalCenter: parent.verticalCenter
-            color: "white"
+            color: Theme.text
             font.pixelSize: 16
             elide: Text.ElideRight
             text: row.text
@@ -45,8 +45,8 @@ Button {
     }
     background: Rectangle {
         radius: 8
-        color: row.down ? Theme.surfaceHigh : "transparent"
+        color: row.down ? Theme.surfaceHigh : Theme.transparent
         border.width: row.activeFocus ? 2 : 0
-        border.color: "white"
+        border.color: Theme.focus
     }
 }

@@ -35,7 +35,7 @@ Flickable {
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
-            color: "white"
+            color: Theme.text
             font.pixelSize: 20
             font.bold: true
             text: Texts.tr("data_management_title")

@@ -48,7 +48,7 @@ Button {
                 width: parent.width
                 text: field.currentIndex >= 0 && field.currentIndex < field.choices.length
                       ? field.choices[field.currentIndex].label : field.fallbackText
-                color: "white"
+                color: Theme.text
                 font.pixelSize: 16
                 elide: Text.ElideRight
             }
@@ -67,7 +67,7 @@ Button {
         radius: 8
         color: Theme.field
         border.width: field.activeFocus ? 2 : 1
-        border.color: field.activeFocus ? "white" : Theme.outline
+        border.color: field.activeFocus ? Theme.focus : Theme.outline
     }
 
     Popup {
@@ -113,15 +113,15 @@ Button {
                 width: ListView.view.width
                 height: 44
                 radius: 6
-                color: ListView.isCurrentItem ? Theme.surfaceHigh : "transparent"
+                color: ListView.isCurrentItem ? Theme.surfaceHigh : Theme.transparent
                 border.width: ListView.isCurrentItem && list.activeFocus ? 2 : 0
-                border.color: "white"
+                border.color: Theme.focus
                 Text {
                     anchors.left: parent.left
                     anchors.leftMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
                     text: modelData.label
-                    color: index === field.currentIndex ? Theme.accent : "white"
+                    color: index === field.currentIndex ? Theme.accent : Theme.text
                     font.pixelSize: 16
                     font.bold: index === field.currentIndex
                 }

@@ -26,7 +26,7 @@ Dialog {
         padding: 20
         bottomPadding: 0
         text: dialog.title
-        color: "white"
+        color: Theme.text
         font.pixelSize: 20
         font.bold: true
         elide: Text.ElideRight

@@ -22,13 +22,13 @@ Button {
         verticalAlignment: Text.AlignVCenter
         font.family: Icons.family
         font.pixelSize: 24
-        color: "white"
+        color: Theme.text
         text: Icons.named(button.iconName)
     }
     background: Rectangle {
         radius: 8
         color: !button.enabled ? Theme.disabled : button.down ? Qt.darker(button.fillColor, 1.25) : button.fillColor
         border.width: button.activeFocus ? 2 : 0
-        border.color: "white"
+        border.color: Theme.focus
     }
 }

@@ -46,7 +46,7 @@ RowLayout {
                 objectName: "pathText"
                 width: parent.width
                 text: row.path
-                color: "white"
+                color: Theme.text
                 font.pixelSize: 15
                 elide: Text.ElideMiddle
             }

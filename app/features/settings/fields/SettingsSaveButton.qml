@@ -31,13 +31,13 @@ Button {
             visible: !button.controller.busy
             font.family: Icons.family
             font.pixelSize: 22
-            color: "white"
+            color: Theme.text
             text: Icons.named("save")
         }
         Text {
             objectName: "saveLabel"
             anchors.verticalCenter: parent.verticalCenter
-            color: "white"
+            color: Theme.text
             font.pixelSize: 15
             font.bold: true
             text: button.controller.busy ? Texts.tr("loading") : button.label
@@ -47,6 +47,6 @@ Button {
         radius: 8
         color: button.controller.busy ? Qt.darker(Theme.accent, 1.6) : button.down ? Qt.darker(Theme.accent, 1.25) : Theme.accent
         border.width: button.activeFocus ? 2 : 0
-        border.color: "white"
+        border.color: Theme.focus
     }
 }

@@ -29,13 +29,13 @@ Flickable {
 
         SectionCard {
             Layout.fillWidth: true
-            backgroundColor: Qt.rgba(0x44 / 255, 0x8A / 255, 1, 0.12)
+            backgroundColor: Qt.rgba(Theme.blueAccent.r, Theme.blueAccent.g, Theme.blueAccent.b, 0.12)
             Column {
                 width: parent.width
                 spacing: 10
                 Text {
                     text: Texts.tr("language_label")
-                    color: "white"
+                    color: Theme.text
                     font.pixelSize: 16
                     font.bold: true
                 }
@@ -127,13 +127,13 @@ Flickable {
                 verticalAlignment: Text.AlignVCenter
                 text: autoLaunch.text
                 font: autoLaunch.font
-                color: "white"
+                color: Theme.text
             }
             background: Rectangle {
                 radius: 8
-                color: "transparent"
+                color: Theme.transparent
                 border.width: autoLaunch.activeFocus ? 2 : 0
-                border.color: "white"
+                border.color: Theme.focus
             }
         }
 
@@ -169,7 +169,7 @@ Flickable {
                     Text {
                         objectName: "sosHeading"
                         anchors.verticalCenter: parent.verticalCenter
-                        color: "white"
+                        color: Theme.text
                         font.pixelSize: 16
                         font.bold: true
                         text: Texts.tr("delay_sos") + " : " + GeneralSettings.streamTimeout + "s"

@@ -27,7 +27,7 @@ Flickable {
         SettingsSectionHeader { Layout.fillWidth: true; text: Texts.tr("interface_section") }
         Text {
             text: Texts.tr("epg_opacity")
-            color: "white"
+            color: Theme.text
             font.pixelSize: 15
         }
         RowLayout {
@@ -69,7 +69,7 @@ Flickable {
                 objectName: "opacityText"
                 Layout.preferredWidth: 56
                 horizontalAlignment: Text.AlignRight
-                color: "white"
+                color: Theme.text
                 font.pixelSize: 15
                 font.bold: true
                 text: PlayerSettings.epgOpacityText
@@ -123,13 +123,13 @@ Flickable {
                 verticalAlignment: Text.AlignVCenter
                 text: hwdec.text
                 font: hwdec.font
-                color: "white"
+                color: Theme.text
             }
             background: Rectangle {
                 radius: 8
-                color: "transparent"
+                color: Theme.transparent
                 border.width: hwdec.activeFocus ? 2 : 0
-                border.color: "white"
+                border.color: Theme.focus
             }
         }
         SettingsChoiceField {

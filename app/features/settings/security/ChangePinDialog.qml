@@ -55,7 +55,7 @@ Dialog {
 
             Text {
                 text: "PIN"
-                color: "white"
+                color: Theme.text
                 font.pixelSize: 20
                 font.bold: true
             }
@@ -63,7 +63,7 @@ Dialog {
                 id: field
                 objectName: "newPinField"
                 Layout.fillWidth: true
-                color: "white"
+                color: Theme.text
                 font.pixelSize: 22
                 font.letterSpacing: 8
                 leftPadding: 16
@@ -80,7 +80,7 @@ Dialog {
                     radius: 10
                     color: Theme.field
                     border.width: field.activeFocus ? 2 : 1
-                    border.color: field.activeFocus ? "white" : Theme.outlineStrong
+                    border.color: field.activeFocus ? Theme.focus : Theme.outlineStrong
                 }
             }
             Text {
@@ -108,9 +108,9 @@ Dialog {
                     implicitHeight: 40
                     implicitWidth: 80
                     radius: 8
-                    color: okButton.hovered ? Theme.cardRaised : "transparent"
+                    color: okButton.hovered ? Theme.cardRaised : Theme.transparent
                     border.width: okButton.activeFocus ? 2 : 0
-                    border.color: "white"
+                    border.color: Theme.focus
                 }
             }
         }

@@ -63,21 +63,21 @@ Flickable {
                     radius: 13
                     color: activeSwitch.checked ? Theme.red : Theme.disabled
                     border.width: activeSwitch.activeFocus ? 2 : 0
-                    border.color: "white"
+                    border.color: Theme.focus
                     Rectangle {
                         x: activeSwitch.checked ? parent.width - width - 3 : 3
                         anchors.verticalCenter: parent.verticalCenter
                         width: 20
                         height: 20
                         radius: 10
-                        color: "white"
+                        color: Theme.text
                         Behavior on x { NumberAnimation { duration: 120 } }
                     }
                 }
                 contentItem: Text {
                     rightPadding: 60
                     text: Texts.tr("activate_parental")
-                    color: "white"
+                    color: Theme.text
                     font.pixelSize: 16
                     font.bold: true
                     verticalAlignment: Text.AlignVCenter
@@ -108,7 +108,7 @@ Flickable {
                         anchors.verticalCenter: parent.verticalCenter
                         Text {
                             text: Texts.tr("change_pin")
-                            color: "white"
+                            color: Theme.text
                             font.pixelSize: 15
                         }
                         Text {
@@ -143,7 +143,7 @@ Flickable {
             width: parent.width
             height: 200
             radius: 10
-            color: "transparent"
+            color: Theme.transparent
             border.width: 1
             border.color: Theme.outlineStrong
             clip: true
@@ -203,7 +203,7 @@ Flickable {
                             width: row.width - 110
                             elide: Text.ElideRight
                             text: row.modelData
-                            color: row.locked ? Theme.red : "white"
+                            color: row.locked ? Theme.red : Theme.text
                             font.pixelSize: 14
                         }
                     }
@@ -213,7 +213,7 @@ Flickable {
                         implicitWidth: 20
                         implicitHeight: 20
                         radius: 4
-                        color: row.checked ? Theme.red : "transparent"
+                        color: row.checked ? Theme.red : Theme.transparent
                         border.width: 2
                         border.color: row.checked ? Theme.red : Theme.textSecondary
                         Text {
@@ -221,12 +221,12 @@ Flickable {
                             visible: row.checked
                             font.family: Icons.family
                             font.pixelSize: 16
-                            color: "white"
+                            color: Theme.text
                             text: Icons.named("check")
                         }
                     }
                     background: Rectangle {
-                        color: row.highlighted || row.hovered || row.activeFocus ? Theme.cardRaised : "transparent"
+                        color: row.highlighted || row.hovered || row.activeFocus ? Theme.cardRaised : Theme.transparent
                         radius: 6
                     }
                 }

@@ -30,7 +30,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             font.pixelSize: 16
             font.bold: true
-            color: "white"
+            color: Theme.text
             text: "Couleur d'accent"
         }
     }
@@ -122,7 +122,7 @@ Column {
                         anchors.centerIn: parent
                         font.pixelSize: 11
                         font.bold: true
-                        color: "white"
+                        color: Theme.text
                         text: "LECTURE"
                     }
                 }
