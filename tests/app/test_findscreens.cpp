@@ -112,9 +112,7 @@ ContentList filmsAndChannels()
     return items;
 }
 
-// Disabled until mended: after the sheet's hide entry the keys land on an unnamed grid cell and
-// back no longer closes the page.
-TEST_F(FindScreens, DISABLED_SearchTypesMovesIntoTabsAndGridOpensHoldsAndGoesBack)
+TEST_F(FindScreens, SearchTypesMovesIntoTabsAndGridOpensHoldsAndGoesBack)
 {
     openHome(filmsAndChannels());
     openSearchFromHeader();
@@ -158,7 +156,9 @@ TEST_F(FindScreens, DISABLED_SearchTypesMovesIntoTabsAndGridOpensHoldsAndGoesBac
     ASSERT_TRUE(waitFor([&] { return text("searchTabLabel1") == u"FILMS (1)"_s; }));
     EXPECT_FALSE(item("searchSheet")->isVisible());
     EXPECT_TRUE(startup->container().get(hiddenChannelsProvider).value().contains(u"f1"_s));
-    EXPECT_TRUE(focusedOn(u"searchGrid"_s)) << "the keys go back to the grid";
+    // The grid hands the keys on to its current cell, as every item view does.
+    EXPECT_TRUE(waitFor([&] { return grid->hasActiveFocus(); })) << "the keys go back to the grid, not to "
+                                                                  << focused().toStdString();
 
     // Back leaves the page and gives the keys back to the search box.
     key(Qt::Key_Escape);
@@ -166,8 +166,7 @@ TEST_F(FindScreens, DISABLED_SearchTypesMovesIntoTabsAndGridOpensHoldsAndGoesBac
     EXPECT_TRUE(focusedOn(u"searchBox"_s));
 }
 
-// Disabled until mended: the run ends in a crash after the player replaced the dialog.
-TEST_F(FindScreens, DISABLED_AFilmPlaysFromItsDialogInItsPlaceAndALateMetadataAnswerIsDropped)
+TEST_F(FindScreens, AFilmPlaysFromItsDialogInItsPlaceAndALateMetadataAnswerIsDropped)
 {
     FakeTmdbServer tmdb;
     tmdb.addResults(u"Sans Résumé"_s, "[" + FakeTmdbServer::film(u"Sans Résumé"_s, u"2019-05-01"_s, u"/p.jpg"_s, 6.4, u"Trouvé."_s) + "]");
@@ -208,7 +207,8 @@ TEST_F(FindScreens, DISABLED_AFilmPlaysFromItsDialogInItsPlaceAndALateMetadataAn
     key(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return topRoute().id == RouteId::Player; }));
     EXPECT_EQ(depth(), 3);
-    const auto &player = std::get<PlayerArguments>(topRoute().arguments);
+    const Route shownRoute = topRoute(); // kept: a reference into the temporary would dangle
+    const auto &player = std::get<PlayerArguments>(shownRoute.arguments);
     ASSERT_EQ(player.items.size(), 1u);
     EXPECT_EQ(player.items[0]->id, u"f3"_s);
 }
@@ -268,15 +268,14 @@ TEST_F(FindScreens, TheSeriesPageFailsOnAnHtmlReplyRetriesAndPlaysFromTheChosenE
     ASSERT_EQ(episodes->property("currentIndex").toInt(), 2);
     key(Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return topRoute().id == RouteId::Player; }));
-    const auto &player = std::get<PlayerArguments>(topRoute().arguments);
+    const Route shownRoute = topRoute(); // kept: a reference into the temporary would dangle
+    const auto &player = std::get<PlayerArguments>(shownRoute.arguments);
     EXPECT_EQ(player.items.size(), 5u);
     EXPECT_EQ(player.index, 2);
     EXPECT_TRUE(player.items[2]->url.startsWith(second.host() + u"/series/deux/pw2/1003."_s)) << player.items[2]->url.toStdString();
 }
 
-// Disabled until mended: after a group is toggled by select the keys land on an unnamed item and
-// back no longer closes the page.
-TEST_F(FindScreens, DISABLED_TheOrganiserOpensFromTheToolsHidesAGroupByKeyAndBackKeepsTheOrder)
+TEST_F(FindScreens, TheOrganiserOpensFromTheToolsHidesAGroupByKeyAndBackKeepsTheOrder)
 {
     openHome(filmsAndChannels());
     key(Qt::Key_Left);

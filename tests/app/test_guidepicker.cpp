@@ -14,6 +14,7 @@
 #include "approot.h"
 
 #include <QDateTime>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,7 @@ struct GuidePicker : AppRoot {
 
 } // namespace
 
-// Disabled: under a loaded parallel run the Menu key sometimes never opens the guide once the
-// (unreachable) channel has been declared unavailable; passes alone. To be found and mended.
-TEST_F(GuidePicker, DISABLED_TheMenuKeyOpensTheGuideAndTheChannelPickedThereIsPlayed)
+TEST_F(GuidePicker, TheMenuKeyOpensTheGuideAndTheChannelPickedThereIsPlayed)
 {
     prepare([&](BoxStore &store) { ASSERT_TRUE(store.open(BoxNames::profiles).ok()); });
     const QString playlist = writePlaylist(2);
@@ -63,6 +62,14 @@ TEST_F(GuidePicker, DISABLED_TheMenuKeyOpensTheGuideAndTheChannelPickedThereIsPl
     auto *player = top()->property("controller").value<PlayerController *>();
     ASSERT_TRUE(player);
     ASSERT_TRUE(waitFor([&] { return !item("rootStack")->property("busy").toBool(); }));
+
+    // The catalogue changes under the player (a refresh, or a view computed late on a busy
+    // machine): the home screen beneath reacts, and the player keeps the keys.
+    QSignalSpy bodyChanges(object("homeController"), SIGNAL(bodyChanged()));
+    startup->container().get(contentListProvider).publish(ContentListState::data(channels));
+    ASSERT_TRUE(waitFor([&] { return bodyChanges.count() > 0; }));
+    QCoreApplication::sendPostedEvents(); // the home's delayed reaction runs now
+    ASSERT_TRUE(top()->hasActiveFocus()) << "the keys went to " << focused().toStdString();
 
     key(Qt::Key_Menu);
     ASSERT_TRUE(waitFor([&] { return top() && top()->objectName() == QStringLiteral("guideScreen"); }, 10s));

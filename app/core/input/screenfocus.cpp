@@ -69,7 +69,15 @@ ScreenFocus::Spot *ScreenFocus::spotOf(const QQuickItem *screen)
 void ScreenFocus::remember()
 {
     QQuickItem *item = m_window ? m_window->activeFocusItem() : nullptr;
-    if (!item || !m_current || !isInside(item, m_current) || item == m_current)
+    if (!item || !m_current)
+        return;
+    if (heldByCoveredScreen(item)) {
+        // A screen under the one shown took the keys (its content changed beneath it): they go
+        // back on top once that call is over, and the covered screen keeps the spot it had.
+        QMetaObject::invokeMethod(this, &ScreenFocus::keepKeysOnCurrent, Qt::QueuedConnection);
+        return;
+    }
+    if (!isInside(item, m_current) || item == m_current)
         return;
     if (Spot *spot = spotOf(m_current)) {
         spot->item = item;
@@ -77,6 +85,17 @@ void ScreenFocus::remember()
     } else {
         m_spots.push_back({m_current, item, rectIn(m_current, item)});
     }
+}
+
+bool ScreenFocus::heldByCoveredScreen(const QQuickItem *item) const
+{
+    return item && m_view && m_current && item != m_view && isInside(item, m_view) && !isInside(item, m_current);
+}
+
+void ScreenFocus::keepKeysOnCurrent()
+{
+    if (m_window && heldByCoveredScreen(m_window->activeFocusItem()))
+        giveFocus(m_current);
 }
 
 void ScreenFocus::showCurrent()

@@ -23,6 +23,8 @@ namespace kelm {
 // - A screen shown again (the one below a closed screen) gets the focus back where it was when
 //   it was covered. When that item has gone or is hidden meanwhile (a list that closed, a
 //   section that folded), the focusable item of the screen nearest to where it was stands in.
+// - A covered screen never keeps the keys: a focus it takes (a late refresh of its content)
+//   goes back to the screen shown.
 class ScreenFocus : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -42,6 +44,7 @@ private Q_SLOTS:
     void showCurrent();
     void watchWindow();
     void remember();
+    void keepKeysOnCurrent();
 
 private:
     // Where the focus was in a screen: the item, and its place in the screen.
@@ -51,6 +54,8 @@ private:
         QRectF rect;
     };
     Spot *spotOf(const QQuickItem *screen);
+    // Inside the view, in a screen other than the one shown.
+    bool heldByCoveredScreen(const QQuickItem *item) const;
     void giveFocus(QQuickItem *screen);
 
     QPointer<QQuickItem> m_view;

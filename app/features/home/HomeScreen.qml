@@ -16,6 +16,9 @@ Page {
 
     // What the composition shows above the header (the update banner); none by itself.
     property url banner
+    // Another screen is over this one, or is coming over it.
+    readonly property bool covered: StackView.view !== null
+                                    && (StackView.status === StackView.Inactive || StackView.status === StackView.Deactivating)
 
     RemoteKeys.onAction: (event) => event.accepted = home.handleAction(event.action)
 
@@ -27,9 +30,10 @@ Page {
     }
 
     // Focus goes to the body when it changes kind, unless the user is in the header or the
-    // sidebar: a category chosen there shows beside it, and right goes to it.
+    // sidebar: a category chosen there shows beside it, and right goes to it. A screen over this
+    // one (the player) keeps the keys while the catalogue changes beneath it.
     function focusBody() {
-        if (!home || header.activeFocus || sidebar.activeFocus)
+        if (!home || header.activeFocus || sidebar.activeFocus || homePage.covered)
             return
         if (bodyLoader.item)
             bodyLoader.item.forceActiveFocus()

@@ -139,4 +139,17 @@ TEST_F(ScreenFocusTest, AnItemThatWentWhileCoveredGivesWayToTheNearestOne)
     EXPECT_TRUE(focusOn("shelfBar"));
 }
 
+TEST_F(ScreenFocusTest, ACoveredScreenThatTakesTheKeysGivesThemBackToTheScreenShown)
+{
+    ASSERT_TRUE(focusOn("first"));
+    item("shelfEntry")->forceActiveFocus();
+    open("player");
+    ASSERT_TRUE(focusOn("player"));
+    // The home's content changed under the player and its body asked for the keys.
+    item("farButton")->forceActiveFocus();
+    EXPECT_TRUE(focusOn("player")) << "a key must reach the screen shown";
+    ASSERT_TRUE(backHome());
+    EXPECT_TRUE(focusOn("shelfEntry")) << "where the user left the home, not where it reached for";
+}
+
 } // namespace
