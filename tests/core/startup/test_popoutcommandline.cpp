@@ -44,12 +44,12 @@ TEST(PopoutCommandLine, NamesAreEscapedAndReadBackUnchanged)
         const PopoutLaunch launch{name, QStringLiteral("http://x/a?b=\"c\"&d=\\e"), 47.6, QStringLiteral("alsa/default")};
         const QStringList args = popoutCommandLine(launch);
         ASSERT_EQ(args.size(), 5);
-        EXPECT_TRUE(args[1].startsWith(QStringLiteral(R"([{"name":)"))) << args[1];
+        EXPECT_TRUE(args[1].startsWith(QStringLiteral(R"([{"name":)"))) << args[1].toStdString();
         EXPECT_LT(args[1].indexOf(QStringLiteral(R"("name")")), args[1].indexOf(QStringLiteral(R"("url")")));
         EXPECT_FALSE(args[1].contains(u'\n')) << "a raw line break in the JSON text";
 
         const Result<PopoutArguments> read = parsePopoutArguments(args, 0);
-        ASSERT_TRUE(read.ok()) << read.errorMessage();
+        ASSERT_TRUE(read.ok()) << read.errorMessage().toStdString();
         ASSERT_EQ(read->channels.size(), 1u);
         EXPECT_EQ(read->channels[0].name(), name);
         EXPECT_EQ(read->channels[0].url(), launch.url);

@@ -161,7 +161,7 @@ TEST(PopoutController, AnErrorIsLoggedWithTheAccountMasked)
     LogCapture log;
     popout.logError(QStringLiteral("Failed to open http://h:8080/live/jean/s3cret/1.ts?token=abc."));
     const QString all = log.lines().join(u'\n');
-    EXPECT_TRUE(all.contains(QStringLiteral("Erreur Pop-out: Failed to open http://h:8080/live/***/***/1.ts?token=***"))) << all;
+    EXPECT_TRUE(all.contains(QStringLiteral("Erreur Pop-out: Failed to open http://h:8080/live/***/***/1.ts?token=***"))) << all.toStdString();
     EXPECT_FALSE(all.contains(QStringLiteral("s3cret")));
     EXPECT_FALSE(all.contains(QStringLiteral("abc")));
 }
