@@ -86,6 +86,7 @@ TEST(LinuxHost, ToolkitOptionsReachThePopoutCheckInTheirPlaces)
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(programPath(), row.arguments);
         if (row.exitCode == 0) {
+            ASSERT_TRUE(program.waitForStarted(10000));
             QByteArray output;
             QElapsedTimer timer;
             timer.start();

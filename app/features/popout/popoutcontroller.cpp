@@ -17,6 +17,8 @@ PopoutController::PopoutController(PopoutArguments arguments, QObject *parent)
     if (m_index < 0 || m_index >= count())
         m_index = 0;
     m_overlayTimer.setSingleShot(true);
+    // "4 s after the last move" to the millisecond, not within the 5 % of a coarse timer.
+    m_overlayTimer.setTimerType(Qt::PreciseTimer);
     m_overlayTimer.setInterval(overlayHideMs);
     connect(&m_overlayTimer, &QTimer::timeout, this, [this] { setOverlayVisible(false); });
 }

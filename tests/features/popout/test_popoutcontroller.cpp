@@ -106,9 +106,9 @@ TEST(PopoutController, TheOverlayHidesAfterItsTimeAndEveryMoveStartsItAgain)
     // A move before the time is up starts the whole time again.
     popout.setOverlayHideMs(100000);
     popout.showOverlay();
-    ASSERT_TRUE(waitFor([&] { return popout.overlayRemainingMs() < 99800; }, 5s));
+    ASSERT_TRUE(waitFor([&] { return popout.overlayRemainingMs() < 99000; }, 5s));
     popout.showOverlay();
-    EXPECT_GT(popout.overlayRemainingMs(), 99800);
+    EXPECT_GT(popout.overlayRemainingMs(), 99500);
 
     // The time runs out: hidden.
     popout.setOverlayHideMs(30);
