@@ -134,6 +134,8 @@ Window {
                     anchors.verticalCenter: parent.verticalCenter
                     size: 36
                     activeFocusOnTab: false
+                    // A dark disc keeps the icon readable over any picture.
+                    Rectangle { z: -1; anchors.fill: parent; radius: width / 2; color: Qt.rgba(0, 0, 0, 0.45) }
                     iconName: "close"
                     color: Theme.onSurface
                     onTapped: root.controller.close()
@@ -155,6 +157,8 @@ Window {
                     anchors.verticalCenter: parent.verticalCenter
                     size: 64
                     activeFocusOnTab: false
+                    // A dark disc keeps the icon readable over any picture.
+                    Rectangle { z: -1; anchors.fill: parent; radius: width / 2; color: Qt.rgba(0, 0, 0, 0.45) }
                     iconName: "chevron_left"
                     color: Theme.popoutAccent
                     onTapped: root.controller.previousChannel()
@@ -184,6 +188,8 @@ Window {
                     anchors.verticalCenter: parent.verticalCenter
                     size: 64
                     activeFocusOnTab: false
+                    // A dark disc keeps the icon readable over any picture.
+                    Rectangle { z: -1; anchors.fill: parent; radius: width / 2; color: Qt.rgba(0, 0, 0, 0.45) }
                     iconName: "chevron_right"
                     color: Theme.popoutAccent
                     onTapped: root.controller.nextChannel()
@@ -198,6 +204,7 @@ Window {
                 anchors.margins: 10
                 size: 40
                 activeFocusOnTab: false
+                Rectangle { z: -1; anchors.fill: parent; radius: width / 2; color: Qt.rgba(0, 0, 0, 0.45) }
                 iconName: root.controller.fullScreen ? "fullscreen_exit" : "fullscreen"
                 color: Theme.onSurface
                 onTapped: root.controller.toggleFullScreen()
