@@ -203,8 +203,9 @@ TEST(StartupWindow, PopoutCommandLineIsCheckedBeforeAnyWindow)
         QStringList args;
         int exitCode;
     } cases[] = {
-        {{"--popout", R"([{"name":"A","url":"u"}])", "0", "abc", "null"}, 0},
+        // A valid one opens the pop-out window (test_popout_window.cpp).
         {{"--popout", "[1]", "0", "50", "null"}, 1},
+        {{"--popout", R"([{"name":"A","url":"u"}])", "1", "50", "null"}, 1},
         {{"--popout", "[]", "x", "50", "null"}, 1},
         {{"--popout", R"([{"name":"A","url":null}])", "0", "50", "null"}, 1},
     };

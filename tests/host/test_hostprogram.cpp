@@ -70,7 +70,8 @@ TEST(LinuxHost, ToolkitOptionsReachThePopoutCheckInTheirPlaces)
         QStringList arguments;
         int exitCode;
     } rows[] = {
-        {{"--popout", R"([{"name":"A","url":"u"}])", "0", "-reverse", "null"}, 0}, // -reverse as the volume
+        // -reverse as the volume: the pop-out window opens (and a termination request closes it)
+        {{"--popout", R"([{"name":"A","url":"u"}])", "0", "-reverse", "null"}, 0},
         {{"--popout", "[1]", "-reverse", "0", "50"}, 1},        // an invalid list: exit code 1
         {{"--popout", "[1]", "-platform", "offscreen", "50"}, 1}, // an option that takes a value
     };
@@ -82,8 +83,21 @@ TEST(LinuxHost, ToolkitOptionsReachThePopoutCheckInTheirPlaces)
         QProcessEnvironment env = programEnvironment(home.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(programPath(), row.arguments);
+        if (row.exitCode == 0) {
+            ASSERT_TRUE(program.waitForStarted(10000));
+            QByteArray output;
+            QElapsedTimer timer;
+            timer.start();
+            while (!output.contains("Fenêtre Pop-out prête") && timer.elapsed() < 30000
+                   && program.state() == QProcess::Running) {
+                program.waitForReadyRead(200);
+                output += program.readAll();
+            }
+            EXPECT_TRUE(output.contains("Fenêtre Pop-out prête")) << output.toStdString();
+            program.terminate();
+        }
         const bool finished = program.waitForFinished(30000);
         if (!finished) {
             program.kill();

@@ -2,6 +2,7 @@
 
 #include "composition/activation/homeactivation.h"
 #include "composition/navigation/appnavigator.h"
+#include "composition/startup/popoutrun.h"
 #include "composition/tables/appfeaturetables.h"
 #include "core/navigation/navigator.h"
 #include "core/profiles/profileactivation.h"
@@ -48,9 +49,7 @@ StartupHooks appStartupHooks()
 {
     StartupHooks hooks;
     hooks.initMediaEngine = &initMediaEngine;
-    // The pop-out window comes with the playback screens; until then a valid pop-out
-    // command line is accepted and the process ends cleanly.
-    hooks.runPopout = [](const PopoutArguments &) { return 0; };
+    hooks.runPopout = &runPopoutWindow;
     hooks.rootUrl = QUrl(QStringLiteral("qrc:/qt/qml/Kelm/App/AppRoot.qml"));
     hooks.alreadyRunningUrl = QUrl(QStringLiteral("qrc:/qt/qml/Kelm/App/AlreadyRunningWindow.qml"));
     hooks.compose = [](StateContainer &container) -> std::shared_ptr<void> {

@@ -75,6 +75,8 @@ int runPopout(const QStringList &arguments, const StartupHooks &hooks)
         qCCritical(lcCore) << "❌" << parsed.errorMessage();
         return 1;
     }
+    // A termination request closes the window as its close icon does.
+    quitEventLoopOnTerminationSignals();
     return hooks.runPopout ? hooks.runPopout(*parsed) : 0;
 }
 

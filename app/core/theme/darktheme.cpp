@@ -91,6 +91,7 @@ DarkTheme buildDarkTheme(const QColor &accent)
     t.sectionOrange = QColor::fromRgba(0xFFFFAB40);
     t.dialogNavy = QColor::fromRgba(0xFF1A1A2E);
     t.redAccentLight = QColor::fromRgba(0xFFFF5252);
+    t.popoutAccent = QColor::fromRgba(0xFF1E90FF);
     return t;
 }
 

@@ -94,6 +94,8 @@ struct DarkTheme {
     // Dialogs of the schedules screen.
     QColor dialogNavy;
     QColor redAccentLight;
+    // The pop-out window: the default accent, whatever the user chose (it reads no setting).
+    QColor popoutAccent;
 };
 
 DarkTheme buildDarkTheme(const QColor &accent);

@@ -91,6 +91,7 @@ class ThemeController : public QObject {
     Q_PROPERTY(QColor sectionOrange READ sectionOrange CONSTANT)
     Q_PROPERTY(QColor dialogNavy READ dialogNavy CONSTANT)
     Q_PROPERTY(QColor redAccentLight READ redAccentLight CONSTANT)
+    Q_PROPERTY(QColor popoutAccent READ popoutAccent CONSTANT)
 
 public:
     explicit ThemeController(StateContainer *container, QObject *parent = nullptr);
@@ -166,6 +167,7 @@ public:
     QColor sectionOrange() const { return m_theme.sectionOrange; }
     QColor dialogNavy() const { return m_theme.dialogNavy; }
     QColor redAccentLight() const { return m_theme.redAccentLight; }
+    QColor popoutAccent() const { return m_theme.popoutAccent; }
 
     // The accent the theme is animating to.
     QColor targetAccent() const { return m_target; }

@@ -26,7 +26,8 @@ Item {
     Loader {
         id: surfaceLoader
         anchors.fill: parent
-        active: root.tile.hasItem
+        // A popped-out slot's player ends: its stream plays in the pop-out window.
+        active: root.tile.hasItem && !root.tile.poppedOut
         onLoaded: root.tile.surface = item
         sourceComponent: StreamView {
             objectName: "slotSurface" + root.slot
@@ -41,6 +42,7 @@ Item {
 
     // Input anywhere outside the buttons.
     TapHandler {
+        enabled: !root.tile.poppedOut
         acceptedButtons: Qt.LeftButton
         onTapped: (eventPoint, button) => {
             if (tapCount === 2 && root.tile.hasItem)
@@ -50,6 +52,7 @@ Item {
         }
     }
     WheelHandler {
+        enabled: !root.tile.poppedOut
         acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
         onWheel: (event) => root.controller.onSlotWheel(root.slot, event.angleDelta.y > 0 ? -1 : 1)
     }
@@ -69,7 +72,7 @@ Item {
         anchors.centerIn: parent
         width: 36
         height: 36
-        running: root.tile.hasItem && root.tile.session.buffering && !root.hiddenByOther
+        running: root.tile.hasItem && !root.tile.poppedOut && root.tile.session.buffering && !root.hiddenByOther
         visible: running
     }
 
@@ -80,14 +83,26 @@ Item {
         color: Theme.transparent
         visible: !root.maximised
         border.width: 3
-        border.color: root.tile.heard && root.tile.hasItem ? Theme.green
+        border.color: root.tile.poppedOut ? Theme.orange
+                      : root.tile.heard && root.tile.hasItem ? Theme.green
                       : root.controller.audioFocusSlot === root.slot ? Theme.outline : Theme.transparent
+    }
+
+    // Popped out: the marker alone.
+    Text {
+        objectName: "poppedOutMarker" + root.slot
+        visible: root.tile.hasItem && root.tile.poppedOut
+        anchors.centerIn: parent
+        font.family: Icons.family
+        font.pixelSize: Math.max(24, Math.min(72, root.height / 4))
+        color: Theme.orange
+        text: Icons.named("open_in_new")
     }
 
     // The bottom bar.
     Rectangle {
         objectName: "slotBar" + root.slot
-        visible: root.tile.hasItem && !root.maximised
+        visible: root.tile.hasItem && !root.tile.poppedOut && !root.maximised
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -101,7 +116,7 @@ Item {
             spacing: 2
             CircleIconButton { size: 32; iconName: "chevron_left"; anchors.verticalCenter: parent.verticalCenter; onTapped: root.controller.zapSlot(root.slot, -1) }
             Text {
-                width: parent.width - 32 * 5 - (volumeText.visible ? volumeText.width : 0) - 14
+                width: parent.width - 32 * 6 - (volumeText.visible ? volumeText.width : 0) - 14
                 anchors.verticalCenter: parent.verticalCenter
                 horizontalAlignment: Text.AlignHCenter
                 text: root.tile.itemName
@@ -126,6 +141,13 @@ Item {
                 color: root.tile.heard ? Theme.blueAccent : Theme.textFaint
                 onTapped: root.controller.openSlotAudioDialog(root.slot)
             }
+            CircleIconButton {
+                objectName: "popOut" + root.slot
+                size: 32
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "open_in_new"
+                onTapped: root.controller.popOutSlot(root.slot)
+            }
             CircleIconButton { size: 32; iconName: "fullscreen"; anchors.verticalCenter: parent.verticalCenter; onTapped: root.controller.toggleSlotMaximised(root.slot) }
             CircleIconButton { size: 32; iconName: "close"; anchors.verticalCenter: parent.verticalCenter; onTapped: root.controller.clearSlot(root.slot) }
         }
@@ -133,7 +155,7 @@ Item {
 
     // Side arrows in full screen.
     CircleIconButton {
-        visible: root.tile.hasItem && root.controller.fullScreen && !root.maximised
+        visible: root.tile.hasItem && !root.tile.poppedOut && root.controller.fullScreen && !root.maximised
         anchors.left: parent.left
         anchors.leftMargin: 8
         anchors.verticalCenter: parent.verticalCenter
@@ -141,7 +163,7 @@ Item {
         onTapped: root.controller.zapSlot(root.slot, -1)
     }
     CircleIconButton {
-        visible: root.tile.hasItem && root.controller.fullScreen && !root.maximised
+        visible: root.tile.hasItem && !root.tile.poppedOut && root.controller.fullScreen && !root.maximised
         anchors.right: parent.right
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter

@@ -10,6 +10,8 @@
 #include "core/settings/settingskeys.h"
 #include "core/state/statecontainer.h"
 #include "features/multiview/logging.h"
+#include "core/http/httpclient.h"
+#include "core/startup/popoutcommandline.h"
 #include "ui/files/quickfiledialogs.h"
 #include "playback/appstate.h"
 
@@ -65,6 +67,9 @@ void MultiViewController::toggleSlotMaximised(int slot)
     if (!validSlot(slot))
         return;
     const bool restore = slot == m_maximisedSlot;
+    // A popped-out tile takes no input; only going back to the grid is always possible.
+    if (!restore && tile(slot).poppedOut())
+        return;
     m_maximisedSlot = restore ? -1 : slot;
     if (!restore)
         setAudioFocusSlot(slot);
@@ -100,7 +105,7 @@ void MultiViewController::close()
 
 void MultiViewController::onSlotWheel(int slot, double deltaY)
 {
-    if (!validSlot(slot) || !tile(slot).hasItem())
+    if (!playingSlot(slot))
         return;
     const int step = deltaY < 0 ? wheelStep : -wheelStep;
     tile(slot).setVolumeDirectly(tile(slot).volume() + step);
@@ -142,7 +147,7 @@ void MultiViewController::setBadgeSlot(int slot)
 
 void MultiViewController::seekSlotBy(int slot, int seconds)
 {
-    if (!validSlot(slot) || !tile(slot).hasItem())
+    if (!playingSlot(slot))
         return;
     PlaybackSession &session = tile(slot).session();
     session.seekTo(std::max(0.0, std::trunc(session.position()) + seconds));
@@ -219,6 +224,23 @@ void MultiViewController::clearAllSlots()
     scheduleSlotsSave();
 }
 
+void MultiViewController::popOutSlot(int slot)
+{
+    if (!playingSlot(slot) || m_closed)
+        return;
+    const MultiViewTile &t = tile(slot);
+    const QStringList arguments = popoutCommandLine({t.item()->name, t.item()->url, t.volume(), t.stored().audioDevice});
+    if (!m_popoutLauncher || !m_popoutLauncher(arguments)) {
+        // Nothing to tell the user: the slot goes on playing in the grid.
+        qCWarning(lcMultiView).noquote() << "⚠️ Pop-out impossible à lancer:" << redactUrl(t.item()->url);
+        return;
+    }
+    qCInfo(lcMultiView).noquote() << "🪟 Pop-out de l'emplacement" << slot + 1 << ":" << t.item()->name;
+    if (m_maximisedSlot == slot)
+        toggleSlotMaximised(slot);
+    tile(slot).markPoppedOut();
+}
+
 ProfilePtr MultiViewController::profileOf(const std::optional<QString> &profileId) const
 {
     StateContainer *container = openAppState();
@@ -235,7 +257,7 @@ ProfilePtr MultiViewController::profileOf(const std::optional<QString> &profileI
 
 void MultiViewController::zapSlot(int slot, int step)
 {
-    if (!validSlot(slot) || !tile(slot).hasItem() || (step != 1 && step != -1) || m_closed)
+    if (!playingSlot(slot) || (step != 1 && step != -1) || m_closed)
         return;
     zapSlotTask(slot, step);
 }

@@ -6,6 +6,7 @@
 #include "core/files/filedialogs.h"
 #include "core/result.h"
 #include "features/multiview/multiviewtile.h"
+#include "features/multiview/popoutlauncher.h"
 #include "playback/engine/audiodevices.h"
 
 #include <QObject>
@@ -75,6 +76,12 @@ public:
     // An engine output device name; empty for the engine's default.
     Q_INVOKABLE void setSlotAudioDevice(int slot, const QString &device);
     Q_INVOKABLE void clearSlot(int slot);
+    // Hands the slot's stream to a window of its own (a further process of this program); on a
+    // successful start the slot shows the popped-out marker and stops playing. A failed start
+    // changes nothing.
+    Q_INVOKABLE void popOutSlot(int slot);
+    // For tests: what starts the process.
+    void setPopoutLauncher(PopoutLauncher launcher) { m_popoutLauncher = std::move(launcher); }
     Q_INVOKABLE void clearAllSlots();
     // The next (+1) or previous (-1) item of the slot's group, round the group, in the content
     // of the account it was picked from (the active one when that is gone).
@@ -151,6 +158,8 @@ Q_SIGNALS:
 
 private:
     bool validSlot(int slot) const { return slot >= 0 && slot < MultiViewSlotCount; }
+    // A slot that plays here: it has an item that has not gone to a pop-out window.
+    bool playingSlot(int slot) const { return validSlot(slot) && tile(slot).hasItem() && !tile(slot).poppedOut(); }
     void saveSlots();
     void showVolumeBadge(int slot);
     void setBadgeSlot(int slot);
@@ -163,6 +172,7 @@ private:
 
     std::array<MultiViewTile *, MultiViewSlotCount> m_tiles{};
     ContentLoader m_loader;
+    PopoutLauncher m_popoutLauncher = &startPopoutProcess;
     int m_audioFocusSlot = 0;
     int m_maximisedSlot = -1;
     bool m_fullScreen = false;

@@ -47,9 +47,28 @@ void MultiViewTile::assign(ContentItemPtr item, std::optional<QString> profileId
 void MultiViewTile::playInstead(ContentItemPtr item)
 {
     m_stored.item = std::move(item);
+    setPoppedOut(false);
     if (m_stored.item)
         m_session->openAsIs(m_stored.item);
+    else
+        m_session->stop();
     Q_EMIT itemChanged();
+}
+
+void MultiViewTile::markPoppedOut()
+{
+    if (!m_stored.item)
+        return;
+    m_session->stop();
+    setPoppedOut(true);
+}
+
+void MultiViewTile::setPoppedOut(bool poppedOut)
+{
+    if (poppedOut == m_poppedOut)
+        return;
+    m_poppedOut = poppedOut;
+    Q_EMIT poppedOutChanged();
 }
 
 void MultiViewTile::clear()

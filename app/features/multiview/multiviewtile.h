@@ -28,6 +28,8 @@ class MultiViewTile : public QObject {
     Q_PROPERTY(double volume READ volume NOTIFY volumeChanged)
     Q_PROPERTY(QString audioDevice READ audioDeviceName NOTIFY audioDeviceChanged)
     Q_PROPERTY(bool hasAudioDevice READ hasAudioDevice NOTIFY audioDeviceChanged)
+    // The slot's stream plays in a pop-out window: the tile shows the marker and plays nothing.
+    Q_PROPERTY(bool poppedOut READ poppedOut NOTIFY poppedOutChanged)
 
 public:
     MultiViewTile(int slotIndex, QObject *parent = nullptr);
@@ -49,6 +51,7 @@ public:
     double volume() const { return m_stored.volume; }
     QString audioDeviceName() const { return m_stored.audioDevice.value_or(QString()); }
     bool hasAudioDevice() const { return m_stored.audioDevice.has_value(); }
+    bool poppedOut() const { return m_poppedOut; }
 
     // Plays `item` under its own URL; the volume and the output device stay.
     void assign(ContentItemPtr item, std::optional<QString> profileId, std::optional<QString> groupContext);
@@ -56,6 +59,8 @@ public:
     void playInstead(ContentItemPtr item);
     // Everything as in a new slot.
     void clear();
+    // The stream went to a pop-out window: the slot's own player ends until it gets an item again.
+    void markPoppedOut();
     // A slot read back from the settings.
     void restore(StoredSlot stored);
     // The slot's own volume, applied to its surface at once whether or not it is heard.
@@ -70,16 +75,19 @@ Q_SIGNALS:
     void heardChanged();
     void volumeChanged();
     void audioDeviceChanged();
+    void poppedOutChanged();
 
 private:
     void applyHeardVolume();
     void applyAudioDevice();
+    void setPoppedOut(bool poppedOut);
 
     int m_slotIndex;
     PlaybackSession *m_session;
     StoredSlot m_stored;
     bool m_focused = false;
     bool m_heard = false;
+    bool m_poppedOut = false;
     // The volume the heard rule gave last: a change of it is applied, as a wheel turn is.
     double m_heardVolume = -1;
 };

@@ -123,6 +123,13 @@ void PlaybackSession::close()
     stopRecording();
 }
 
+void PlaybackSession::stop()
+{
+    if (m_closed || !m_opened)
+        return;
+    beginItem();
+}
+
 void PlaybackSession::setSurface(StreamView *surface)
 {
     if (surface == m_surface)

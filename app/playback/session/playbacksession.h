@@ -79,6 +79,9 @@ public:
     Q_INVOKABLE void openPlaylist(const QVariant &items, int startIndex);
     // The holder is leaving: recordings stop, delayed steps and switches are dropped.
     void close();
+    // The holder lets go of the picture for now (a multi-view slot emptied or handed to a pop-out
+    // window): reconnects, switches and recordings end; a later open plays again.
+    void stop();
 
     StreamView *surface() const { return m_surface; }
     // Attaches the surface this session plays through (not owned); a surface can serve one

@@ -58,11 +58,13 @@ public:
         LoopbackHttpServer server;
         BoxValue::List layout;
         QStringList paths;
+        QStringList urls;
         for (int j = 0; j < 4; ++j) {
             const QString path = QStringLiteral("/live/u/p/%1.ts").arg(j + 1);
             const auto url = TestMedia::serveLive(server, path, 90);
             ASSERT_TRUE(url.ok()) << url.errorMessage().toStdString();
             paths << path;
+            urls << url.value();
             layout.emplace_back(BoxValue::Map{{QStringLiteral("id"), QStringLiteral("c%1").arg(j)},
                                               {QStringLiteral("name"), QStringLiteral("Chaîne %1").arg(j + 1)},
                                               {QStringLiteral("url"), url.value()},
@@ -185,6 +187,31 @@ public:
             EXPECT_EQ(server.requestCount(path), requests[path]) << path.toStdString() << ": maximising opened nothing";
         shoot(QStringLiteral("restored"));
         EXPECT_EQ(multi->audioFocusSlot(), 1) << "the focus stays on the slot that was maximised";
+
+        // Slot 3's pop-out button hands its channel to a further process (a stand-in here) and
+        // leaves the marker in the tile; the slot's own player ends.
+        QList<QStringList> launched;
+        multi->setPopoutLauncher([&](const QStringList &arguments) {
+            launched << arguments;
+            return true;
+        });
+        auto *popOut = findNamed<QQuickItem>(screen.get(), QStringLiteral("popOut2"));
+        ASSERT_TRUE(popOut && popOut->isVisible());
+        QTest::mouseClick(&window, Qt::LeftButton, {}, popOut->mapToScene(QPointF(popOut->width() / 2, popOut->height() / 2)).toPoint());
+        ASSERT_TRUE(waitFor([&] { return launched.size() == 1; }, 5s));
+        EXPECT_EQ(launched[0], QStringList({"--popout", QStringLiteral(R"([{"name":"Chaîne 3","url":"%1"}])").arg(urls[2]), "0",
+                                            "100.0", "null"}));
+        EXPECT_TRUE(multi->tile(2).poppedOut());
+        EXPECT_TRUE(waitFor([&] { return !views[2]; }, 5s)) << "the slot's surface is gone";
+        auto *marker = findNamed<QQuickItem>(screen.get(), QStringLiteral("poppedOutMarker2"));
+        ASSERT_TRUE(marker);
+        EXPECT_TRUE(marker->isVisible());
+        EXPECT_FALSE(findNamed<QQuickItem>(screen.get(), QStringLiteral("slotBar2"))->isVisible());
+        for (int j : {0, 1, 3}) {
+            const quint64 frames = views[j]->renderedFrames();
+            EXPECT_TRUE(waitFor([&] { return views[j]->renderedFrames() > frames + 5; }, 10s)) << "slot " << j << " plays on";
+        }
+        shoot(QStringLiteral("popped-out"));
         screen.reset();
     }
 };

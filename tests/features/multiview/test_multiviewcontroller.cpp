@@ -350,3 +350,77 @@ TEST(MultiViewAudio, TheDefaultOutputIsListedOnceAndUnnamedDevicesAreUnknown)
 }
 
 } // namespace
+
+TEST_F(MultiViewTest, PoppingOutStartsTheProgramWithTheSlotsChannelAndMarksTheSlot)
+{
+    MultiViewController &m = open();
+    QList<QStringList> launched;
+    bool startSucceeds = true;
+    m.setPopoutLauncher([&](const QStringList &arguments) {
+        launched << arguments;
+        return startSucceeds;
+    });
+    auto item = makeContentItem(QStringLiteral("a"), QStringLiteral(R"(Le "Direct" \ 1)"), QStringLiteral("News"),
+                                QStringLiteral("http://h/live/u/p/1.ts"), std::nullopt, std::nullopt,
+                                ExtraMap{{QStringLiteral("type"), QStringLiteral("live")}});
+    m.assignSlot(0, item, QStringLiteral("p1"), QStringLiteral("News"));
+    m.assignSlot(1, channel("b", "News"), QStringLiteral("p1"), QStringLiteral("News"));
+    m.setSlotVolume(1, 55);
+    settle();
+
+    // An empty slot has nothing to hand over.
+    m.popOutSlot(2);
+    EXPECT_TRUE(launched.isEmpty());
+
+    // A failed start changes nothing: the slot goes on playing in the grid.
+    startSucceeds = false;
+    m.popOutSlot(1);
+    ASSERT_EQ(launched.size(), 1);
+    EXPECT_FALSE(m.tile(1).poppedOut());
+
+    startSucceeds = true;
+    m.popOutSlot(1);
+    ASSERT_EQ(launched.size(), 2);
+    EXPECT_EQ(launched.last(), QStringList({"--popout", R"([{"name":"B","url":"http://127.0.0.1:9/b"}])", "0", "55.0", "null"}));
+    EXPECT_TRUE(m.tile(1).poppedOut());
+    EXPECT_TRUE(m.tile(1).hasItem()) << "the slot keeps its item";
+    EXPECT_FALSE(m.savePending()) << "popping out is not kept";
+
+    m.setSlotAudioDevice(0, QStringLiteral("pulse/hdmi"));
+    m.setSlotVolume(0, 47.6);
+    m.popOutSlot(0);
+    ASSERT_EQ(launched.size(), 3);
+    EXPECT_EQ(launched.last(), QStringList({"--popout", R"([{"name":"Le \"Direct\" \\ 1","url":"http://h/live/u/p/1.ts"}])",
+                                            "0", "47.6", "pulse/hdmi"}));
+
+    // A popped-out tile takes no input: no second window, no zapping, wheel or maximising.
+    m.popOutSlot(1);
+    m.zapSlot(1, 1);
+    m.onSlotWheel(1, 120);
+    m.toggleSlotMaximised(1);
+    EXPECT_EQ(launched.size(), 3);
+    EXPECT_EQ(m.tile(1).volume(), 55);
+    EXPECT_EQ(m.maximisedSlot(), -1);
+    EXPECT_EQ(m.tile(1).item()->id, QStringLiteral("b"));
+
+    // Filling the slot again plays it in the grid; emptying it ends the marker.
+    m.assignSlot(1, channel("c", "News"), QStringLiteral("p1"), QStringLiteral("News"));
+    EXPECT_FALSE(m.tile(1).poppedOut());
+    m.clearSlot(0);
+    EXPECT_FALSE(m.tile(0).poppedOut());
+    EXPECT_FALSE(m.tile(0).hasItem());
+}
+
+TEST_F(MultiViewTest, ASlotPoppedOutPlaysInTheGridAgainWhenTheScreenOpensAgain)
+{
+    MultiViewController &m = open();
+    m.setPopoutLauncher([](const QStringList &) { return true; });
+    m.assignSlot(0, channel("a", "News"), QStringLiteral("p1"), QStringLiteral("News"));
+    settle();
+    m.popOutSlot(0);
+    ASSERT_TRUE(m.tile(0).poppedOut());
+    multi.reset();
+    MultiViewController &again = open();
+    ASSERT_TRUE(again.tile(0).hasItem());
+    EXPECT_FALSE(again.tile(0).poppedOut());
+}

@@ -1,0 +1,3 @@
+#include "features/popout/logging.h"
+
+Q_LOGGING_CATEGORY(lcPopout, "kelm.popout")
