@@ -224,8 +224,20 @@ ContentItemPtr SeriesDetail::episodeItem(int row) const
     const SeriesSeason *season = listedSeason();
     if (!episode || !season)
         return nullptr;
-    std::optional<EpisodePlaylist> playlist = seasonPlaylist(*season, playback(), episode->id);
-    return playlist ? playlist->items.at(size_t(playlist->startIndex)) : nullptr;
+    return seriesEpisodeItem(*episode, playback(), season->key);
+}
+
+ContentList SeriesDetail::selectedEpisodeItems() const
+{
+    ContentList items;
+    if (m_selectedIds.isEmpty())
+        return items;
+    for (const SeriesSeason &season : m_seasons) {
+        std::optional<EpisodePlaylist> chosen = selectionPlaylist(season, playback(), m_selectedIds);
+        if (chosen)
+            items.insert(items.end(), chosen->items.begin(), chosen->items.end());
+    }
+    return items;
 }
 
 SeriesPlayback SeriesDetail::playback() const

@@ -96,6 +96,9 @@ public:
     // The player item of a row's episode (what a download of it would fetch); null when the
     // episode cannot be played.
     ContentItemPtr episodeItem(int row) const;
+    // The player items of the selected episodes of every season, seasons in their order and
+    // each season in its own: what a download of the selection fetches.
+    ContentList selectedEpisodeItems() const;
 
 Q_SIGNALS:
     void bodyChanged();

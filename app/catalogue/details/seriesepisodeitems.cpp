@@ -4,10 +4,7 @@
 
 namespace kelm {
 
-namespace {
-
-// The player item of one episode; null when it cannot be played.
-ContentItemPtr episodeItem(const SeriesEpisode &episode, const SeriesPlayback &playback, const QString &season)
+ContentItemPtr seriesEpisodeItem(const SeriesEpisode &episode, const SeriesPlayback &playback, const QString &season)
 {
     QString url;
     if (episode.url)
@@ -39,8 +36,6 @@ ContentItemPtr episodeItem(const SeriesEpisode &episode, const SeriesPlayback &p
                            std::move(extra));
 }
 
-} // namespace
-
 QString formatEpisodeTitle(const SeriesEpisode &episode, const QString &selectedSeason)
 {
     const QString season = episode.season.isEmpty() ? selectedSeason : episode.season;
@@ -69,7 +64,7 @@ std::optional<EpisodePlaylist> seasonPlaylist(const SeriesSeason &season, const 
     EpisodePlaylist playlist;
     int start = -1;
     for (const SeriesEpisode &episode : season.episodes) {
-        ContentItemPtr item = episodeItem(episode, playback, season.key);
+        ContentItemPtr item = seriesEpisodeItem(episode, playback, season.key);
         if (!item)
             continue;
         if (start < 0 && episode.id == tappedId)
@@ -89,7 +84,7 @@ std::optional<EpisodePlaylist> selectionPlaylist(const SeriesSeason &season, con
     for (const SeriesEpisode &episode : season.episodes) {
         if (!selected.contains(episode.id))
             continue;
-        if (ContentItemPtr item = episodeItem(episode, playback, season.key))
+        if (ContentItemPtr item = seriesEpisodeItem(episode, playback, season.key))
             playlist.items.push_back(std::move(item));
     }
     if (playlist.items.empty())

@@ -39,6 +39,13 @@ struct SeriesPlayback {
     QString cover;                        // the page's cover ("" : the series' logo)
 };
 
+// The player item of one episode of `seasonKey`: from its own "url", else from the account's
+// /series/ address; null when it has neither (or no id to build the address from). Type
+// "series_episode", the account in its extras (null values for a local series), the series'
+// name as its group, the page's cover (else the series' logo) as its logo.
+ContentItemPtr seriesEpisodeItem(const SeriesEpisode &episode, const SeriesPlayback &playback,
+                                 const QString &seasonKey);
+
 // The season's episodes that can be played, from `tapped` on the list: an episode plays from
 // its own "url", else from the account's /series/ address; one with neither (or with no id
 // to build the address from) is left out. Items of type "series_episode", with the account

@@ -386,6 +386,11 @@ constexpr UiTextRow kRows[] = {
     {"download_action", "Télécharger", "Download", "Descargar", "تنزيل", "下载"},
     {"download_queued", "Ajouté aux téléchargements", "Added to downloads", "Añadido a las descargas",
      "أضيف إلى التنزيلات", "已加入下载"},
+    {"download_already", "Déjà dans les téléchargements", "Already in downloads", "Ya está en las descargas",
+     "موجود بالفعل في التنزيلات", "已在下载列表中"},
+    {"download_queued_many", "%s ajouté(s) aux téléchargements", "%s added to downloads",
+     "%s añadido(s) a las descargas", "أضيف %s إلى التنزيلات", "已将 %s 项加入下载"},
+    {"download_selection", "TÉLÉCHARGER", "DOWNLOAD", "DESCARGAR", "تنزيل", "下载"},
 };
 
 struct LanguageLabel {

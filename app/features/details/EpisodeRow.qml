@@ -6,7 +6,8 @@ import Kelm.Catalogue
 import Kelm.Details
 
 // One episode row: its tint and title colour follow the first mark that holds (selected,
-// watched, in progress); a check box in multi-select, else a mark of its state at the end.
+// watched, in progress); a check box in multi-select, else a mark of its state and a download
+// button at the end (the list hands the button the keys on Right).
 Rectangle {
     id: row
     required property int index
@@ -18,8 +19,12 @@ Rectangle {
     required property int rowState
     property bool multiSelect: false
     property bool current: false
+    readonly property alias downloadButton: download
     signal tapped()
     signal held()
+    signal downloadRequested()
+    // Left on the download button: the keys go back to the rows.
+    signal leftDownload()
 
     readonly property color stateColor: rowState === SeriesEpisodeModel.Selected ? Theme.blue
                                        : rowState === SeriesEpisodeModel.Watched ? Theme.green
@@ -63,7 +68,7 @@ Rectangle {
     Text {
         id: trail
         objectName: "episodeMark"
-        anchors.right: parent.right
+        anchors.right: download.visible ? download.left : parent.right
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
         font.family: Icons.family
@@ -76,5 +81,23 @@ Rectangle {
         anchors.fill: parent
         onClicked: row.tapped()
         onPressAndHold: row.held()
+    }
+    // Above the row's own mouse area, so that a click on it only downloads.
+    CircleIconButton {
+        id: download
+        objectName: "episodeDownload"
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        visible: !row.multiSelect
+        iconName: "download"
+        color: Theme.blueAccent
+        tooltip: Texts.tr("download_action")
+        onTapped: row.downloadRequested()
+        // The list is a focus scope: it would hand the keys back to this button.
+        Keys.onLeftPressed: {
+            download.focus = false
+            row.leftDownload()
+        }
     }
 }

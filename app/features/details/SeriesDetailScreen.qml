@@ -10,7 +10,9 @@ import Kelm.Details
 // the episode rows of the chosen season on the right, each row marked watched, in progress or
 // selected from the resume positions (live). Loading, error with retry, and no episodes each
 // have their own view. Select on a row plays the season from it (toggles it in multi-select),
-// a long press starts multi-select; "LECTURE (n)" plays the selection. Back closes the page.
+// a long press starts multi-select; "LECTURE (n)" plays the selection and "TÉLÉCHARGER (n)"
+// downloads it. Right from a row reaches its download button, Left comes back. Back closes
+// the page.
 FocusScope {
     id: screen
     objectName: "seriesDetailScreen"
@@ -309,26 +311,41 @@ FocusScope {
                     ScrollBar.vertical: ScrollBar {}
                     RemoteKeys.onActivated: if (currentIndex >= 0) screen.detail.tapEpisode(currentIndex)
                     RemoteKeys.onLongPressed: if (currentIndex >= 0) screen.detail.longPressEpisode(currentIndex)
+                    // The current row's download button lies to its right; from a button, Left
+                    // comes back to the rows (Up and Down go from button to button).
+                    RemoteKeys.right: currentItem && currentItem.downloadButton.visible ? currentItem.downloadButton : null
                     delegate: EpisodeRow {
                         width: episodes.width
                         multiSelect: screen.detail.multiSelect
                         current: episodes.activeFocus && ListView.isCurrentItem
                         onTapped: { episodes.currentIndex = index; screen.detail.tapEpisode(index) }
                         onHeld: { episodes.currentIndex = index; screen.detail.longPressEpisode(index) }
+                        onDownloadRequested: { episodes.currentIndex = index; controller.requestDownload(index) }
+                        onLeftDownload: episodes.forceActiveFocus()
                     }
                 }
             }
 
-            PillButton {
-                objectName: "playSelectionButton"
+            Row {
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 anchors.margins: 24
+                spacing: 12
                 visible: screen.detail.multiSelect && screen.detail.selectedCount > 0
-                iconName: "play_arrow"
-                label: Texts.tr("play") + " (" + screen.detail.selectedCount + ")"
-                tint: Theme.blueAccent
-                onActivated: screen.detail.playSelected()
+                PillButton {
+                    objectName: "downloadSelectionButton"
+                    iconName: "download"
+                    label: Texts.tr("download_selection") + " (" + screen.detail.selectedCount + ")"
+                    tint: Theme.surfaceHigh
+                    onActivated: controller.requestSelectionDownload()
+                }
+                PillButton {
+                    objectName: "playSelectionButton"
+                    iconName: "play_arrow"
+                    label: Texts.tr("play") + " (" + screen.detail.selectedCount + ")"
+                    tint: Theme.blueAccent
+                    onActivated: screen.detail.playSelected()
+                }
             }
         }
     }

@@ -47,6 +47,16 @@ void SeriesDetailController::requestDownload(int row)
     DownloadAction::enqueueAndTell(*m_container, *episode);
 }
 
+void SeriesDetailController::requestSelectionDownload()
+{
+    if (!m_detail || !m_container)
+        return;
+    const ContentList episodes = m_detail->selectedEpisodeItems();
+    if (episodes.empty())
+        return;
+    DownloadAction::enqueueAllAndTell(*m_container, episodes);
+}
+
 void SeriesDetailController::close()
 {
     navigator().pop();

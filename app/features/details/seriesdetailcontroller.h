@@ -13,7 +13,7 @@ namespace kelm {
 class StateContainer;
 
 // Behind the series page: the page's state for one series (loads, seasons, episode rows and
-// their marks, multi-select), the back control and the seam of a download action.
+// their marks, multi-select), the back control and the download actions.
 class SeriesDetailController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -28,8 +28,12 @@ public:
     // The page of the series (a ContentItemPtr in a QVariant, as the route gives it); the load
     // starts once the page has been drawn.
     Q_INVOKABLE void open(const QVariant &series);
-    // The seam of a "download" action for a row's episode (provided by the recording side).
+    // A row's download button: its episode joins the download queue (once), and the message
+    // bar says so.
     Q_INVOKABLE void requestDownload(int row);
+    // The multi-select's download button: every selected episode, of every season, joins the
+    // queue once, with one message for them all.
+    Q_INVOKABLE void requestSelectionDownload();
     Q_INVOKABLE void close();
     // A remote action: back closes the page; true when handled.
     Q_INVOKABLE bool handleAction(int action);

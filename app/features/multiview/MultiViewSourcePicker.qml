@@ -5,7 +5,8 @@ import Kelm.Ui
 import Kelm.MultiView
 
 // What an empty slot plays: the accounts, the groups of the one shown and the channels of the
-// selected group. Left and Right go between the lists, Enter picks, Escape closes.
+// selected group; a series lists its episodes in place of the channels, with a back arrow.
+// Left and Right go between the lists, Enter picks, Escape leaves the episodes, else closes.
 Popup {
     id: picker
     objectName: "sourcePicker"
@@ -16,10 +17,28 @@ Popup {
     visible: shown
     modal: true
     focus: true
-    closePolicy: Popup.CloseOnEscape
+    // Escape in the episode list goes back to the channels (below) instead of closing.
+    closePolicy: controller.pickerEpisodeView ? Popup.NoAutoClose : Popup.CloseOnEscape
     onClosed: controller.closeSourcePicker()
     onOpened: groupList.forceActiveFocus()
     readonly property int listTop: divider.y + 1
+
+    // The list beside the groups: the episodes while they show, else the channels.
+    function listArea() {
+        return controller.pickerEpisodeView ? episodeList : channelList
+    }
+    function leaveEpisodes() {
+        controller.leavePickerEpisodes()
+        channelList.forceActiveFocus()
+    }
+    Connections {
+        target: picker.controller
+        // The episodes take the keys as they come.
+        function onPickerChanged() {
+            if (picker.controller.pickerEpisodeView && !episodeList.activeFocus && picker.opened)
+                episodeList.forceActiveFocus()
+        }
+    }
     anchors.centerIn: parent
     width: Math.min(1200, parent ? parent.width - 40 : 1200)
     height: Math.min(700, parent ? parent.height - 40 : 700)
@@ -40,10 +59,20 @@ Popup {
             width: parent.width - 40
             height: 56
             spacing: 8
-            Text {
-                width: parent.width - 200
+            CircleIconButton {
+                objectName: "pickerEpisodesBack"
                 anchors.verticalCenter: parent.verticalCenter
-                text: Texts.tr("mv_source") + " : " + picker.controller.pickerSourceName
+                visible: picker.controller.pickerEpisodeView
+                iconName: "arrow_back"
+                color: Theme.onSurface
+                onTapped: picker.leaveEpisodes()
+            }
+            Text {
+                objectName: "pickerTitle"
+                width: parent.width - 200 - (picker.controller.pickerEpisodeView ? 44 : 0)
+                anchors.verticalCenter: parent.verticalCenter
+                text: picker.controller.pickerEpisodeView ? picker.controller.pickerSeriesName
+                                                          : Texts.tr("mv_source") + " : " + picker.controller.pickerSourceName
                 elide: Text.ElideRight
                 color: Theme.onSurface
                 font.pixelSize: 20
@@ -114,6 +143,14 @@ Popup {
             running: picker.controller.pickerLoading
             visible: running
         }
+        BusyIndicator {
+            objectName: "pickerEpisodesSpinner"
+            x: channelList.x + (channelList.width - width) / 2
+            y: picker.listTop + 40
+            z: 1
+            running: picker.controller.pickerEpisodesLoading
+            visible: running
+        }
 
         ListView {
             id: groupList
@@ -150,16 +187,16 @@ Popup {
             Keys.onUpPressed: if (currentIndex > 0) picker.controller.selectPickerGroup(model[currentIndex - 1])
             Keys.onDownPressed: if (currentIndex < count - 1) picker.controller.selectPickerGroup(model[currentIndex + 1])
             Keys.onLeftPressed: profileList.forceActiveFocus()
-            Keys.onRightPressed: channelList.forceActiveFocus()
-            Keys.onReturnPressed: channelList.forceActiveFocus()
-            Keys.onEnterPressed: channelList.forceActiveFocus()
+            Keys.onRightPressed: picker.listArea().forceActiveFocus()
+            Keys.onReturnPressed: picker.listArea().forceActiveFocus()
+            Keys.onEnterPressed: picker.listArea().forceActiveFocus()
         }
         Rectangle { x: groupList.x + groupList.width; y: groupList.y; width: 1; height: groupList.height; color: Theme.hairline }
 
         ListView {
             id: channelList
             objectName: "pickerChannels"
-            visible: !picker.controller.pickerLoading
+            visible: !picker.controller.pickerLoading && !picker.controller.pickerEpisodeView
             x: groupList.x + groupList.width + 1
             y: groupList.y
             width: parent.width - x
@@ -182,7 +219,7 @@ Popup {
                         font.family: Icons.family
                         font.pixelSize: 18
                         color: Theme.textSecondary
-                        text: Icons.named("tv")
+                        text: Icons.named(picker.controller.pickerSeriesRows[index] ? "view_list" : "tv")
                     }
                     Text {
                         text: modelData
@@ -195,6 +232,49 @@ Popup {
             Keys.onLeftPressed: groupList.forceActiveFocus()
             Keys.onReturnPressed: picker.controller.pickChannel(currentIndex)
             Keys.onEnterPressed: picker.controller.pickChannel(currentIndex)
+        }
+
+        ListView {
+            id: episodeList
+            objectName: "pickerEpisodeList"
+            visible: !picker.controller.pickerLoading && picker.controller.pickerEpisodeView
+            x: channelList.x
+            y: channelList.y
+            width: channelList.width
+            height: channelList.height
+            clip: true
+            model: picker.controller.pickerEpisodes
+            highlightMoveDuration: 0
+            keyNavigationEnabled: true
+            delegate: Rectangle {
+                required property string modelData
+                required property int index
+                objectName: "pickerEpisode_" + index
+                width: ListView.view.width
+                height: 40
+                color: episodeList.activeFocus && episodeList.currentIndex === index ? Theme.surfaceHigh : Theme.transparent
+                Row {
+                    x: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 10
+                    Text {
+                        font.family: Icons.family
+                        font.pixelSize: 18
+                        color: Theme.textSecondary
+                        text: Icons.named("play_arrow")
+                    }
+                    Text {
+                        text: modelData
+                        color: Theme.onSurface
+                        font.pixelSize: 14
+                    }
+                }
+                TapHandler { onTapped: picker.controller.pickEpisode(index) }
+            }
+            Keys.onLeftPressed: groupList.forceActiveFocus()
+            Keys.onReturnPressed: picker.controller.pickEpisode(currentIndex)
+            Keys.onEnterPressed: picker.controller.pickEpisode(currentIndex)
+            Keys.onEscapePressed: picker.leaveEpisodes()
         }
     }
 

@@ -3,10 +3,12 @@
 #include "core/input/keymapping.h"
 #include "core/input/logicalkeys.h"
 #include "core/input/playerkeyrule.h"
+#include "catalogue/details/seriesepisodeloader.h"
 #include "core/navigation/navigator.h"
 #include "core/profiles/activeprofile.h"
 #include "core/profiles/profilesnotifier.h"
 #include "features/multiview/profilecontent.h"
+#include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
 #include "core/state/statecontainer.h"
 #include "features/multiview/logging.h"
@@ -277,7 +279,8 @@ QCoro::Task<> MultiViewController::zapSlotTask(int slot, int step)
     if (!self || m_closed || !content || !tile(slot).hasItem() || tile(slot).item()->id != current->id)
         co_return;
     ContentList kept = std::move(content).value();
-    std::erase_if(kept, [&](const ContentItemPtr &item) { return item->group != group; });
+    // A series is no stream: its episodes are picked in the picker, never zapped onto.
+    std::erase_if(kept, [&](const ContentItemPtr &item) { return item->group != group || item->kind() == ItemKind::Series; });
     if (kept.empty())
         co_return;
     const auto found = std::find_if(kept.begin(), kept.end(), [&](const ContentItemPtr &item) { return item->id == current->id; });
@@ -403,8 +406,12 @@ void MultiViewController::openSourcePicker(int slot)
         return;
     setAudioFocusSlot(slot);
     m_pickerSlot = slot;
+    ++m_pickerGeneration; // nothing loaded for an earlier opening shows
     m_pickerProfiles.clear();
     m_pickerProfile.reset();
+    m_pickerEpisodeView = false;
+    m_pickerEpisodesLoading = false;
+    m_pickerSeries.reset();
     m_pickerItems.clear();
     m_pickerGroups.clear();
     m_pickerGroup.clear();
@@ -496,6 +503,9 @@ QCoro::Task<> MultiViewController::loadPickerSource(ProfilePtr profile)
     const quint64 generation = ++m_pickerGeneration;
     m_pickerProfile = profile;
     m_pickerLoading = true;
+    m_pickerEpisodeView = false;
+    m_pickerEpisodesLoading = false;
+    m_pickerSeries.reset();
     m_pickerItems.clear();
     m_pickerGroups.clear();
     m_pickerGroup.clear();
@@ -547,6 +557,24 @@ QStringList MultiViewController::pickerChannels() const
     return names;
 }
 
+QList<bool> MultiViewController::pickerSeriesRows() const
+{
+    QList<bool> rows;
+    for (const ContentItemPtr &item : pickerGroupItems())
+        rows << (item->kind() == ItemKind::Series);
+    return rows;
+}
+
+QString MultiViewController::pickerSeriesName() const
+{
+    return m_pickerSeries ? m_pickerSeries->series()->name : QString();
+}
+
+QStringList MultiViewController::pickerEpisodes() const
+{
+    return m_pickerSeries ? m_pickerSeries->rowTexts() : QStringList();
+}
+
 void MultiViewController::pickChannel(int row)
 {
     const ContentList items = pickerGroupItems();
@@ -554,11 +582,68 @@ void MultiViewController::pickChannel(int row)
         return;
     const int slot = m_pickerSlot;
     const ContentItemPtr item = items[std::size_t(row)];
+    if (item->kind() == ItemKind::Series) {
+        loadPickerEpisodes(item);
+        return;
+    }
     const std::optional<QString> profileId =
         m_pickerProfile ? std::optional<QString>(m_pickerProfile->id) : std::nullopt;
     closeSourcePicker();
     // Zapping steps through the item's own group (none for an item listed under "Autre").
     assignSlot(slot, item, profileId, item->group);
+}
+
+QCoro::Task<> MultiViewController::loadPickerEpisodes(ContentItemPtr series)
+{
+    QPointer<MultiViewController> self(this);
+    const quint64 generation = ++m_pickerGeneration;
+    StateContainer *container = openAppState();
+    if (!container)
+        co_return;
+    m_pickerEpisodesLoading = true;
+    Q_EMIT pickerChanged();
+
+    // The series page's own load: the account is the series item's, so a series of one
+    // account is never asked of another account's server.
+    QCoro::Task<SeriesEpisodeLoad> loading = loadSeriesEpisodes(series, Settings::of(*container));
+    SeriesEpisodeLoad load = co_await std::move(loading);
+    // The picker closed, or another account or series was asked for meanwhile: that one shows.
+    if (!self || m_pickerSlot < 0 || generation != m_pickerGeneration)
+        co_return;
+    m_pickerEpisodesLoading = false;
+    std::optional<PickerEpisodes> episodes = PickerEpisodes::from(series, std::move(load));
+    if (!episodes) {
+        qCInfo(lcMultiView).noquote() << "ℹ️ Multi-vue: aucun épisode pour" << series->name;
+        Q_EMIT pickerChanged();
+        co_return;
+    }
+    m_pickerSeries = std::move(episodes);
+    m_pickerEpisodeView = true;
+    Q_EMIT pickerChanged();
+}
+
+void MultiViewController::pickEpisode(int row)
+{
+    if (m_pickerSlot < 0 || !m_pickerEpisodeView || !m_pickerSeries)
+        return;
+    const ContentItemPtr item = m_pickerSeries->itemAt(row);
+    if (!item)
+        return;
+    const int slot = m_pickerSlot;
+    const std::optional<QString> profileId =
+        m_pickerProfile ? std::optional<QString>(m_pickerProfile->id) : std::nullopt;
+    const std::optional<QString> group = m_pickerSeries->series()->group;
+    closeSourcePicker();
+    // Zapping then steps through the series' group, as it does for the series' neighbours.
+    assignSlot(slot, item, profileId, group);
+}
+
+void MultiViewController::leavePickerEpisodes()
+{
+    if (!m_pickerEpisodeView)
+        return;
+    m_pickerEpisodeView = false;
+    Q_EMIT pickerChanged();
 }
 
 void MultiViewController::closeSourcePicker()
@@ -572,6 +657,9 @@ void MultiViewController::closeSourcePicker()
         ProfileContent::instance().forget(id);
     m_pickerTemporaryIds.clear();
     m_pickerLoading = false;
+    m_pickerEpisodeView = false;
+    m_pickerEpisodesLoading = false;
+    m_pickerSeries.reset();
     m_pickerProfile.reset();
     m_pickerProfiles.clear();
     m_pickerItems.clear();

@@ -6,6 +6,7 @@
 #include "core/files/filedialogs.h"
 #include "core/result.h"
 #include "features/multiview/multiviewtile.h"
+#include "features/multiview/pickerepisodes.h"
 #include "features/multiview/popoutlauncher.h"
 #include "playback/engine/audiodevices.h"
 
@@ -45,6 +46,14 @@ class MultiViewController : public QObject {
     Q_PROPERTY(QStringList pickerGroups READ pickerGroups NOTIFY pickerChanged)
     Q_PROPERTY(QString pickerGroup READ pickerGroup NOTIFY pickerChanged)
     Q_PROPERTY(QStringList pickerChannels READ pickerChannels NOTIFY pickerChanged)
+    // Per channel row: a series, which opens its episodes instead of playing.
+    Q_PROPERTY(QList<bool> pickerSeriesRows READ pickerSeriesRows NOTIFY pickerChanged)
+    // The episode list in place of the channels: the series' name and one text a row, and
+    // whether a series' episodes are being loaded.
+    Q_PROPERTY(bool pickerEpisodeView READ pickerEpisodeView NOTIFY pickerChanged)
+    Q_PROPERTY(QString pickerSeriesName READ pickerSeriesName NOTIFY pickerChanged)
+    Q_PROPERTY(QStringList pickerEpisodes READ pickerEpisodes NOTIFY pickerChanged)
+    Q_PROPERTY(bool pickerEpisodesLoading READ pickerEpisodesLoading NOTIFY pickerChanged)
 
     // The audio dialog of a slot (-1: closed) and the outputs the engine listed when it opened,
     // each {name, label}; the engine's default is the dialog's own first row, never listed here.
@@ -114,6 +123,11 @@ public:
     QStringList pickerGroups() const { return m_pickerGroups; }
     QString pickerGroup() const { return m_pickerGroup; }
     QStringList pickerChannels() const;
+    QList<bool> pickerSeriesRows() const;
+    bool pickerEpisodeView() const { return m_pickerEpisodeView; }
+    QString pickerSeriesName() const;
+    QStringList pickerEpisodes() const;
+    bool pickerEpisodesLoading() const { return m_pickerEpisodesLoading; }
     // Opens on the active account.
     Q_INVOKABLE void openSourcePicker(int slot);
     // Shows another account; the one shown already is not loaded again.
@@ -129,8 +143,14 @@ public:
     // For tests: the file chooser.
     void setFileDialogs(std::shared_ptr<FileDialogs> dialogs) { m_dialogs = std::move(dialogs); }
     Q_INVOKABLE void selectPickerGroup(const QString &group);
-    // Fills the picker's slot with the row of the selected group's channels and closes it.
+    // Fills the picker's slot with the row of the selected group's channels and closes it; a
+    // series lists its episodes instead, loaded from the series' own account.
     Q_INVOKABLE void pickChannel(int row);
+    // Fills the picker's slot with the row's episode and closes it; the slot's group is the
+    // series' group.
+    Q_INVOKABLE void pickEpisode(int row);
+    // The back arrow of the episode list: the channels again (the episodes stay loaded).
+    Q_INVOKABLE void leavePickerEpisodes();
     Q_INVOKABLE void closeSourcePicker();
 
     // The audio dialog.
@@ -166,6 +186,7 @@ private:
     ContentList pickerGroupItems() const;
     QCoro::Task<> showAudioDialog(int slot);
     QCoro::Task<> loadPickerSource(ProfilePtr profile);
+    QCoro::Task<> loadPickerEpisodes(ContentItemPtr series);
     QCoro::Task<> zapSlotTask(int slot, int step);
     QCoro::Task<> importPlaylistTask();
     ProfilePtr profileOf(const std::optional<QString> &profileId) const;
@@ -189,8 +210,12 @@ private:
     std::vector<ProfilePtr> m_pickerProfiles;
     ProfilePtr m_pickerProfile;
     bool m_pickerLoading = false;
-    // Counts the loads of the picker: a result for an earlier one is dropped.
+    // Counts the loads of the picker (an account's content, a series' episodes): a result for
+    // an earlier one is dropped.
     quint64 m_pickerGeneration = 0;
+    bool m_pickerEpisodeView = false;
+    bool m_pickerEpisodesLoading = false;
+    std::optional<PickerEpisodes> m_pickerSeries;
     // Playlist files opened in this picker, forgotten when it closes.
     QStringList m_pickerTemporaryIds;
     std::shared_ptr<FileDialogs> m_dialogs;

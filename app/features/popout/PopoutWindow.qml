@@ -92,7 +92,7 @@ Window {
                 height: 80
                 gradient: Gradient {
                     GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.75) }
-                    GradientStop { position: 1; color: "transparent" }
+                    GradientStop { position: 1; color: Theme.transparent }
                 }
             }
             Rectangle {
@@ -101,7 +101,7 @@ Window {
                 anchors.bottom: parent.bottom
                 height: 80
                 gradient: Gradient {
-                    GradientStop { position: 0; color: "transparent" }
+                    GradientStop { position: 0; color: Theme.transparent }
                     GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.75) }
                 }
             }
@@ -123,7 +123,6 @@ Window {
                     text: root.controller.channelName
                     elide: Text.ElideRight
                     color: Theme.onSurface
-                    font.family: Theme.fontFamily
                     font.pixelSize: 16
                     font.bold: true
                 }

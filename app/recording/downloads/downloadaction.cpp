@@ -7,6 +7,9 @@
 #include "recording/downloads/downloadsnotifier.h"
 #include "recording/logging.h"
 
+#include <QPair>
+#include <QSet>
+
 namespace kelm {
 
 namespace {
@@ -28,10 +31,22 @@ std::optional<ContentItem> itemOf(const QVariant &value)
                        logo.isEmpty() ? std::nullopt : std::optional<QString>(logo));
 }
 
-QString uiText(StateContainer &container, const QString &key)
+QString uiText(StateContainer &container, const QString &key, const QStringList &args = {})
 {
     Result<LanguageNotifier *> language = container.read(languageProvider);
-    return language ? (*language)->translate(key) : translate(QStringLiteral("fr"), key);
+    return language ? (*language)->translate(key, args) : translate(QStringLiteral("fr"), key, args);
+}
+
+bool alreadyQueued(StateContainer &container, const ContentItem &item)
+{
+    Result<DownloadsNotifier *> queue = container.read(downloadsProvider);
+    return queue && (*queue)->activeJobFor(item).has_value();
+}
+
+void tellRefused(const QString &why)
+{
+    qCWarning(lcRecording).noquote() << "⚠️ Téléchargement refusé : " + why;
+    navigator().showMessage(QStringLiteral("Error: ") + why, MessageKind::Error);
 }
 
 } // namespace
@@ -49,9 +64,7 @@ bool DownloadAction::enqueueItem(const QVariant &value)
     StateContainer *container = StateContainer::current();
     const std::optional<ContentItem> item = itemOf(value);
     if (!item || !container) {
-        const QString why = !item ? QStringLiteral("rien à télécharger") : QStringLiteral("données indisponibles");
-        qCWarning(lcRecording).noquote() << "⚠️ Téléchargement refusé : " + why;
-        navigator().showMessage(QStringLiteral("Error: ") + why, MessageKind::Error);
+        tellRefused(!item ? QStringLiteral("rien à télécharger") : QStringLiteral("données indisponibles"));
         return false;
     }
     return enqueueAndTell(*container, *item);
@@ -59,15 +72,49 @@ bool DownloadAction::enqueueItem(const QVariant &value)
 
 bool DownloadAction::enqueueAndTell(StateContainer &container, const ContentItem &item)
 {
+    if (alreadyQueued(container, item)) {
+        navigator().showMessage(uiText(container, QStringLiteral("download_already")) + QStringLiteral(" : ") + item.name,
+                                MessageKind::Info);
+        return true;
+    }
     const Result<QString> queued = enqueueItem(container, item);
     if (!queued) {
-        qCWarning(lcRecording).noquote() << "⚠️ Téléchargement refusé : " + queued.errorMessage();
-        navigator().showMessage(QStringLiteral("Error: ") + queued.errorMessage(), MessageKind::Error);
+        tellRefused(queued.errorMessage());
         return false;
     }
     navigator().showMessage(uiText(container, QStringLiteral("download_queued")) + QStringLiteral(" : ") + item.name,
                             MessageKind::Success);
     return true;
+}
+
+int DownloadAction::enqueueAllAndTell(StateContainer &container, const ContentList &items)
+{
+    int queued = 0;
+    int already = 0;
+    std::optional<QString> refusal;
+    QSet<QPair<QString, QString>> seen;
+    for (const ContentItemPtr &item : items) {
+        if (!item || seen.contains({item->id, item->url}))
+            continue;
+        seen.insert({item->id, item->url});
+        if (alreadyQueued(container, *item)) {
+            ++already;
+            continue;
+        }
+        const Result<QString> job = enqueueItem(container, *item);
+        if (job)
+            ++queued;
+        else if (!refusal)
+            refusal = job.errorMessage();
+    }
+    if (refusal)
+        tellRefused(*refusal); // the others stay queued; the downloads screen lists them
+    else if (queued > 0)
+        navigator().showMessage(uiText(container, QStringLiteral("download_queued_many"), {QString::number(queued)}),
+                                MessageKind::Success);
+    else if (already > 0)
+        navigator().showMessage(uiText(container, QStringLiteral("download_already")), MessageKind::Info);
+    return queued;
 }
 
 } // namespace kelm

@@ -72,6 +72,9 @@ Result<QString> DownloadsNotifier::enqueueDownload(const ContentItem &item, cons
     const Result<FfmpegSource> source = ffmpegSourceFor(item.url);
     if (!source)
         return source.error();
+    // A second press on the same episode must not start a second copy of the same stream.
+    if (const std::optional<DownloadJob> active = activeJobFor(item))
+        return active->id;
     DownloadJob job;
     job.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     job.cid = item.id;
@@ -88,6 +91,14 @@ Result<QString> DownloadsNotifier::enqueueDownload(const ContentItem &item, cons
     qCDebug(lcRecording).noquote() << "⬇️ Téléchargement ajouté : " + job.name;
     startNextDownload();
     return job.id;
+}
+
+std::optional<DownloadJob> DownloadsNotifier::activeJobFor(const ContentItem &item) const
+{
+    for (const DownloadJob &job : value())
+        if (job.isActive() && job.cid == item.id && job.url == item.url)
+            return job;
+    return std::nullopt;
 }
 
 void DownloadsNotifier::startNextDownload()

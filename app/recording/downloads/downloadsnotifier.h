@@ -46,8 +46,11 @@ public:
     // A new queued job for `item` (its id, name, logo and stream URL) in the container
     // `format` ("mp4" unless told; a format that is not one to five letters or digits is
     // "mp4"): saved, then the queue runs. Gives the job's id; a URL ffmpeg must not be given
-    // is refused here.
+    // is refused here. An item already waiting or downloading (same id, same address) is not
+    // queued twice: its job's id is given back and nothing changes.
     Result<QString> enqueueDownload(const ContentItem &item, const QString &format = QStringLiteral("mp4"));
+    // The queued or running job of an item (same id, same address), if any.
+    std::optional<DownloadJob> activeJobFor(const ContentItem &item) const;
     // Runs the first queued job when the runner is free.
     void startNextDownload();
     // Cancels a queued or running job (a running ffmpeg finishes its file, which stays) and

@@ -1,12 +1,13 @@
 // The controllers of the film details dialog and the series page: where the main button leads
-// (the player or the series page, each in place of the dialog), the seam of a download action,
-// and what they do with a route that names nothing.
+// (the player or the series page, each in place of the dialog), the download actions (one
+// episode, a selection, each queued once), and what they do with a route that names nothing.
 
 #include "core/input/appaction.h"
 #include "features/details/filmdetailscontroller.h"
 #include "features/details/seriesdetailcontroller.h"
 
 #include "catalogue/views/viewstestsupport.h"
+#include "features/details/episodedownloadsupport.h"
 #include "support/fakenavigator.h"
 #include "support/fakextreamserver.h"
 #include "support/waitfor.h"
@@ -117,6 +118,106 @@ TEST_F(DetailsControllersTest, AnEpisodeDownloadGetsThePlayableItem)
     EXPECT_TRUE(episode->url.startsWith(panel.host() + u"/series/"_s)) << episode->url.toStdString();
     page.requestDownload(500);
     EXPECT_EQ(downloads.size(), 1);
+}
+
+struct EpisodeDownloadsTest : DetailsControllersTest {
+    FakeXtreamServer panel;
+    LoopbackHttpServer media;
+    std::unique_ptr<SeriesDetailController> controller;
+
+    void SetUp() override
+    {
+        DetailsControllersTest::SetUp();
+        occupyDownloadRunner(*container, media);
+        nav->messages.clear();
+        controller = std::make_unique<SeriesDetailController>(container.get(), nullptr);
+        controller->open(QVariant::fromValue(panelSeries(panel, 2, 4)));
+        ASSERT_TRUE(controller->detail());
+        ASSERT_TRUE(waitFor([&] { return controller->detail()->body() == SeriesDetail::Episodes; }, 15s));
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        DetailsControllersTest::TearDown();
+    }
+    SeriesDetailController &page() { return *controller; }
+    const DownloadJobList &jobs() { return container->get(downloadsProvider).value(); }
+    QStringList queuedEpisodes() { return test::queuedEpisodes(*container); }
+};
+
+// A row's download button queues the episode the player would get (its address on the
+// series' own server, its page title as the name); a second press queues nothing more.
+TEST_F(EpisodeDownloadsTest, ARowQueuesItsEpisodeOnceAndSaysSo)
+{
+    page().requestDownload(2);
+    ASSERT_EQ(queuedEpisodes(), QStringList{u"1003|S1 E3 - Épisode 3"_s});
+    const DownloadJob &job = jobs().back();
+    EXPECT_EQ(job.url, panel.host() + u"/series/demo/s3cret/1003.mkv"_s);
+    EXPECT_EQ(job.status, DownloadStatus::queued);
+    ASSERT_EQ(nav->messages.size(), 1);
+    EXPECT_EQ(nav->messages[0], u"Ajouté aux téléchargements : S1 E3 - Épisode 3"_s);
+
+    page().requestDownload(2);
+    EXPECT_EQ(queuedEpisodes().size(), 1) << "the queue holds it already";
+    ASSERT_EQ(nav->messages.size(), 2);
+    EXPECT_EQ(nav->messages[1], u"Déjà dans les téléchargements : S1 E3 - Épisode 3"_s);
+    EXPECT_EQ(nav->kinds.back(), MessageKind::Info);
+
+    page().requestDownload(-1);
+    page().requestDownload(4); // the season has four rows
+    EXPECT_EQ(queuedEpisodes().size(), 1);
+    EXPECT_EQ(nav->messages.size(), 2);
+}
+
+// The selection's download takes every selected episode of every season (what the button
+// counts), in season order, each once; those queued already are not queued again.
+TEST_F(EpisodeDownloadsTest, TheSelectionQueuesEachSelectedEpisodeOfEverySeasonOnce)
+{
+    page().requestDownload(1); // 1002 is queued before the selection
+    SeriesDetail &detail = *page().detail();
+    detail.longPressEpisode(3); // multi-select on, 1004 selected
+    detail.tapEpisode(1);       // 1002
+    detail.selectSeason(u"2"_s);
+    detail.tapEpisode(0); // 2001
+    ASSERT_EQ(detail.selectedCount(), 3);
+    nav->messages.clear();
+
+    page().requestSelectionDownload();
+    EXPECT_EQ(queuedEpisodes(), (QStringList{u"1002|S1 E2 - Épisode 2"_s, u"1004|S1 E4 - Épisode 4"_s,
+                                             u"2001|S2 E1 - Épisode 1"_s}));
+    for (const DownloadJob &job : jobs())
+        if (job.cid != u"busy")
+            EXPECT_EQ(job.url, panel.host() + u"/series/demo/s3cret/"_s + job.cid + u".mkv"_s);
+    ASSERT_EQ(nav->messages.size(), 1);
+    EXPECT_EQ(nav->messages[0], u"2 ajouté(s) aux téléchargements"_s);
+    EXPECT_EQ(nav->kinds.back(), MessageKind::Success);
+    EXPECT_TRUE(detail.multiSelect()) << "the selection stays for a play";
+    EXPECT_EQ(detail.selectedCount(), 3);
+
+    page().requestSelectionDownload();
+    EXPECT_EQ(queuedEpisodes().size(), 3);
+    ASSERT_EQ(nav->messages.size(), 2);
+    EXPECT_EQ(nav->messages[1], u"Déjà dans les téléchargements"_s);
+
+    // Nothing selected: nothing queued, nothing said.
+    detail.toggleMultiSelect();
+    page().requestSelectionDownload();
+    EXPECT_EQ(queuedEpisodes().size(), 3);
+    EXPECT_EQ(nav->messages.size(), 2);
+}
+
+// Once an episode's download has ended (stopped here), asking again queues a new one.
+TEST_F(EpisodeDownloadsTest, AnEpisodeWhoseDownloadEndedCanBeQueuedAgain)
+{
+    page().requestDownload(0);
+    ASSERT_EQ(queuedEpisodes().size(), 1);
+    DownloadsNotifier &queue = container->get(downloadsProvider);
+    const QString first = jobs().back().id;
+    ASSERT_TRUE(queue.stopDownload(first).ok());
+    ASSERT_EQ(queue.findJob(first)->status, DownloadStatus::cancelled);
+    page().requestDownload(0);
+    EXPECT_EQ(queuedEpisodes(), (QStringList{u"1001|S1 E1 - Épisode 1"_s, u"1001|S1 E1 - Épisode 1"_s}));
+    EXPECT_NE(jobs().back().id, first);
 }
 
 } // namespace

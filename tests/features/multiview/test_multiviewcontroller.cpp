@@ -1,5 +1,6 @@
 // The multi-view screen's rules without a window: who is heard and at what volume, the wheel,
-// zapping round a slot's group, the picker's lists, and the layout saved and restored.
+// zapping round a slot's group, the picker's lists (a series' episodes among them), and the
+// layout saved and restored.
 
 #include "features/multiview/multiviewcontroller.h"
 #include "features/multiview/profilecontent.h"
@@ -10,6 +11,8 @@
 #include "core/profiles/profileid.h"
 #include "catalogue/views/hiddenchannels.h"
 #include "catalogue/views/hiddengroups.h"
+#include "catalogue/views/localseries.h"
+#include "support/fakextreamserver.h"
 #include "support/loopbackhttpserver.h"
 #include "support/waitfor.h"
 
@@ -222,6 +225,149 @@ TEST_F(MultiViewTest, ThePickerShowsTheLastAccountAskedForWhicheverAnswersLast)
     EXPECT_EQ(loaded.size(), loads) << "the account shown is not loaded again";
     m.closeSourcePicker();
     EXPECT_EQ(m.pickerSlot(), -1);
+}
+
+// A series of `panel`'s account (in its extras), with `seasons` seasons of `episodes` episodes,
+// answered after `delay`.
+ContentItemPtr panelSeries(FakeXtreamServer &panel, const QString &id, const QString &name, int seasons,
+                           int episodes, std::chrono::milliseconds delay = {})
+{
+    panel.answer(QStringLiteral("get_series_info"),
+                 ScriptedResponse::json(FakeXtreamServer::longSeriesInfo(seasons, episodes)).delayed(delay));
+    ExtraMap extra{{QStringLiteral("type"), QStringLiteral("series")}};
+    extra.insert(QStringLiteral("account_host"), panel.host());
+    extra.insert(QStringLiteral("account_user"), panel.user());
+    extra.insert(QStringLiteral("account_pass"), panel.pass());
+    return makeContentItem(id, name, QStringLiteral("Séries"), QString(), std::nullopt, std::nullopt, extra);
+}
+
+// The episodes come from the series item's own account, never the settings' one; the back
+// arrow shows the channels again, and an episode fills the slot with the series page's item.
+TEST_F(MultiViewTest, ASeriesListsItsOwnAccountsEpisodesAndOneOfThemFillsTheSlot)
+{
+    FakeXtreamServer settingsPanel(QStringLiteral("un"), QStringLiteral("pw1"));
+    FakeXtreamServer seriesPanel(QStringLiteral("deux"), QStringLiteral("pw2"));
+    (void)settings().write(SettingsKeys::xtreamHost, settingsPanel.host());
+    (void)settings().write(SettingsKeys::xtreamUser, settingsPanel.user());
+    (void)settings().write(SettingsKeys::xtreamPass, settingsPanel.pass());
+    catalogue = {channel("news", "Séries"), panelSeries(seriesPanel, QStringLiteral("p2_77"), QStringLiteral("Longue"), 2, 2)};
+    MultiViewController &m = open();
+    m.openSourcePicker(1);
+    ASSERT_TRUE(waitFor([&] { return !m.pickerLoading(); }, 2s));
+    ASSERT_EQ(m.pickerChannels(), (QStringList{"NEWS", "Longue"}));
+    EXPECT_EQ(m.pickerSeriesRows(), (QList<bool>{false, true}));
+
+    m.pickChannel(1);
+    EXPECT_EQ(m.pickerSlot(), 1) << "a series does not fill the slot";
+    ASSERT_TRUE(waitFor([&] { return m.pickerEpisodeView(); }, 10s));
+    EXPECT_FALSE(m.pickerEpisodesLoading());
+    EXPECT_EQ(m.pickerSeriesName(), QStringLiteral("Longue"));
+    EXPECT_EQ(m.pickerEpisodes(), (QStringList{"S1 E1 - Épisode 1", "S1 E2 - Épisode 2", "S2 E1 - Épisode 1", "S2 E2 - Épisode 2"}));
+    EXPECT_EQ(settingsPanel.apiCount(QStringLiteral("get_series_info")), 0) << "never the settings' account";
+    ASSERT_EQ(seriesPanel.apiCount(QStringLiteral("get_series_info")), 1);
+    EXPECT_EQ(seriesPanel.apiRequests(QStringLiteral("get_series_info"))[0].queryItem(QStringLiteral("series_id")),
+              QStringLiteral("77"));
+
+    m.leavePickerEpisodes();
+    EXPECT_FALSE(m.pickerEpisodeView());
+    EXPECT_EQ(m.pickerChannels(), (QStringList{"NEWS", "Longue"}));
+    m.pickChannel(1);
+    ASSERT_TRUE(waitFor([&] { return m.pickerEpisodeView(); }, 10s));
+    m.pickEpisode(4); // beyond the list: nothing
+    EXPECT_EQ(m.pickerSlot(), 1);
+
+    m.pickEpisode(2); // season 2, episode 1
+    EXPECT_EQ(m.pickerSlot(), -1);
+    EXPECT_FALSE(m.pickerEpisodeView());
+    const ContentItemPtr picked = m.tile(1).item();
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->id, QStringLiteral("2001"));
+    EXPECT_EQ(picked->name, QStringLiteral("S2 E1 - Épisode 1"));
+    EXPECT_EQ(picked->url, seriesPanel.host() + QStringLiteral("/series/deux/pw2/2001.mkv"));
+    EXPECT_EQ(picked->kind(), ItemKind::Episode);
+    EXPECT_EQ(picked->extra.text(u"account_host"), seriesPanel.host());
+    EXPECT_EQ(m.tile(1).stored().profileId, QStringLiteral("active"));
+    EXPECT_EQ(m.tile(1).stored().groupContext, QStringLiteral("Séries")) << "the series' group";
+
+    // Zapping goes on through the group's streams, never onto the series itself.
+    m.zapSlot(1, 1);
+    ASSERT_TRUE(waitFor([&] { return m.tile(1).item()->id == u"news"; }, 2s));
+    const qsizetype loads = loaded.size();
+    m.zapSlot(1, 1);
+    ASSERT_TRUE(waitFor([&] { return loaded.size() > loads; }, 2s));
+    EXPECT_EQ(m.tile(1).item()->id, QStringLiteral("news")) << "round a group of one stream";
+}
+
+// A local series lists the files it carries, asks no server, and plays a file as it is.
+TEST_F(MultiViewTest, ALocalSeriesListsItsOwnFiles)
+{
+    ContentList files;
+    for (int e : {2, 1}) {
+        ExtraMap extra{{QStringLiteral("type"), QStringLiteral("series_episode")}};
+        extra.insert(QStringLiteral("series_name"), QStringLiteral("Maison"));
+        extra.insert(QStringLiteral("season"), QStringLiteral("1"));
+        extra.insert(QStringLiteral("episode"), QString::number(e));
+        extra.insert(QStringLiteral("is_local"), true);
+        files.push_back(makeContentItem(QStringLiteral("loc%1").arg(e), QStringLiteral("Maison %1").arg(e),
+                                        QStringLiteral("📁 SÉRIES LOCALES"), QStringLiteral("/media/maison/%1.mkv").arg(e),
+                                        std::nullopt, std::nullopt, extra));
+    }
+    catalogue = groupLocalSeries(files);
+    ASSERT_EQ(catalogue.size(), 1u);
+    MultiViewController &m = open();
+    m.openSourcePicker(0);
+    ASSERT_TRUE(waitFor([&] { return !m.pickerLoading(); }, 2s));
+    m.pickChannel(0);
+    ASSERT_TRUE(waitFor([&] { return m.pickerEpisodeView(); }, 5s));
+    EXPECT_EQ(m.pickerEpisodes(), (QStringList{"S1 E1 - Maison 1", "S1 E2 - Maison 2"}));
+    m.pickEpisode(1);
+    ASSERT_TRUE(m.tile(0).item());
+    EXPECT_EQ(m.tile(0).item()->url, QStringLiteral("/media/maison/2.mkv"));
+}
+
+// Every load of the picker carries its number: the episodes of a series asked for earlier, or
+// before the picker was closed, never show, whenever they arrive.
+TEST_F(MultiViewTest, EpisodesOfAnEarlierAskAreDropped)
+{
+    FakeXtreamServer first(QStringLiteral("un"), QStringLiteral("pw1"));
+    FakeXtreamServer second(QStringLiteral("deux"), QStringLiteral("pw2"));
+    catalogue = {panelSeries(first, QStringLiteral("p1_5"), QStringLiteral("Première"), 1, 3, 200ms),
+                 panelSeries(second, QStringLiteral("p2_6"), QStringLiteral("Seconde"), 1, 2, 700ms)};
+    MultiViewController &m = open();
+    QStringList shown;
+    QObject::connect(&m, &MultiViewController::pickerChanged, &m, [&] {
+        if (m.pickerEpisodeView())
+            shown << m.pickerSeriesName();
+    });
+    m.openSourcePicker(0);
+    ASSERT_TRUE(waitFor([&] { return !m.pickerLoading(); }, 2s));
+    ASSERT_EQ(m.pickerChannels(), (QStringList{"Première", "Seconde"}));
+
+    // The first series answers first, after the second was asked for.
+    m.pickChannel(0);
+    m.pickChannel(1);
+    EXPECT_TRUE(m.pickerEpisodesLoading());
+    ASSERT_TRUE(waitFor([&] { return m.pickerEpisodeView(); }, 10s));
+    EXPECT_EQ(m.pickerSeriesName(), QStringLiteral("Seconde"));
+    EXPECT_EQ(m.pickerEpisodes().size(), 2);
+    EXPECT_EQ(shown, QStringList{"Seconde"}) << "the first answer was dropped";
+    EXPECT_EQ(first.apiCount(QStringLiteral("get_series_info")), 1);
+
+    // Asked, then the picker closed and opened again: the answer finds a picker that never
+    // asked for it.
+    m.closeSourcePicker();
+    shown.clear();
+    m.openSourcePicker(0);
+    ASSERT_TRUE(waitFor([&] { return !m.pickerLoading(); }, 2s));
+    m.pickChannel(0);
+    m.closeSourcePicker();
+    m.openSourcePicker(0);
+    ASSERT_TRUE(waitFor([&] { return !m.pickerLoading(); }, 2s));
+    m.pickChannel(1);
+    ASSERT_TRUE(waitFor([&] { return m.pickerEpisodeView(); }, 10s));
+    EXPECT_EQ(shown, QStringList{"Seconde"});
+    EXPECT_EQ(first.apiCount(QStringLiteral("get_series_info")), 2);
+    EXPECT_FALSE(m.tile(0).hasItem());
 }
 
 TEST_F(MultiViewTest, AStreamAddressPlaysAsTypedInTheActiveAccountsWebGroup)

@@ -12,6 +12,7 @@
 
 using namespace kelm;
 using namespace kelm::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -49,6 +50,35 @@ TEST(DownloadAction, QueuesTheItemHandedOverAndSaysSo)
     data.store->waitForWrites();
     EXPECT_EQ(data.settings().read(SettingsKeys::downloadsList).value().value_or(BoxValue::List{}).size(), 2u)
         << "the queue is stored";
+}
+
+// The same episode asked for twice while it waits or downloads is one job; the same id on
+// another server is another download; once the job has ended it can be asked for again.
+TEST(DownloadAction, AnItemWaitingOrDownloadingIsQueuedOnce)
+{
+    RecordingData data;
+    InstalledNavigator nav;
+    DownloadsNotifier &queue = data.container->get(downloadsProvider);
+    const ContentItem episode(QStringLiteral("1001"), QStringLiteral("S1 E1"), std::nullopt,
+                              QStringLiteral("http://127.0.0.1:9/series/u/p/1001.mkv"));
+    const ContentItem elsewhere(QStringLiteral("1001"), QStringLiteral("S1 E1"), std::nullopt,
+                                QStringLiteral("http://127.0.0.1:9/series/v/q/1001.mkv"));
+    const QString first = DownloadAction::enqueueItem(*data.container, episode).valueOr(QString());
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(DownloadAction::enqueueItem(*data.container, episode).valueOr(QString()), first);
+    EXPECT_TRUE(DownloadAction::enqueueAndTell(*data.container, episode));
+    EXPECT_EQ(nav->messages.constLast(), QStringLiteral("Déjà dans les téléchargements : S1 E1"));
+    EXPECT_EQ(nav->kinds.back(), MessageKind::Info);
+    const QString other = DownloadAction::enqueueItem(*data.container, elsewhere).valueOr(QString());
+    EXPECT_NE(other, first);
+    EXPECT_EQ(queue.value().size(), 2u);
+
+    // Nothing answers on port 9: the first download fails, and may be asked for again.
+    ASSERT_TRUE(waitFor([&] { return queue.findJob(first)->status == DownloadStatus::failed; }, 30s));
+    const QString again = DownloadAction::enqueueItem(*data.container, episode).valueOr(QString());
+    EXPECT_FALSE(again.isEmpty());
+    EXPECT_NE(again, first);
+    EXPECT_EQ(queue.value().size(), 3u);
 }
 
 TEST(DownloadAction, RefusesWhatFfmpegMustNotBeGivenWithoutShowingSecrets)
