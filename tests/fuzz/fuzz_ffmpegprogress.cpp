@@ -1,0 +1,47 @@
+// Arbitrary bytes as a download's ffmpeg output, cut into pieces of a size the first byte
+// chooses. The lines do not depend on where the pipe cut the output, and every progress they
+// give is a fraction from 0 to 1.
+#include "fuzzsupport.h"
+
+#include "recording/downloads/downloadprogress.h"
+#include "recording/ffmpeg/linebuffer.h"
+
+#include <cmath>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    kelm::fuzz::initialiseQt();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const qsizetype piece = 1 + data[0] % 32;
+    const QByteArray bytes(reinterpret_cast<const char *>(data) + 1, qsizetype(size) - 1);
+
+    kelm::LineBuffer whole;
+    QList<QByteArray> expected = whole.append(bytes);
+    expected += whole.flush();
+
+    kelm::LineBuffer pieces;
+    QList<QByteArray> lines;
+    for (qsizetype at = 0; at < bytes.size(); at += piece)
+        lines += pieces.append(bytes.mid(at, piece));
+    lines += pieces.flush();
+    if (lines != expected)
+        std::abort();
+
+    kelm::DownloadProgress progress;
+    for (const QByteArray &line : lines) {
+        if (line.isEmpty() || line.contains('\n') || line.contains('\r'))
+            std::abort();
+        const kelm::DownloadProgress::Event event = progress.readLine(QString::fromUtf8(line));
+        if (event.progress && !(*event.progress >= 0.0 && *event.progress <= 1.0))
+            std::abort();
+        if (!std::isfinite(progress.currentSeconds()) || !std::isfinite(progress.totalSeconds()))
+            std::abort();
+    }
+    return 0;
+}
