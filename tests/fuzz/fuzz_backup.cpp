@@ -10,22 +10,20 @@
 
 #include <QSet>
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    kelm::fuzz::initialiseQt();
-    return 0;
-}
+KELM_FUZZ_INITIALISE_QT
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 1)
+    const auto input = kelm::fuzz::choiceAndBytes(data, size);
+    if (!input)
         return 0;
-    const QByteArray bytes(reinterpret_cast<const char *>(data) + 1, qsizetype(size) - 1);
+    const QByteArray &bytes = input->bytes;
+    const int maxDepth = 1 + input->choice % 40;
 
     kelm::RestoreContext context;
-    context.parentalLockOn = data[0] & 1;
+    context.parentalLockOn = input->choice & 1;
     context.profileIds = {QStringLiteral("0b7f0a52-6f4e-4c1e-9a51-3f1f7d3e2a10"), QStringLiteral("default")};
-    if (data[0] & 2)
+    if (input->choice & 2)
         context.stored.insert(QStringLiteral("recording_path"), kelm::BoxValue(QStringLiteral("/home/me/rec")));
 
     const kelm::Result<kelm::RestorePlan> plan = kelm::readBackupFile(bytes, context);
@@ -51,13 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
 
-    const kelm::Result<kelm::BoxValue> value = kelm::readBackupJson(bytes, 1 + data[0] % 40);
+    const kelm::Result<kelm::BoxValue> value = kelm::readBackupJson(bytes, maxDepth);
     if (value) {
         const kelm::Result<kelm::BackupJson> json = kelm::toBackupJson(*value);
         if (json) {
             const std::string text = json->dump();
             const kelm::Result<kelm::BoxValue> again =
-                kelm::readBackupJson(QByteArray::fromStdString(text), 1 + data[0] % 40);
+                kelm::readBackupJson(QByteArray::fromStdString(text), maxDepth);
             if (!again || !(*again == *value))
                 std::abort();
         }

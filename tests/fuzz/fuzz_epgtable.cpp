@@ -8,21 +8,18 @@
 
 #include <QJsonDocument>
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    kelm::fuzz::initialiseQt();
-    return 0;
-}
+KELM_FUZZ_INITIALISE_QT
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 1)
+    const auto input = kelm::fuzz::choiceAndBytes(data, size);
+    if (!input)
         return 0;
-    const QByteArray body(reinterpret_cast<const char *>(data) + 1, qsizetype(size) - 1);
+    const QByteArray &body = input->bytes;
     std::optional<QTimeZone> zone;
-    if (data[0] % 3 == 1)
+    if (input->choice % 3 == 1)
         zone = QTimeZone::utc();
-    else if (data[0] % 3 == 2)
+    else if (input->choice % 3 == 2)
         zone = QTimeZone("America/Sao_Paulo");
     const kelm::ContentItem channel(QStringLiteral("p_12"), QStringLiteral("Chaîne"), std::nullopt, QString(),
                                     std::nullopt, std::nullopt,

@@ -8,25 +8,17 @@
 
 #include <QSet>
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    kelm::fuzz::initialiseQt();
-    return 0;
-}
+KELM_FUZZ_INITIALISE_QT
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 1)
+    const auto input = kelm::fuzz::choiceAndBytes(data, size);
+    if (!input)
         return 0;
-    static const QByteArray types[] = {
-        "application/json", "application/json; charset=utf-8", "text/html; charset=ISO-8859-1",
-        "text/plain; charset=utf-16", "", "application/json; charset=no-such-charset",
-    };
-    const QByteArray &type = types[data[0] % std::size(types)];
-    const QByteArray body(reinterpret_cast<const char *>(data) + 1, qsizetype(size) - 1);
     const kelm::SeriesInfo fallback{QStringLiteral("Fallback"), QStringLiteral("http://img/c.jpg"), {}, {}};
 
-    const kelm::Result<kelm::SeriesInfoReply> reply = kelm::readSeriesInfoReply(body, type, fallback);
+    const kelm::Result<kelm::SeriesInfoReply> reply =
+        kelm::readSeriesInfoReply(input->bytes, kelm::fuzz::declaredContentType(input->choice), fallback);
     if (!reply)
         return 0;
     if (reply->seasons.empty() != reply->selectedSeason.isEmpty())

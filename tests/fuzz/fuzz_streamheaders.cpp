@@ -6,11 +6,7 @@
 
 #include "playback/engine/streamrequest.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    kelm::fuzz::initialiseQt();
-    return 0;
-}
+KELM_FUZZ_INITIALISE_QT
 
 namespace {
 bool breaksLine(const QString &text)
@@ -21,11 +17,12 @@ bool breaksLine(const QString &text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 1)
+    const auto input = kelm::fuzz::choiceAndBytes(data, size);
+    if (!input)
         return 0;
-    const QString url = QString::fromUtf8(reinterpret_cast<const char *>(data) + 1, qsizetype(size) - 1);
-    const bool localItem = data[0] & 1;
-    const bool fileExists = data[0] & 2;
+    const QString url = QString::fromUtf8(input->bytes);
+    const bool localItem = input->choice & 1;
+    const bool fileExists = input->choice & 2;
     const kelm::StreamHeaders itemHeaders{QStringLiteral("ItemAgent/1.0"), QString()};
 
     const kelm::StreamRequest request =

@@ -5,11 +5,7 @@
 
 #include "features/update/updateinfo.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    kelm::fuzz::initialiseQt();
-    return 0;
-}
+KELM_FUZZ_INITIALISE_QT
 
 namespace {
 void checkVersion(const QString &version)
@@ -21,23 +17,13 @@ void checkVersion(const QString &version)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 1)
+    const auto input = kelm::fuzz::choiceAndBytes(data, size);
+    if (!input)
         return 0;
-    static const QByteArray types[] = {
-        "application/json",
-        "application/json; charset=utf-8",
-        "application/json; charset=ISO-8859-1",
-        "text/plain; charset=\"utf-16\"",
-        "application/json; charset=",
-        "application/json; charset=no-such-charset",
-        "",
-        "text/html",
-        "application/json;charset=UTF-8;charset=latin1",
-    };
-    const QByteArray &type = types[data[0] % std::size(types)];
-    const QByteArray body(reinterpret_cast<const char *>(data) + 1, qsizetype(size) - 1);
+    const QByteArray &body = input->bytes;
 
-    const kelm::Result<QString> text = kelm::decodeManifestBody(body, type);
+    const kelm::Result<QString> text =
+        kelm::decodeManifestBody(body, kelm::fuzz::declaredContentType(input->choice));
     if (text) {
         const kelm::Result<kelm::UpdateInfo> info = kelm::parseUpdateManifest(*text);
         if (info)
