@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 XVFB ?= xvfb-run -a -s "-screen 0 1280x800x24"
 
-.PHONY: run test test-one-thread build deps configure bench clean
+.PHONY: run test test-one-thread test-sanitize build deps configure bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -32,6 +32,11 @@ test: build
 
 test-one-thread: build
 	@cd $(BUILD_DIR) && KELM_WORKER_THREADS=1 $(XVFB) ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# The unit tests of the window-less libraries built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, in their own clang tree (build-sanitize): too long for `make test`.
+test-sanitize:
+	@JOBS=$(JOBS) bash scripts/sanitize-tests.sh
 
 bench: build
 	@bash scripts/run-benchmarks.sh $(BUILD_DIR)

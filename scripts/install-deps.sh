@@ -19,9 +19,13 @@ RUN=(libmpv2 qt6-qpa-plugins qml6-module-qtquick qml6-module-qtquick-window
 TEST=(xvfb xauth imagemagick x11-utils xdotool python3
       openssl # test certificate authorities for the loopback HTTPS servers
       wine wine64) # the Windows host's tests
+# Only with --sanitize: the clang tree of scripts/sanitize-tests.sh and of the fuzz targets.
+SANITIZE=(clang-14 libclang-rt-14-dev)
 
+wanted=("${BUILD[@]}" "${RUN[@]}" "${TEST[@]}")
+[ "${1:-}" = "--sanitize" ] && wanted+=("${SANITIZE[@]}")
 missing=()
-for p in "${BUILD[@]}" "${RUN[@]}" "${TEST[@]}"; do
+for p in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi

@@ -10,18 +10,15 @@ namespace {
 constexpr qint64 kLimit = qint64(8) << 20;
 }
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    kelm::fuzz::initialiseQt();
-    return 0;
-}
+KELM_FUZZ_INITIALISE_QT
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 1)
+    const auto input = kelm::fuzz::choiceAndBytes(data, size);
+    if (!input)
         return 0;
-    const qsizetype piece = 1 + data[0] % 64;
-    const QByteArray bytes(reinterpret_cast<const char *>(data) + 1, qsizetype(size) - 1);
+    const qsizetype piece = 1 + input->choice % 64;
+    const QByteArray &bytes = input->bytes;
 
     kelm::XmltvParseOutcome whole = kelm::parseXmltv(bytes, kLimit);
 

@@ -243,6 +243,9 @@ QCoro::Task<bool> EpgNotifier::downloadXmltv(QString url, GuideMap *combined)
     const QString shownUrl = redactUrl(url);
     HttpOptions options = httpProfileOptions(HttpProfile::Guide);
     options.idleTimeout = m_idleTimeout;
+    // The notifier may be gone when the download resumes (its refresh only checks after the
+    // downloads): nothing of it is read after the first co_await.
+    const auto maxDecompressed = m_maxDecompressed;
     HttpStream stream(HttpProfile::Guide, QUrl(url), options);
     QCoro::Task<Result<HttpResponse>> heading = stream.head();
     Result<HttpResponse> head = co_await std::move(heading);
@@ -257,7 +260,7 @@ QCoro::Task<bool> EpgNotifier::downloadXmltv(QString url, GuideMap *combined)
     // pieces of one guide are parsed one after another on a thread of their own.
     QThreadPool worker;
     worker.setMaxThreadCount(1);
-    auto guide = std::make_shared<StreamedGuide>(m_maxDecompressed);
+    auto guide = std::make_shared<StreamedGuide>(maxDecompressed);
     guide->piece.resize(kPieceSize);
     bool parsing = true;
     for (;;) {

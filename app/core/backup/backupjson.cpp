@@ -1,5 +1,7 @@
 #include "core/backup/backupjson.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -127,7 +129,13 @@ public:
     bool start_object(std::size_t) { return open(true); }
     bool key(BackupJson::string_t &k)
     {
-        m_levels.back().key = QString::fromUtf8(k.data(), qsizetype(k.size()));
+        // A member named twice is refused: readers that take the first and readers that take
+        // the last would see different backups (a checked value, then another one written).
+        Level &level = m_levels.back();
+        level.key = QString::fromUtf8(k.data(), qsizetype(k.size()));
+        if (level.keys.contains(level.key))
+            return fail(QStringLiteral("la clé \"%1\" est en double").arg(level.key.left(80)));
+        level.keys.insert(level.key);
         return true;
     }
     bool end_object() { return close(); }
@@ -155,6 +163,7 @@ private:
         BoxValue::List list;
         BoxValue::Map map;
         QString key;
+        QSet<QString> keys;
     };
 
     bool fail(const QString &why)
@@ -167,7 +176,7 @@ private:
     {
         if (int(m_levels.size()) >= m_maxDepth)
             return fail(QStringLiteral("imbrication trop profonde"));
-        m_levels.push_back(Level{object, {}, {}, {}});
+        m_levels.push_back(Level{object, {}, {}, {}, {}});
         return true;
     }
     bool close()

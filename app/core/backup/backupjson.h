@@ -21,7 +21,8 @@ Result<BackupJson> toBackupJson(const BoxValue &value);
 // built first): an integer for a number written without a decimal point or exponent, a
 // floating-point number otherwise; an array of texts becomes a list of texts; objects become
 // maps in the order of their members. Nesting deeper than `maxDepth` is refused rather than
-// followed; text that is not JSON, or not UTF-8, is an error.
+// followed; text that is not JSON, or not UTF-8, or an object that names a member twice, is an
+// error.
 Result<BoxValue> readBackupJson(const QByteArray &text, int maxDepth = 32);
 
 } // namespace kelm

@@ -162,20 +162,12 @@ void sortByKey(std::vector<std::pair<BoxKey, BoxValue>> &entries)
     std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
 }
 
-// The members of an object of the backup, each key once.
+// The members of an object of the backup (each key once: readBackupJson refuses a key twice).
 Result<const BoxValue::Map *> objectMembers(const BoxValue &value, const char *name)
 {
     const BoxValue::Map *map = value.as<BoxValue::Map>();
     if (!map)
         return makeError(QStringLiteral("%1: un objet est attendu").arg(QLatin1String(name)));
-    QSet<QString> seen;
-    seen.reserve(qsizetype(map->size()));
-    for (const auto &[key, v] : *map) {
-        const QString k = key.toText();
-        if (seen.contains(k))
-            return makeError(QStringLiteral("%1: la clé \"%2\" est en double").arg(QLatin1String(name), k.left(80)));
-        seen.insert(k);
-    }
     return map;
 }
 

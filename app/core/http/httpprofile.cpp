@@ -219,12 +219,13 @@ QCoro::Task<Result<HttpResponse>> httpGet(HttpProfile profile, QUrl url, HttpOpt
 {
     // The profile's headers hold where the caller set none of its own (a plain body for the
     // player API, say), before httpGet adds what it needs.
-    for (const auto &[name, value] : httpProfileOptions(profile).headers) {
+    // A named pair, not a structured binding: clang 14 cannot capture bindings in a lambda.
+    for (const auto &profileHeader : httpProfileOptions(profile).headers) {
         const bool set = std::any_of(options.headers.begin(), options.headers.end(), [&](const auto &header) {
-            return header.first.compare(name, Qt::CaseInsensitive) == 0;
+            return header.first.compare(profileHeader.first, Qt::CaseInsensitive) == 0;
         });
         if (!set)
-            options.headers.push_back({name, value});
+            options.headers.push_back(profileHeader);
     }
     return httpGet(sharedHttpClient(profile), std::move(url), std::move(options));
 }

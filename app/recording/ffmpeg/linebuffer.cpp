@@ -4,10 +4,13 @@ namespace kelm {
 
 QList<QByteArray> LineBuffer::append(const QByteArray &bytes)
 {
+    // What was pending holds no line end: only the new bytes are searched, so a long line
+    // that arrives in many small pieces costs linear time.
+    qsizetype i = m_pending.size();
     m_pending += bytes;
     QList<QByteArray> lines;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < m_pending.size(); ++i) {
+    for (; i < m_pending.size(); ++i) {
         const char c = m_pending.at(i);
         if (c != '\n' && c != '\r')
             continue;

@@ -344,7 +344,8 @@ TEST_F(ConfigBackupTest, BadFilesAreRefusedWholeWithTheReason)
 {
     fill(source);
     const QString before = source.snapshot();
-    const std::string good = R"("favorites":["new"],"settings":{"app_language":"es"},)";
+    // A valid start that each case completes; a case names no member of it again.
+    const std::string good = R"("favorites":["new"],)";
     const std::string uuid = idA.toStdString();
     struct Case {
         const char *name;
@@ -363,11 +364,15 @@ TEST_F(ConfigBackupTest, BadFilesAreRefusedWholeWithTheReason)
         {"not json", "favorites: everything", "ni une sauvegarde"},
         {"array", "[1,2]", "pas un objet"},
         {"not utf-8", QByteArray("{\"favorites\":[\"\xff\"]}"), "UTF-8", "ni une sauvegarde"},
-        {"favourite not text", json(R"("resume":{}, "favorites":[1])"), "favorites"},
+        {"favourite not text", R"({"resume":{}, "favorites":[1]})", "favorites"},
         {"real under an integer key", json(R"("resume":{"x":{"seconds":1.0,"total":2.0,"ts":3}}, "profiles":[], "settings":{"stream_timeout":10.0})"), "stream_timeout"},
         {"text under a real key", json(R"("resume":{}, "settings":{"epg_opacity":"x"})"), "epg_opacity"},
         {"text beyond any sane length", json(R"("settings":{"m3u_url":")" + std::string(9000, 'x') + R"("})"), "m3u_url: texte trop long"},
+        // A key twice anywhere: the checks and the writes could each take a different one.
         {"one key twice", json(R"("settings":{"app_language":"fr","app_language":"en"})"), "en double"},
+        {"an account's id twice", json(R"("profiles":[{"name":"n","host":"","username":"","password":"","id":"../x","id":")" + uuid + R"("}])"), "en double"},
+        {"a job's file twice", QByteArray::fromStdString("{\"settings\":{\"downloads_list\":[" + downloadJobJson("\"/d/DL_a.mp4\"", "\"mp4\"", 0).insert(1, "\"path\":\"/etc/passwd\",") + "]}}"), "en double"},
+        {"a part of the backup twice", json(R"("favorites":["x"])"), "en double"},
         {"nesting beyond reason", json(R"("settings":{"key_mapping":)" + std::string(40, '[') + std::string(40, ']') + "}"), "imbrication"},
         {"unknown job status", QByteArray::fromStdString("{\"settings\":{\"downloads_list\":[" + downloadJobJson("\"/d/DL_a.mp4\"", "\"mp4\"", 7) + "]}}"), "status"},
         {"format with a path", QByteArray::fromStdString("{\"settings\":{\"downloads_list\":[" + downloadJobJson("null", "\"mp4/../../x\"", 0) + "]}}"), "fmt"},
