@@ -91,7 +91,9 @@ TEST(DownloadQueue, JobsRunOneAtATimeWithProgressAndEndAsPlayableFiles)
 {
     Queue q;
     q.open();
-    const QString a = q.downloads->enqueueDownload(film("v1", "Le Film: 1", serveFilm(q.server, "/movie/u/p/1.mp4", 4, 2))).valueOr("");
+    // Sent over 4 s: ffmpeg reports its progress twice a second, so even a loaded machine that
+    // reads its output late sees the download part way through.
+    const QString a = q.downloads->enqueueDownload(film("v1", "Le Film: 1", serveFilm(q.server, "/movie/u/p/1.mp4", 4, 4))).valueOr("");
     const QString b = q.downloads->enqueueDownload(film("v2", "Autre", serveFilm(q.server, "/movie/u/p/2.mp4", 3, 1)), "mkv").valueOr("");
     ASSERT_FALSE(a.isEmpty());
     ASSERT_FALSE(b.isEmpty());
