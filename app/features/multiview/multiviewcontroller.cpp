@@ -400,6 +400,18 @@ void MultiViewController::dispatchMultiViewAction(AppAction action)
 
 // ---- the source picker -------------------------------------------------------------------------
 
+// What the picker shows of one account: its groups, the chosen group's items and the episodes
+// of a series.
+void MultiViewController::clearPickerContent()
+{
+    m_pickerEpisodeView = false;
+    m_pickerEpisodesLoading = false;
+    m_pickerSeries.reset();
+    m_pickerItems.clear();
+    m_pickerGroups.clear();
+    m_pickerGroup.clear();
+}
+
 void MultiViewController::openSourcePicker(int slot)
 {
     if (!validSlot(slot) || m_closed)
@@ -409,12 +421,7 @@ void MultiViewController::openSourcePicker(int slot)
     ++m_pickerGeneration; // nothing loaded for an earlier opening shows
     m_pickerProfiles.clear();
     m_pickerProfile.reset();
-    m_pickerEpisodeView = false;
-    m_pickerEpisodesLoading = false;
-    m_pickerSeries.reset();
-    m_pickerItems.clear();
-    m_pickerGroups.clear();
-    m_pickerGroup.clear();
+    clearPickerContent();
     if (StateContainer *container = openAppState())
         if (Result<ProfilesNotifier *> profiles = container->read(profilesProvider))
             m_pickerProfiles = (*profiles)->value();
@@ -503,12 +510,7 @@ QCoro::Task<> MultiViewController::loadPickerSource(ProfilePtr profile)
     const quint64 generation = ++m_pickerGeneration;
     m_pickerProfile = profile;
     m_pickerLoading = true;
-    m_pickerEpisodeView = false;
-    m_pickerEpisodesLoading = false;
-    m_pickerSeries.reset();
-    m_pickerItems.clear();
-    m_pickerGroups.clear();
-    m_pickerGroup.clear();
+    clearPickerContent();
     Q_EMIT pickerChanged();
 
     QCoro::Task<Result<ContentList>> loading = m_loader(std::move(profile));
@@ -657,14 +659,9 @@ void MultiViewController::closeSourcePicker()
         ProfileContent::instance().forget(id);
     m_pickerTemporaryIds.clear();
     m_pickerLoading = false;
-    m_pickerEpisodeView = false;
-    m_pickerEpisodesLoading = false;
-    m_pickerSeries.reset();
     m_pickerProfile.reset();
     m_pickerProfiles.clear();
-    m_pickerItems.clear();
-    m_pickerGroups.clear();
-    m_pickerGroup.clear();
+    clearPickerContent();
     Q_EMIT pickerChanged();
 }
 

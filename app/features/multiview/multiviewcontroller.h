@@ -181,6 +181,7 @@ private:
     // A slot that plays here: it has an item that has not gone to a pop-out window.
     bool playingSlot(int slot) const { return validSlot(slot) && tile(slot).hasItem() && !tile(slot).poppedOut(); }
     void saveSlots();
+    void clearPickerContent();
     void showVolumeBadge(int slot);
     void setBadgeSlot(int slot);
     ContentList pickerGroupItems() const;

@@ -9,6 +9,7 @@
 
 #include "playback/surface/streamview.h"
 #include "support/loopbackhttpserver.h"
+#include "support/screenwindow.h"
 #include "support/testmedia.h"
 #include "support/waitfor.h"
 #include "support/windowchild.h"
@@ -17,8 +18,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -72,21 +71,10 @@ public:
         }
         (void)settings().write(SettingsKeys::multiviewSlots, layout);
 
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQuickWindow window;
-        window.setFlags(Qt::Window | Qt::FramelessWindowHint);
-        window.resize(1280, 720);
-        window.setColor(Qt::black);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Kelm/MultiView/MultiViewScreen.qml")));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        std::unique_ptr<QQuickItem> screen(qobject_cast<QQuickItem *>(component.create()));
-        ASSERT_TRUE(screen) << component.errorString().toStdString();
-        screen->setParentItem(window.contentItem());
-        screen->setSize(QSizeF(1280, 720));
-        window.show();
-        window.requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ScreenWindow shown;
+        ASSERT_TRUE(shown.open(QStringLiteral("qrc:/qt/qml/Kelm/MultiView/MultiViewScreen.qml")));
+        QQuickWindow &window = shown.window;
+        std::unique_ptr<QQuickItem> &screen = shown.screen;
 
         auto *multi = screen->property("controller").value<MultiViewController *>();
         ASSERT_TRUE(multi);

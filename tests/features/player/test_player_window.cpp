@@ -9,6 +9,7 @@
 
 #include "playback/surface/streamview.h"
 #include "support/loopbackhttpserver.h"
+#include "support/screenwindow.h"
 #include "support/testmedia.h"
 #include "support/waitfor.h"
 #include "support/xvfbdisplay.h"
@@ -17,8 +18,6 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -68,24 +67,12 @@ public:
             playerItem("e1", "La Série S01E01", server.url("/series/u/p/1.mp4"), {{"type", "series_episode"}}),
             playerItem("e2", "La Série S01E02", server.url("/series/u/p/2.mp4"), {{"type", "series_episode"}})};
 
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQuickWindow window;
-        window.setFlags(Qt::Window | Qt::FramelessWindowHint);
-        window.resize(1280, 720);
-        window.setColor(Qt::black);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Kelm/Player/PlayerScreen.qml")));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        std::unique_ptr<QQuickItem> screen(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
-            {{QStringLiteral("playlist"), QVariant::fromValue(episodes)}, {QStringLiteral("startIndex"), 0}})));
-        ASSERT_TRUE(screen) << component.errorString().toStdString();
-        screen->setParentItem(window.contentItem());
-        screen->setSize(QSizeF(1280, 720));
-        QObject::connect(&window, &QQuickWindow::widthChanged, screen.get(), [&] { screen->setWidth(window.width()); });
-        QObject::connect(&window, &QQuickWindow::heightChanged, screen.get(), [&] { screen->setHeight(window.height()); });
-        window.show();
-        window.requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ScreenWindow shown;
+        ASSERT_TRUE(shown.open(QStringLiteral("qrc:/qt/qml/Kelm/Player/PlayerScreen.qml"),
+                               {{QStringLiteral("playlist"), QVariant::fromValue(episodes)},
+                                {QStringLiteral("startIndex"), 0}}));
+        QQuickWindow &window = shown.window;
+        std::unique_ptr<QQuickItem> &screen = shown.screen;
 
         auto *player = screen->property("controller").value<PlayerController *>();
         auto *view = screen->findChild<StreamView *>(QStringLiteral("playerSurface"));
@@ -142,11 +129,8 @@ public:
         const ContentList channels{playerItem("l1", "FR: Info 24 FHD", live.value(), {{"type", "live"}}),
                                    playerItem("l2", "Sport", live.value(), {{"type", "live"}}),
                                    playerItem("l3", "Info 24 (backup)", backup.value(), {{"type", "live"}})};
-        screen.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
-            {{QStringLiteral("playlist"), QVariant::fromValue(channels)}, {QStringLiteral("startIndex"), 0}})));
-        ASSERT_TRUE(screen);
-        screen->setParentItem(window.contentItem());
-        screen->setSize(QSizeF(window.width(), window.height()));
+        ASSERT_TRUE(shown.replace({{QStringLiteral("playlist"), QVariant::fromValue(channels)},
+                                   {QStringLiteral("startIndex"), 0}}));
         player = screen->property("controller").value<PlayerController *>();
         view = screen->findChild<StreamView *>(QStringLiteral("playerSurface"));
         ASSERT_TRUE(waitFor([&] { return view->renderedFrames() > 10 && !player->session().buffering(); }, 30s));

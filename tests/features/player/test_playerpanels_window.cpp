@@ -11,14 +11,13 @@
 #include "catalogue/guide/epgprovider.h"
 #include "playback/surface/streamview.h"
 #include "support/loopbackhttpserver.h"
+#include "support/screenwindow.h"
 #include "support/testmedia.h"
 #include "support/waitfor.h"
 #include "support/windowchild.h"
 
 #include <QDir>
 #include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -69,22 +68,12 @@ public:
         channel->epgId = QStringLiteral("info.fr");
         const ContentList channels{channel, playerItem("l2", "Sport", live.value(), {{"type", "live"}})};
 
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQuickWindow window;
-        window.setFlags(Qt::Window | Qt::FramelessWindowHint);
-        window.resize(1280, 720);
-        window.setColor(Qt::black);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Kelm/Player/PlayerScreen.qml")));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        std::unique_ptr<QQuickItem> screen(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
-            {{QStringLiteral("playlist"), QVariant::fromValue(channels)}, {QStringLiteral("startIndex"), 0}})));
-        ASSERT_TRUE(screen) << component.errorString().toStdString();
-        screen->setParentItem(window.contentItem());
-        screen->setSize(QSizeF(1280, 720));
-        window.show();
-        window.requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ScreenWindow shown;
+        ASSERT_TRUE(shown.open(QStringLiteral("qrc:/qt/qml/Kelm/Player/PlayerScreen.qml"),
+                               {{QStringLiteral("playlist"), QVariant::fromValue(channels)},
+                                {QStringLiteral("startIndex"), 0}}));
+        QQuickWindow &window = shown.window;
+        std::unique_ptr<QQuickItem> &screen = shown.screen;
 
         auto *player = screen->property("controller").value<PlayerController *>();
         auto *view = screen->findChild<StreamView *>(QStringLiteral("playerSurface"));

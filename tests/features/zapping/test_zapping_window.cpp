@@ -8,14 +8,13 @@
 
 #include "playback/surface/streamview.h"
 #include "support/loopbackhttpserver.h"
+#include "support/screenwindow.h"
 #include "support/testmedia.h"
 #include "support/waitfor.h"
 #include "support/windowchild.h"
 
 #include <QDir>
 #include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -43,22 +42,11 @@ public:
                                    playerItem("c2", "Info 24", second.value(), {{"type", "live"}}),
                                    playerItem("c3", "Sport", third.value(), {{"type", "live"}})};
 
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQuickWindow window;
-        window.setFlags(Qt::Window | Qt::FramelessWindowHint);
-        window.resize(1280, 720);
-        window.setColor(Qt::black);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Kelm/Zapping/ZappingScreen.qml")));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        std::unique_ptr<QQuickItem> screen(qobject_cast<QQuickItem *>(
-            component.createWithInitialProperties({{QStringLiteral("channels"), QVariant::fromValue(channels)}})));
-        ASSERT_TRUE(screen) << component.errorString().toStdString();
-        screen->setParentItem(window.contentItem());
-        screen->setSize(QSizeF(1280, 720));
-        window.show();
-        window.requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ScreenWindow shown;
+        ASSERT_TRUE(shown.open(QStringLiteral("qrc:/qt/qml/Kelm/Zapping/ZappingScreen.qml"),
+                               {{QStringLiteral("channels"), QVariant::fromValue(channels)}}));
+        QQuickWindow &window = shown.window;
+        std::unique_ptr<QQuickItem> &screen = shown.screen;
 
         auto *zapping = screen->property("controller").value<ZappingController *>();
         auto *view = screen->findChild<StreamView *>(QStringLiteral("zappingSurface"));
