@@ -11,7 +11,8 @@
    shows which forms fail under AddressSanitizer. Make the task or future a local in its
    own statement, then await the local.
 2. QML colours come from the Theme, by role: no "#rrggbb" literal, no colour word ("white",
-   "transparent" ...) and no hexadecimal channel inside Qt.rgba in the app's QML files.
+   "transparent" ...), no hexadecimal channel inside Qt.rgba and no Theme colour named by its
+   hue (Theme.red, Theme.blueAccent ...) in the app's QML files.
 3. The text font is the application's default (set once at start-up): QML never names it.
 
 Prints one line per breach (file:line: rule) and exits 1 when there is any.
@@ -32,6 +33,7 @@ QML_HEX = re.compile(r"""["']#[0-9A-Fa-f]{3,8}["']""")
 QML_COLOUR_WORD = re.compile(
     r"""["'](?:white|black|transparent|red|green|blue|yellow|orange|purple|gr[ae]y|cyan|magenta)["']""", re.I)
 QML_RGBA_HEX = re.compile(r"Qt\.rgba\([^)]*0x[0-9A-Fa-f]")
+QML_THEME_HUE = re.compile(r"\bTheme\.(?:red|green|blue|yellow|orange|purple|amber|gr[ae]y|navy|gold|silver)", re.I)
 QML_TEXT_FONT = re.compile(r"\bTheme\.fontFamily\b")
 
 
@@ -109,6 +111,8 @@ def check_qml(path, rel, problems):
             problems.append(f"{rel}:{number}: colour word in QML (use the Theme's role)")
         if QML_RGBA_HEX.search(code):
             problems.append(f"{rel}:{number}: hexadecimal colour inside Qt.rgba (name it in the Theme)")
+        if QML_THEME_HUE.search(code):
+            problems.append(f"{rel}:{number}: Theme colour named by its hue (name the role it plays)")
         if QML_TEXT_FONT.search(code):
             problems.append(f"{rel}:{number}: the text font is the application's default; do not name it")
 
@@ -143,6 +147,9 @@ SELF_TEST_QML = [
     ("color: active ? 'transparent' : Theme.card", 1),
     ("color: Qt.rgba(0x44 / 255, 0x8A / 255, 1, 0.12)", 1),
     ('text: "Noir et blanc"', 0),
+    ("color: Theme.redDark", 1),
+    ("tint: selected ? Theme.blueAccent : Theme.textMuted", 1),
+    ("color: Theme.negativeStrong", 0),
     ("font.family: Icons.family", 0),
 ]
 

@@ -9,7 +9,7 @@ Rectangle {
     objectName: "messageBar"
     readonly property string text: AppNavigator.messageText
     // Info, success, error, notice: grey, green, red, amber.
-    readonly property var kindColours: [Theme.snackbar, Theme.green, Theme.redDark, Theme.amber]
+    readonly property var kindColours: [Theme.snackbar, Theme.positive, Theme.negativeStrong, Theme.notice]
 
     visible: AppNavigator.messageVisible
     height: messageText.implicitHeight + 28

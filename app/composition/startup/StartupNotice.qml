@@ -7,7 +7,7 @@ Rectangle {
     objectName: "startupNotice"
     visible: StartupStatus.failedBox !== ""
     height: visible ? noticeText.implicitHeight + 20 : 0
-    color: Theme.redBanner
+    color: Theme.negativeBanner
 
     Text {
         id: noticeText

@@ -58,42 +58,48 @@ struct DarkTheme {
     QColor video;          // around and behind a picture, whatever the theme
     QColor clear;          // no fill at all
 
-    // Colours that carry a meaning (not the accent).
-    QColor blue;           // servers, choices of the account screens
-    QColor purple;         // M3U accounts
-    QColor orange;         // local folders
-    QColor red;            // errors
-    QColor redDark;        // quit, error bars
-    QColor redDeep;        // a delete button under the pointer
-    QColor redLight;       // a delete icon at rest
-    QColor amber;          // favourites, selected posters
-    QColor blueAccent;     // selected tiles, the loading square
-    QColor redBanner; // a notice that stays: a box that could not be opened
-    QColor snackbar; // plain message bars
-    QColor green; // success message bars
-    QColor orangeLight; // folders in the file picker
-    QColor blueLight; // files in the file picker, light text on blue panels
-    QColor introGold; // the intro: the logo gold
-    QColor introGoldPale; // the intro: highlights of the gold
-    QColor introGoldDark; // the intro: shadows of the gold
-    QColor introGoldBright; // the intro: the bright gold
-    QColor introSilver; // the intro: the "P R O" line
-    QColor introBlue; // the intro: the light ring
-    QColor introGrey; // the intro: the tagline
-    QColor blueBright; // update panels and their buttons
-    QColor blueDeep; // the update banner
-    QColor blueMist; // a light button under the pointer
-    QColor success; // success marks and finished progress
-    QColor successDark; // buttons of a finished step
-    QColor redSoft; // a mandatory update banner border
-    QColor redStrong; // mandatory update marks
-    // Home sidebar: the colours of its sections.
-    QColor sectionGreen;  // local media
-    QColor sectionPurple; // films
-    QColor sectionOrange; // series
+    // Colours that carry a meaning (not the accent), named by what they mark.
+    QColor info;            // neutral information: choices, running downloads, the guide's day marks
+    QColor infoText;        // light text on information panels, files in the file picker
+    QColor infoStrong;      // update panels and their buttons
+    QColor infoBanner;      // the update banner
+    QColor infoHover;       // a light button under the pointer
+    QColor selection;       // selected tiles and rows, the loading square, main actions of a page
+    QColor positive;        // success message bars, what is heard or chosen
+    QColor success;         // success marks and finished progress
+    QColor successStrong;   // buttons of a finished step
+    QColor caution;         // something to notice: missed, in progress, popped out, software decoding
+    QColor notice;          // warning message bars
+    QColor favourite;       // favourites, chosen posters, the guide's focused programme
+    QColor negative;        // errors, deletions, locks, recording
+    QColor negativeStrong;  // quit, error bars
+    QColor negativePressed; // a delete button under the pointer
+    QColor negativeMuted;   // a delete icon at rest
+    QColor negativeBright;  // a delete action on a dark dialog
+    QColor negativeBanner;  // a notice that stays: a box that could not be opened
+    QColor negativeOutline; // a mandatory update banner border
+    QColor negativeMark;    // mandatory update marks
+    QColor snackbar;        // plain message bars
+    QColor folder;          // folders in the file picker
+    // Kinds of account and of content.
+    QColor serverAccount;   // Xtream servers
+    QColor playlistAccount; // M3U playlists
+    QColor localAccount;    // local folders
+    QColor filmsRow;        // the home's recent films
+    QColor seriesRow;       // the home's recent series
+    QColor sectionLocal;    // sidebar: local media
+    QColor sectionFilms;    // sidebar: films
+    QColor sectionSeries;   // sidebar: series
+    // The intro.
+    QColor introLogo;          // the logo's gold
+    QColor introLogoHighlight; // highlights of the gold
+    QColor introLogoShadow;    // shadows of the gold
+    QColor introLogoBright;    // the bright gold
+    QColor introSubtitle;      // the "P R O" line
+    QColor introRing;          // the light ring
+    QColor introTagline;       // the tagline
     // Dialogs of the schedules screen.
-    QColor dialogNavy;
-    QColor redAccentLight;
+    QColor dialog;
     // The pop-out window: the default accent, whatever the user chose (it reads no setting).
     QColor popoutAccent;
 };

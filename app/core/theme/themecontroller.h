@@ -57,40 +57,45 @@ class ThemeController : public QObject {
     Q_PROPERTY(QColor textSoft READ textSoft CONSTANT)
     Q_PROPERTY(QColor textDim READ textDim CONSTANT)
     Q_PROPERTY(QColor hairline READ hairline CONSTANT)
-    Q_PROPERTY(QColor blue READ blue CONSTANT)
-    Q_PROPERTY(QColor purple READ purple CONSTANT)
-    Q_PROPERTY(QColor orange READ orange CONSTANT)
-    Q_PROPERTY(QColor red READ red CONSTANT)
-    Q_PROPERTY(QColor redDark READ redDark CONSTANT)
-    Q_PROPERTY(QColor redDeep READ redDeep CONSTANT)
-    Q_PROPERTY(QColor redLight READ redLight CONSTANT)
-    Q_PROPERTY(QColor amber READ amber CONSTANT)
-    Q_PROPERTY(QColor blueAccent READ blueAccent CONSTANT)
-    Q_PROPERTY(QColor redBanner READ redBanner CONSTANT)
+    Q_PROPERTY(QColor info READ info CONSTANT)
+    Q_PROPERTY(QColor serverAccount READ serverAccount CONSTANT)
+    Q_PROPERTY(QColor localAccount READ localAccount CONSTANT)
+    Q_PROPERTY(QColor filmsRow READ filmsRow CONSTANT)
+    Q_PROPERTY(QColor seriesRow READ seriesRow CONSTANT)
+    Q_PROPERTY(QColor notice READ notice CONSTANT)
+    Q_PROPERTY(QColor playlistAccount READ playlistAccount CONSTANT)
+    Q_PROPERTY(QColor caution READ caution CONSTANT)
+    Q_PROPERTY(QColor negative READ negative CONSTANT)
+    Q_PROPERTY(QColor negativeStrong READ negativeStrong CONSTANT)
+    Q_PROPERTY(QColor negativePressed READ negativePressed CONSTANT)
+    Q_PROPERTY(QColor negativeMuted READ negativeMuted CONSTANT)
+    Q_PROPERTY(QColor favourite READ favourite CONSTANT)
+    Q_PROPERTY(QColor selection READ selection CONSTANT)
+    Q_PROPERTY(QColor negativeBanner READ negativeBanner CONSTANT)
     Q_PROPERTY(QColor snackbar READ snackbar CONSTANT)
-    Q_PROPERTY(QColor green READ green CONSTANT)
-    Q_PROPERTY(QColor orangeLight READ orangeLight CONSTANT)
-    Q_PROPERTY(QColor blueLight READ blueLight CONSTANT)
-    Q_PROPERTY(QColor introGold READ introGold CONSTANT)
-    Q_PROPERTY(QColor introGoldPale READ introGoldPale CONSTANT)
-    Q_PROPERTY(QColor introGoldDark READ introGoldDark CONSTANT)
-    Q_PROPERTY(QColor introGoldBright READ introGoldBright CONSTANT)
-    Q_PROPERTY(QColor introSilver READ introSilver CONSTANT)
-    Q_PROPERTY(QColor introBlue READ introBlue CONSTANT)
-    Q_PROPERTY(QColor introGrey READ introGrey CONSTANT)
-    Q_PROPERTY(QColor blueBright READ blueBright CONSTANT)
-    Q_PROPERTY(QColor blueDeep READ blueDeep CONSTANT)
-    Q_PROPERTY(QColor blueMist READ blueMist CONSTANT)
+    Q_PROPERTY(QColor positive READ positive CONSTANT)
+    Q_PROPERTY(QColor folder READ folder CONSTANT)
+    Q_PROPERTY(QColor infoText READ infoText CONSTANT)
+    Q_PROPERTY(QColor introLogo READ introLogo CONSTANT)
+    Q_PROPERTY(QColor introLogoHighlight READ introLogoHighlight CONSTANT)
+    Q_PROPERTY(QColor introLogoShadow READ introLogoShadow CONSTANT)
+    Q_PROPERTY(QColor introLogoBright READ introLogoBright CONSTANT)
+    Q_PROPERTY(QColor introSubtitle READ introSubtitle CONSTANT)
+    Q_PROPERTY(QColor introRing READ introRing CONSTANT)
+    Q_PROPERTY(QColor introTagline READ introTagline CONSTANT)
+    Q_PROPERTY(QColor infoStrong READ infoStrong CONSTANT)
+    Q_PROPERTY(QColor infoBanner READ infoBanner CONSTANT)
+    Q_PROPERTY(QColor infoHover READ infoHover CONSTANT)
     Q_PROPERTY(QColor success READ success CONSTANT)
-    Q_PROPERTY(QColor successDark READ successDark CONSTANT)
-    Q_PROPERTY(QColor redSoft READ redSoft CONSTANT)
-    Q_PROPERTY(QColor redStrong READ redStrong CONSTANT)
+    Q_PROPERTY(QColor successStrong READ successStrong CONSTANT)
+    Q_PROPERTY(QColor negativeOutline READ negativeOutline CONSTANT)
+    Q_PROPERTY(QColor negativeMark READ negativeMark CONSTANT)
     // Home sidebar sections.
-    Q_PROPERTY(QColor sectionGreen READ sectionGreen CONSTANT)
-    Q_PROPERTY(QColor sectionPurple READ sectionPurple CONSTANT)
-    Q_PROPERTY(QColor sectionOrange READ sectionOrange CONSTANT)
-    Q_PROPERTY(QColor dialogNavy READ dialogNavy CONSTANT)
-    Q_PROPERTY(QColor redAccentLight READ redAccentLight CONSTANT)
+    Q_PROPERTY(QColor sectionLocal READ sectionLocal CONSTANT)
+    Q_PROPERTY(QColor sectionFilms READ sectionFilms CONSTANT)
+    Q_PROPERTY(QColor sectionSeries READ sectionSeries CONSTANT)
+    Q_PROPERTY(QColor dialog READ dialog CONSTANT)
+    Q_PROPERTY(QColor negativeBright READ negativeBright CONSTANT)
     Q_PROPERTY(QColor popoutAccent READ popoutAccent CONSTANT)
 
 public:
@@ -133,40 +138,45 @@ public:
     QColor textSoft() const { return m_theme.textSoft; }
     QColor textDim() const { return m_theme.textDim; }
     QColor hairline() const { return m_theme.hairline; }
-    QColor blue() const { return m_theme.blue; }
-    QColor purple() const { return m_theme.purple; }
-    QColor orange() const { return m_theme.orange; }
-    QColor red() const { return m_theme.red; }
-    QColor redDark() const { return m_theme.redDark; }
-    QColor redDeep() const { return m_theme.redDeep; }
-    QColor redLight() const { return m_theme.redLight; }
-    QColor amber() const { return m_theme.amber; }
-    QColor blueAccent() const { return m_theme.blueAccent; }
-    QColor redBanner() const { return m_theme.redBanner; }
+    QColor info() const { return m_theme.info; }
+    QColor serverAccount() const { return m_theme.serverAccount; }
+    QColor localAccount() const { return m_theme.localAccount; }
+    QColor filmsRow() const { return m_theme.filmsRow; }
+    QColor seriesRow() const { return m_theme.seriesRow; }
+    QColor notice() const { return m_theme.notice; }
+    QColor playlistAccount() const { return m_theme.playlistAccount; }
+    QColor caution() const { return m_theme.caution; }
+    QColor negative() const { return m_theme.negative; }
+    QColor negativeStrong() const { return m_theme.negativeStrong; }
+    QColor negativePressed() const { return m_theme.negativePressed; }
+    QColor negativeMuted() const { return m_theme.negativeMuted; }
+    QColor favourite() const { return m_theme.favourite; }
+    QColor selection() const { return m_theme.selection; }
+    QColor negativeBanner() const { return m_theme.negativeBanner; }
     QColor snackbar() const { return m_theme.snackbar; }
-    QColor green() const { return m_theme.green; }
-    QColor orangeLight() const { return m_theme.orangeLight; }
-    QColor blueLight() const { return m_theme.blueLight; }
-    QColor introGold() const { return m_theme.introGold; }
-    QColor introGoldPale() const { return m_theme.introGoldPale; }
-    QColor introGoldDark() const { return m_theme.introGoldDark; }
-    QColor introGoldBright() const { return m_theme.introGoldBright; }
-    QColor introSilver() const { return m_theme.introSilver; }
-    QColor introBlue() const { return m_theme.introBlue; }
-    QColor introGrey() const { return m_theme.introGrey; }
-    QColor blueBright() const { return m_theme.blueBright; }
-    QColor blueDeep() const { return m_theme.blueDeep; }
-    QColor blueMist() const { return m_theme.blueMist; }
+    QColor positive() const { return m_theme.positive; }
+    QColor folder() const { return m_theme.folder; }
+    QColor infoText() const { return m_theme.infoText; }
+    QColor introLogo() const { return m_theme.introLogo; }
+    QColor introLogoHighlight() const { return m_theme.introLogoHighlight; }
+    QColor introLogoShadow() const { return m_theme.introLogoShadow; }
+    QColor introLogoBright() const { return m_theme.introLogoBright; }
+    QColor introSubtitle() const { return m_theme.introSubtitle; }
+    QColor introRing() const { return m_theme.introRing; }
+    QColor introTagline() const { return m_theme.introTagline; }
+    QColor infoStrong() const { return m_theme.infoStrong; }
+    QColor infoBanner() const { return m_theme.infoBanner; }
+    QColor infoHover() const { return m_theme.infoHover; }
     QColor success() const { return m_theme.success; }
-    QColor successDark() const { return m_theme.successDark; }
-    QColor redSoft() const { return m_theme.redSoft; }
-    QColor redStrong() const { return m_theme.redStrong; }
+    QColor successStrong() const { return m_theme.successStrong; }
+    QColor negativeOutline() const { return m_theme.negativeOutline; }
+    QColor negativeMark() const { return m_theme.negativeMark; }
     // Home sidebar sections.
-    QColor sectionGreen() const { return m_theme.sectionGreen; }
-    QColor sectionPurple() const { return m_theme.sectionPurple; }
-    QColor sectionOrange() const { return m_theme.sectionOrange; }
-    QColor dialogNavy() const { return m_theme.dialogNavy; }
-    QColor redAccentLight() const { return m_theme.redAccentLight; }
+    QColor sectionLocal() const { return m_theme.sectionLocal; }
+    QColor sectionFilms() const { return m_theme.sectionFilms; }
+    QColor sectionSeries() const { return m_theme.sectionSeries; }
+    QColor dialog() const { return m_theme.dialog; }
+    QColor negativeBright() const { return m_theme.negativeBright; }
     QColor popoutAccent() const { return m_theme.popoutAccent; }
 
     // The accent the theme is animating to.

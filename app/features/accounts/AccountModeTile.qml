@@ -8,7 +8,7 @@ Item {
     id: tile
     property string label
     property int iconCode: 0
-    property color modeColor: Theme.blue
+    property color modeColor: Theme.info
     property bool current: false
     signal chosen()
 

@@ -19,7 +19,7 @@ Dialog {
     padding: 28
     topPadding: 24
 
-    readonly property var modeColors: [Theme.blue, Theme.purple, Theme.orange] // server, M3U, local
+    readonly property var modeColors: [Theme.serverAccount, Theme.playlistAccount, Theme.localAccount] // server, M3U, local
     readonly property color modeColor: modeColors[form.mode]
     readonly property alias form: form
 

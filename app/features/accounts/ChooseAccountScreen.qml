@@ -14,7 +14,7 @@ Page {
     background: Rectangle { color: Theme.background }
 
     readonly property bool wide: width >= 600
-    readonly property color blue: Theme.blue
+    readonly property color actionColour: Theme.serverAccount
 
     // Back leaves multi-select; other screen actions go on to the app.
     RemoteKeys.onAction: (event) => event.accepted = controller.handleAction(event.action)
@@ -76,7 +76,7 @@ Page {
                 Layout.fillWidth: true
                 visible: controller.multiSelect
                 text: Texts.tr("multi_mode_label")
-                color: screen.blue
+                color: screen.actionColour
                 font.pixelSize: 15
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -111,7 +111,7 @@ Page {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: Texts.tr("add_account")
                         iconCode: 0xE145 // add
-                        fillColor: screen.blue
+                        fillColor: screen.actionColour
                         focus: !controller.hasProfiles
                         onClicked: screen.openAddAccountDialog()
                     }
@@ -205,7 +205,7 @@ Page {
                 visible: controller.multiSelect
                 enabled: controller.loadButtonEnabled
                 text: controller.loadButtonLabel
-                fillColor: screen.blue
+                fillColor: screen.actionColour
                 onClicked: controller.loadSelectedProfiles()
                 // It goes with multi-select; the focus goes back to the cards.
                 onVisibleChanged: if (!visible) screen.focusContent()
@@ -239,7 +239,7 @@ Page {
         contentItem: AccountIcon {
             code: 0xE8AC // power_settings_new
             size: 30
-            color: Theme.red
+            color: Theme.negative
         }
         background: Rectangle {
             implicitWidth: 48

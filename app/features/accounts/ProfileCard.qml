@@ -22,8 +22,8 @@ Item {
     // `leftAtDeletion`: the deletion count when the pointer last left the button, -1 if never.
     signal deleteRequested(int leftAtDeletion)
 
-    readonly property color blue: Theme.blue
-    readonly property color orange: Theme.orange
+    readonly property color serverColour: Theme.serverAccount
+    readonly property color localColour: Theme.localAccount
     readonly property bool active: current || area.containsMouse
 
     scale: active ? 1.05 : 1.0
@@ -37,7 +37,7 @@ Item {
         radius: 16
         color: card.selected ? Qt.rgba(0.13, 0.59, 0.95, 0.22) : Theme.surface
         border.width: card.selected ? 3 : 1
-        border.color: card.selected ? card.blue : Qt.rgba(1, 1, 1, 0.08)
+        border.color: card.selected ? card.serverColour : Qt.rgba(1, 1, 1, 0.08)
     }
     // The focus ring, outside the frame so a selected card shows both.
     Rectangle {
@@ -72,7 +72,7 @@ Item {
             width: Math.min(card.height * 0.36, 72)
             height: width
             radius: width / 2
-            color: card.isServer ? card.blue : card.orange
+            color: card.isServer ? card.serverColour : card.localColour
             Text {
                 objectName: "badgeLetter"
                 anchors.centerIn: parent
@@ -111,7 +111,7 @@ Item {
         anchors { top: parent.top; right: parent.right; margins: 10 }
         code: 0xE86C // check_circle
         size: 26
-        color: card.blue
+        color: card.serverColour
     }
 
     // A small dark round button, like the close badges of the catalogue cards.
@@ -122,12 +122,12 @@ Item {
         width: 30
         height: 30
         radius: 15
-        color: deleteArea.containsMouse ? Theme.redDeep : Qt.rgba(0, 0, 0, 0.55)
+        color: deleteArea.containsMouse ? Theme.negativePressed : Qt.rgba(0, 0, 0, 0.55)
         AccountIcon {
             anchors.centerIn: parent
             code: 0xE872 // delete
             size: 18
-            color: deleteArea.containsMouse ? Theme.text : Theme.redLight
+            color: deleteArea.containsMouse ? Theme.text : Theme.negativeMuted
         }
         MouseArea {
             id: deleteArea

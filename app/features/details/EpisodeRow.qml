@@ -26,9 +26,9 @@ Rectangle {
     // Left on the download button: the keys go back to the rows.
     signal leftDownload()
 
-    readonly property color stateColor: rowState === SeriesEpisodeModel.Selected ? Theme.blue
-                                       : rowState === SeriesEpisodeModel.Watched ? Theme.green
-                                       : rowState === SeriesEpisodeModel.InProgress ? Theme.orange
+    readonly property color stateColor: rowState === SeriesEpisodeModel.Selected ? Theme.info
+                                       : rowState === SeriesEpisodeModel.Watched ? Theme.positive
+                                       : rowState === SeriesEpisodeModel.InProgress ? Theme.caution
                                        : Theme.onSurface
     objectName: "episodeRow_" + episodeId
     // The list hands its current row the keys.
@@ -73,7 +73,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         font.family: Icons.family
         font.pixelSize: 24
-        color: row.multiSelect ? (row.selected ? Theme.blueAccent : Theme.textMuted) : row.stateColor
+        color: row.multiSelect ? (row.selected ? Theme.selection : Theme.textMuted) : row.stateColor
         text: Icons.named(row.multiSelect ? (row.selected ? "check_circle" : "check")
                           : row.watched ? "check_circle" : row.inProgress ? "timer" : "play_arrow")
     }
@@ -91,7 +91,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         visible: !row.multiSelect
         iconName: "download"
-        color: Theme.blueAccent
+        color: Theme.selection
         tooltip: Texts.tr("download_action")
         onTapped: row.downloadRequested()
         // The list is a focus scope: it would hand the keys back to this button.

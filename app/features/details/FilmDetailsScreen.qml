@@ -107,7 +107,7 @@ FocusScope {
                         objectName: "searchTmdbButton"
                         iconName: "search"
                         label: "Chercher TMDB"
-                        tint: Theme.blueAccent
+                        tint: Theme.selection
                         outlined: true
                         onActivated: screen.details.searchTmdb()
                         Layout.alignment: Qt.AlignHCenter
@@ -117,7 +117,7 @@ FocusScope {
                         visible: !screen.details.isSeries
                         iconName: "download"
                         label: Texts.tr("download_action")
-                        tint: Theme.blueAccent
+                        tint: Theme.selection
                         outlined: true
                         onActivated: controller.requestDownload()
                         Layout.alignment: Qt.AlignHCenter
@@ -205,7 +205,7 @@ FocusScope {
                         width: ratingText.implicitWidth + 20
                         height: 28
                         radius: 6
-                        color: Theme.amber
+                        color: Theme.favourite
                         Text {
                             id: ratingText
                             anchors.centerIn: parent
@@ -240,7 +240,7 @@ FocusScope {
                         objectName: "searchTmdbButton"
                         iconName: "search"
                         label: "Chercher TMDB"
-                        tint: Theme.blueAccent
+                        tint: Theme.selection
                         outlined: true
                         onActivated: screen.details.searchTmdb()
                     }
@@ -249,7 +249,7 @@ FocusScope {
                         visible: !screen.details.isSeries
                         iconName: "download"
                         label: Texts.tr("download_action")
-                        tint: Theme.blueAccent
+                        tint: Theme.selection
                         outlined: true
                         onActivated: controller.requestDownload()
                     }

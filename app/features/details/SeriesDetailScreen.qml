@@ -101,7 +101,7 @@ FocusScope {
                     anchors.horizontalCenter: parent.horizontalCenter
                     font.family: Icons.family
                     font.pixelSize: 56
-                    color: Theme.red
+                    color: Theme.negative
                     text: Icons.named("error_outline")
                 }
                 Text {
@@ -193,7 +193,7 @@ FocusScope {
                     Layout.alignment: Qt.AlignHCenter
                     iconName: "search"
                     label: Texts.tr("tmdb_info")
-                    tint: Theme.blueAccent
+                    tint: Theme.selection
                     outlined: true
                     onActivated: Qt.callLater(screen.detail.refreshTmdbInfo) // it shows the loading view in place of this one
                 }
@@ -242,7 +242,7 @@ FocusScope {
                             width: chipText.implicitWidth + 28
                             height: 40
                             radius: 20
-                            color: chosen ? Theme.orange : Theme.chip
+                            color: chosen ? Theme.caution : Theme.chip
                             border.width: chips.activeFocus && ListView.isCurrentItem ? 2 : 0
                             border.color: Theme.onSurface
                             Text {
@@ -265,7 +265,7 @@ FocusScope {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         iconName: screen.detail.multiSelect ? "check_circle" : "check"
-                        color: screen.detail.multiSelect ? Theme.blueAccent : Theme.textMuted
+                        color: screen.detail.multiSelect ? Theme.selection : Theme.textMuted
                         tooltip: Texts.tr("multi_mode_label")
                         onTapped: screen.detail.toggleMultiSelect()
                         RemoteKeys.onActivated: screen.detail.toggleMultiSelect()
@@ -343,7 +343,7 @@ FocusScope {
                     objectName: "playSelectionButton"
                     iconName: "play_arrow"
                     label: Texts.tr("play") + " (" + screen.detail.selectedCount + ")"
-                    tint: Theme.blueAccent
+                    tint: Theme.selection
                     onActivated: screen.detail.playSelected()
                 }
             }

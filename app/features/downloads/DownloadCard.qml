@@ -97,7 +97,7 @@ FocusScope {
                 width: parent.width
                 visible: card.error.length > 0
                 text: card.error
-                color: Theme.red
+                color: Theme.negative
                 font.pointSize: 10
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
@@ -125,7 +125,7 @@ FocusScope {
                 visible: card.active
                 focus: visible
                 iconName: "close"
-                color: Theme.orange
+                color: Theme.caution
                 tooltip: Texts.tr("dl_btn_stop")
                 onTapped: card.jobs.stopDownload(card.jobId)
             }
@@ -134,7 +134,7 @@ FocusScope {
                 visible: !card.active
                 focus: visible && !card.canPlay
                 iconName: "delete"
-                color: Theme.red
+                color: Theme.negative
                 tooltip: Texts.tr("dl_btn_delete")
                 onTapped: card.jobs.deleteDownload(card.jobId)
             }

@@ -8,7 +8,7 @@ Rectangle {
     property int status: 0
     readonly property var textKeys: ["dl_status_queued", "dl_status_dl", "dl_status_done", "dl_status_failed",
                                      "dl_status_cancel"]
-    readonly property color colour: [Theme.textSecondary, Theme.blue, Theme.success, Theme.red, Theme.orange][status]
+    readonly property color colour: [Theme.textSecondary, Theme.info, Theme.success, Theme.negative, Theme.caution][status]
 
     implicitWidth: label.implicitWidth + 14
     implicitHeight: label.implicitHeight + 6

@@ -144,8 +144,8 @@ FocusScope {
         section.delegate: Item {
             id: header
             required property string section
-            readonly property color colour: section === "active" ? Theme.blue
-                                                                  : section === "done" ? Theme.success : Theme.red
+            readonly property color colour: section === "active" ? Theme.info
+                                                                  : section === "done" ? Theme.success : Theme.negative
             width: ListView.view.width
             height: 44
             Row {

@@ -20,7 +20,7 @@ Item {
         visible: cell.focused
         width: 3
         height: parent.height - 1
-        color: Theme.amber
+        color: Theme.favourite
     }
     Column {
         anchors.centerIn: parent

@@ -80,7 +80,7 @@ Item {
         Text {
             objectName: "guideReplayHint"
             visible: panel.controller.hasSelection
-            color: Theme.orange
+            color: Theme.caution
             font.pixelSize: 12
             font.italic: true
             text: Texts.tr("guide_hold_for_replay")

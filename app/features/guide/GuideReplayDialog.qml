@@ -40,7 +40,7 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     font.family: Icons.family
                     font.pixelSize: 26
-                    color: Theme.blueAccent
+                    color: Theme.selection
                     text: Icons.named("replay")
                 }
                 Text {
@@ -72,7 +72,7 @@ FocusScope {
                 PillButton {
                     id: launch
                     objectName: "guideReplayLaunch"
-                    tint: Theme.blueAccent
+                    tint: Theme.selection
                     label: Texts.tr("replay_launch")
                     onActivated: dialog.controller.confirmReplay()
                 }

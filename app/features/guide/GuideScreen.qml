@@ -73,7 +73,7 @@ FocusScope {
             objectName: "guideError"
             anchors.centerIn: parent
             visible: controller.body === GuideController.Error
-            color: Theme.red
+            color: Theme.negative
             font.pixelSize: 16
             text: Texts.tr("guide_error") + " " + controller.errorText
         }
@@ -148,7 +148,7 @@ FocusScope {
                         delegate: Rectangle {
                             width: 120
                             height: 50
-                            color: modelData.startsDay ? Qt.rgba(Theme.blue.r, Theme.blue.g, Theme.blue.b, 0.22)
+                            color: modelData.startsDay ? Qt.rgba(Theme.info.r, Theme.info.g, Theme.info.b, 0.22)
                                                        : Theme.panel
                             Rectangle {
                                 width: 1

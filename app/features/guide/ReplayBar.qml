@@ -13,7 +13,7 @@ Rectangle {
     height: 44
     radius: 8
     color: Theme.snackbar
-    border.color: Theme.orange
+    border.color: Theme.caution
     border.width: 1
     Text {
         id: label

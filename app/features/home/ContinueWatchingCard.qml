@@ -155,12 +155,12 @@ Item {
             objectName: "removalVeil"
             anchors.fill: parent
             visible: card.removalArmed
-            color: Qt.rgba(Theme.red.r, Theme.red.g, Theme.red.b, 0.15)
+            color: Qt.rgba(Theme.negative.r, Theme.negative.g, Theme.negative.b, 0.15)
             Text {
                 anchors.centerIn: parent
                 font.family: Icons.family
                 font.pixelSize: 36
-                color: Theme.red
+                color: Theme.negative
                 text: Icons.named("delete")
             }
         }

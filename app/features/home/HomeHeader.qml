@@ -114,7 +114,7 @@ FocusScope {
             objectName: "failedAccountsButton"
             visible: header.controller.failedAccounts !== ""
             iconName: "warning"
-            color: Theme.red
+            color: Theme.negative
             tooltip: header.controller.failedAccounts
             onTapped: header.controller.reloadPlaylist()
         }
@@ -127,7 +127,7 @@ FocusScope {
         CircleIconButton {
             objectName: "quitButton"
             iconName: "logout"
-            color: Theme.red
+            color: Theme.negative
             tooltip: "Quitter"
             onTapped: header.controller.quit()
         }

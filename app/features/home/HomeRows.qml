@@ -86,7 +86,7 @@ FocusScope {
                 id: moviesRow
                 objectName: "moviesRow"
                 title: "Films Récents"
-                colour: Theme.purple
+                colour: Theme.filmsRow
                 model: root.controller.recentMovies
                 delegate: rowPoster
                 property int rowKind: HomeController.MoviesRow
@@ -97,7 +97,7 @@ FocusScope {
                 id: seriesRow
                 objectName: "seriesRow"
                 title: "Séries Récentes"
-                colour: Theme.orange
+                colour: Theme.seriesRow
                 model: root.controller.recentSeries
                 delegate: rowPoster
                 property int rowKind: HomeController.SeriesRow

@@ -40,7 +40,7 @@ Rectangle {
             objectName: "favoriteSelection"
             iconName: "star"
             label: "Favoris"
-            tint: Theme.amber
+            tint: Theme.favourite
             textColor: Theme.background
             onActivated: bar.controller.favoriteSelectedItems()
         }
@@ -48,7 +48,7 @@ Rectangle {
             objectName: "hideSelection"
             iconName: "visibility_off"
             label: "Masquer"
-            tint: Theme.red
+            tint: Theme.negative
             onActivated: bar.controller.hideSelectedItems()
         }
     }

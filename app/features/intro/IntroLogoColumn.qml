@@ -10,7 +10,7 @@ Column {
     property real glow: 0
     property real tagline: 0
 
-    readonly property color gold: Theme.introGold
+    readonly property color gold: Theme.introLogo
     // Room for the widest glow around the glyphs; the glows spill over the layout.
     readonly property real glowRoom: 100
 
@@ -40,7 +40,7 @@ Column {
             font.pixelSize: 110
             font.weight: Font.Black
             font.letterSpacing: 2
-            colors: [Theme.introGoldPale, Theme.introGold, Theme.introGoldDark]
+            colors: [Theme.introLogoHighlight, Theme.introLogo, Theme.introLogoShadow]
             shadows: logo.shadows
         }
         IntroGlowText {
@@ -50,7 +50,7 @@ Column {
             padding: column.glowRoom
             text: "LM"
             font: leftHalf.font
-            colors: [Theme.introGoldPale, Theme.introGoldBright, Theme.introGold]
+            colors: [Theme.introLogoHighlight, Theme.introLogoBright, Theme.introLogo]
             shadows: logo.shadows
         }
     }
@@ -61,7 +61,7 @@ Column {
         objectName: "proLine"
         anchors.horizontalCenter: parent.horizontalCenter
         text: "P  R  O"
-        color: Theme.introSilver
+        color: Theme.introSubtitle
         font.pixelSize: 14
         font.weight: Font.Light
         font.letterSpacing: 12
@@ -83,9 +83,9 @@ Column {
             height: 1
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: Qt.rgba(Theme.introGold.r, Theme.introGold.g, Theme.introGold.b, 0) }
+                GradientStop { position: 0; color: Qt.rgba(Theme.introLogo.r, Theme.introLogo.g, Theme.introLogo.b, 0) }
                 GradientStop { position: 0.5; color: column.gold }
-                GradientStop { position: 1; color: Qt.rgba(Theme.introGold.r, Theme.introGold.g, Theme.introGold.b, 0) }
+                GradientStop { position: 1; color: Qt.rgba(Theme.introLogo.r, Theme.introLogo.g, Theme.introLogo.b, 0) }
             }
         }
         Item {
@@ -103,7 +103,7 @@ Column {
                 font.italic: true
                 font.letterSpacing: 5
                 colors: [column.gold]
-                shadows: [{ color: Qt.rgba(Theme.introGold.r, Theme.introGold.g, Theme.introGold.b, 0.667), blur: 20 }]
+                shadows: [{ color: Qt.rgba(Theme.introLogo.r, Theme.introLogo.g, Theme.introLogo.b, 0.667), blur: 20 }]
             }
         }
     }

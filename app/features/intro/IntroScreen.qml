@@ -110,7 +110,7 @@ Rectangle {
             visible: stage.glow > 0
             radius: 280 + 60 * stage.glow
             intensity: stage.glow
-            color: Theme.introBlue
+            color: Theme.introRing
         }
 
         // The lettering shakes once: two faint copies slide apart and back.
@@ -141,7 +141,7 @@ Rectangle {
             anchors.bottom: parent.bottom
             anchors.margins: 24
             text: "v4.0"
-            color: Theme.introGrey
+            color: Theme.introTagline
             font.pixelSize: 12
             opacity: 0.25 * taglineTime.progress
         }

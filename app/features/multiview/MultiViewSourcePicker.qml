@@ -116,7 +116,7 @@ Popup {
                 required property int index
                 width: ListView.view.width
                 height: 40
-                color: index === picker.controller.pickerProfileIndex ? Theme.green : Theme.transparent
+                color: index === picker.controller.pickerProfileIndex ? Theme.positive : Theme.transparent
                 border.width: profileList.activeFocus && profileList.currentIndex === index ? 2 : 0
                 border.color: Theme.onSurface
                 Text {
@@ -170,7 +170,7 @@ Popup {
                 width: ListView.view.width
                 height: 40
                 readonly property bool selected: modelData === picker.controller.pickerGroup
-                color: selected ? Theme.blue : Theme.transparent
+                color: selected ? Theme.info : Theme.transparent
                 border.width: groupList.activeFocus && groupList.currentIndex === index ? 2 : 0
                 border.color: Theme.onSurface
                 Text {

@@ -83,8 +83,8 @@ Item {
         color: Theme.transparent
         visible: !root.maximised
         border.width: 3
-        border.color: root.tile.poppedOut ? Theme.orange
-                      : root.tile.heard && root.tile.hasItem ? Theme.green
+        border.color: root.tile.poppedOut ? Theme.caution
+                      : root.tile.heard && root.tile.hasItem ? Theme.positive
                       : root.controller.audioFocusSlot === root.slot ? Theme.outline : Theme.transparent
     }
 
@@ -95,7 +95,7 @@ Item {
         anchors.centerIn: parent
         font.family: Icons.family
         font.pixelSize: Math.max(24, Math.min(72, root.height / 4))
-        color: Theme.orange
+        color: Theme.caution
         text: Icons.named("open_in_new")
     }
 
@@ -130,7 +130,7 @@ Item {
                 visible: root.tile.heard
                 anchors.verticalCenter: parent.verticalCenter
                 text: Math.floor(root.tile.volume) + "%"
-                color: Theme.green
+                color: Theme.positive
                 font.pixelSize: 13
                 font.bold: true
             }
@@ -138,7 +138,7 @@ Item {
                 size: 32
                 anchors.verticalCenter: parent.verticalCenter
                 iconName: root.tile.hasAudioDevice ? "headset" : "volume_up"
-                color: root.tile.heard ? Theme.blueAccent : Theme.textFaint
+                color: root.tile.heard ? Theme.selection : Theme.textFaint
                 onTapped: root.controller.openSlotAudioDialog(root.slot)
             }
             CircleIconButton {
@@ -183,7 +183,7 @@ Item {
         radius: 8
         color: Qt.rgba(0, 0, 0, 0.7)
         border.width: 2
-        border.color: root.controller.audioFocusSlot === root.slot ? Theme.green : Theme.hairline
+        border.color: root.controller.audioFocusSlot === root.slot ? Theme.positive : Theme.hairline
         Row {
             id: badgeRow
             anchors.centerIn: parent

@@ -67,7 +67,7 @@ Popup {
                     anchors.verticalCenter: parent.verticalCenter
                     text: modelData.label
                     elide: Text.ElideRight
-                    color: index > 0 && dialog.tile && dialog.tile.audioDevice === modelData.name ? Theme.green : Theme.onSurface
+                    color: index > 0 && dialog.tile && dialog.tile.audioDevice === modelData.name ? Theme.positive : Theme.onSurface
                     font.pixelSize: 14
                 }
                 TapHandler { onTapped: dialog.controller.setSlotAudioDevice(dialog.slot, modelData.name) }

@@ -76,7 +76,7 @@ FocusScope {
                 CircleIconButton {
                     objectName: "organiserExport"
                     iconName: "save"
-                    color: Theme.blueAccent
+                    color: Theme.selection
                     tooltip: Texts.tr("export_m3u_filtered")
                     onTapped: controller.exportFilteredM3u()
                 }
@@ -90,7 +90,7 @@ FocusScope {
                 CircleIconButton {
                     objectName: "organiserSave"
                     iconName: "check"
-                    color: Theme.green
+                    color: Theme.positive
                     tooltip: Texts.tr("save_and_exit")
                     onTapped: controller.saveAndExit()
                 }
@@ -109,14 +109,14 @@ FocusScope {
                 PillButton {
                     objectName: "hideAllButton"
                     label: Texts.tr("hide_all")
-                    tint: Theme.red
+                    tint: Theme.negative
                     outlined: true
                     onActivated: organiserScreen.organizer.hideAll()
                 }
                 PillButton {
                     objectName: "showAllButton"
                     label: Texts.tr("show_all")
-                    tint: Theme.green
+                    tint: Theme.positive
                     outlined: true
                     onActivated: organiserScreen.organizer.showAll()
                 }

@@ -191,7 +191,7 @@ Item {
                 }
                 PlayerButton {
                     objectName: "sosButton"; glyph: 0xE8D4; tooltip: Texts.tr("sos")
-                    tint: Theme.orange
+                    tint: Theme.caution
                     anchors.verticalCenter: parent.verticalCenter
                     onClicked: root.c.onSosButton()
                 }
@@ -209,7 +209,7 @@ Item {
                 }
                 PlayerButton {
                     objectName: "decoderButton"; label: root.session.decoderLabel
-                    tint: root.session.decoderLabel === "HW" ? Theme.green : Theme.orange
+                    tint: root.session.decoderLabel === "HW" ? Theme.positive : Theme.caution
                     anchors.verticalCenter: parent.verticalCenter
                     onClicked: root.session.toggleHardwareDecoding()
                 }

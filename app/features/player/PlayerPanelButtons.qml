@@ -47,7 +47,7 @@ Row {
     PlayerButton {
         objectName: "recordButton"
         glyph: 0xE061
-        tint: root.controller.session.recording ? Theme.red : Theme.onSurface
+        tint: root.controller.session.recording ? Theme.negative : Theme.onSurface
         focusPolicy: Qt.TabFocus
         RemoteKeys.onActivated: clicked()
         RemoteKeys.movesFocus: false

@@ -100,9 +100,9 @@ FocusScope {
             x: 8
             height: 52
             radius: 8
-            color: current ? Qt.rgba(Theme.blueAccent.r, Theme.blueAccent.g, Theme.blueAccent.b, 0.15) : Theme.transparent
+            color: current ? Qt.rgba(Theme.selection.r, Theme.selection.g, Theme.selection.b, 0.15) : Theme.transparent
             border.width: current || selected ? 1 : 0
-            border.color: selected ? Theme.onSurface : Theme.blueAccent
+            border.color: selected ? Theme.onSurface : Theme.selection
             Row {
                 anchors.verticalCenter: parent.verticalCenter
                 x: 12
@@ -111,7 +111,7 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     font.family: Icons.family
                     font.pixelSize: 20
-                    color: row.current ? Theme.blueAccent : Theme.textSecondary
+                    color: row.current ? Theme.selection : Theme.textSecondary
                     text: Icons.named(row.current ? "play_circle_filled" : "play_arrow")
                 }
                 Text {

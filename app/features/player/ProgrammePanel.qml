@@ -40,7 +40,7 @@ FocusScope {
         text: programmes.state === "error" ? "Error EPG"
             : programmes.state === "noGuide" ? Texts.tr("no_guide")
             : programmes.state === "noProgramme" ? Texts.tr("no_program") : ""
-        color: programmes.state === "error" ? Theme.red : Theme.textSecondary
+        color: programmes.state === "error" ? Theme.negative : Theme.textSecondary
         font.pixelSize: 15
     }
 
@@ -153,13 +153,13 @@ FocusScope {
                                 anchors.verticalCenter: parent.verticalCenter
                                 font.family: Icons.family
                                 font.pixelSize: 16
-                                color: Theme.red
+                                color: Theme.negative
                                 text: Icons.named("fiber_manual_record")
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: Texts.tr("record_btn")
-                                color: Theme.red
+                                color: Theme.negative
                                 font.pixelSize: 12
                                 font.bold: true
                             }

@@ -14,8 +14,8 @@ FocusScope {
     required property string dateLine
     signal deleteRequested(string id)
 
-    readonly property color colour: status === "recording" ? Theme.red
-                                  : status === "missed" ? Theme.orange
+    readonly property color colour: status === "recording" ? Theme.negative
+                                  : status === "missed" ? Theme.caution
                                   : status === "pending" ? Theme.textSecondary : Theme.success
     readonly property string icon: status === "recording" ? "fiber_manual_record"
                                  : status === "missed" ? "error_outline"
@@ -30,7 +30,7 @@ FocusScope {
         radius: 12
         color: Theme.cardRaised
         border.width: card.status === "recording" ? 2 : card.activeFocus ? 1 : 0
-        border.color: card.status === "recording" ? Theme.red : Theme.onSurface
+        border.color: card.status === "recording" ? Theme.negative : Theme.onSurface
 
         Rectangle {
             id: leading

@@ -144,7 +144,7 @@ FocusScope {
             width: Math.min(parent.width - 48, 420)
             height: dialogBody.implicitHeight + 48
             radius: 16
-            color: Theme.dialogNavy
+            color: Theme.dialog
             MouseArea { anchors.fill: parent }
             Column {
                 id: dialogBody
@@ -180,7 +180,7 @@ FocusScope {
                     PillButton {
                         objectName: "confirmClean"
                         outlined: true
-                        tint: Theme.redAccentLight
+                        tint: Theme.negativeBright
                         label: "Supprimer"
                         onActivated: controller.answerClean(true)
                     }

@@ -55,7 +55,7 @@ FocusScope {
                 objectName: "searchSheetFavorite"
                 iconName: sheet.controller.sheetWasFavorite ? "star" : "star_border"
                 label: Texts.tr(sheet.controller.sheetWasFavorite ? "remove_fav" : "add_fav")
-                tint: Theme.amber
+                tint: Theme.favourite
                 outlined: true
                 onActivated: sheet.controller.toggleSheetFavorite()
             }
@@ -63,7 +63,7 @@ FocusScope {
                 objectName: "searchSheetHide"
                 iconName: "visibility_off"
                 label: Texts.tr("hide_btn")
-                tint: Theme.red
+                tint: Theme.negative
                 outlined: true
                 onActivated: sheet.controller.hideSheetItem()
             }

@@ -6,7 +6,7 @@ import QtQuick.Shapes
 Item {
     id: gauge
     property real value: 0 // 0 to 1
-    property color colour: Theme.blueAccent
+    property color colour: Theme.selection
     property real stroke: 14
     default property alias content: inner.data
 

@@ -139,7 +139,7 @@ FocusScope {
                 visible: !controller.testing
                 implicitHeight: 56
                 fontSize: 16
-                tint: Theme.blueAccent
+                tint: Theme.selection
                 iconName: "speed"
                 label: Texts.tr("start_test_btn")
                 focus: !controller.testing
@@ -152,7 +152,7 @@ FocusScope {
                 visible: controller.testing
                 outlined: true
                 border.width: activeFocus ? 2 : 0
-                tint: Theme.red
+                tint: Theme.negative
                 label: Texts.tr("cancel")
                 focus: controller.testing
                 onActivated: controller.cancelSpeedTest()

@@ -76,8 +76,8 @@ Item {
         radius: 10
         color: Qt.rgba(panel.r, panel.g, panel.b, 0.92)
         border.width: 1
-        border.color: controller.mandatory ? Theme.redSoft : Theme.blueBright
-        readonly property color panel: controller.mandatory ? Theme.redBanner : Theme.blueDeep
+        border.color: controller.mandatory ? Theme.negativeOutline : Theme.infoStrong
+        readonly property color panel: controller.mandatory ? Theme.negativeBanner : Theme.infoBanner
 
         RowLayout {
             id: row
@@ -133,7 +133,7 @@ Item {
                 implicitWidth: installLabel.implicitWidth + 28
                 implicitHeight: 32
                 radius: 16
-                color: installArea.containsMouse || installButton.activeFocus ? Theme.blueMist : Theme.focus
+                color: installArea.containsMouse || installButton.activeFocus ? Theme.infoHover : Theme.focus
                 activeFocusOnTab: true
                 Text {
                     id: installLabel

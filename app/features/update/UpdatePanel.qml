@@ -16,8 +16,8 @@ Column {
 
     SectionCard {
         objectName: "releaseCard"
-        backgroundColor: Qt.rgba(Theme.blueDeep.r, Theme.blueDeep.g, Theme.blueDeep.b, 0.35)
-        borderColor: Theme.blueBright
+        backgroundColor: Qt.rgba(Theme.infoBanner.r, Theme.infoBanner.g, Theme.infoBanner.b, 0.35)
+        borderColor: Theme.infoStrong
         spacing: 10
 
         Row {
@@ -27,7 +27,7 @@ Column {
                 width: versionText.implicitWidth + 20
                 height: 26
                 radius: 13
-                color: Theme.blueBright
+                color: Theme.infoStrong
                 Text {
                     id: versionText
                     objectName: "releaseVersion"
@@ -51,7 +51,7 @@ Column {
                 width: mandatoryText.implicitWidth + 20
                 height: 26
                 radius: 13
-                color: Theme.redStrong
+                color: Theme.negativeMark
                 Text {
                     id: mandatoryText
                     anchors.centerIn: parent
@@ -64,7 +64,7 @@ Column {
         }
         Text {
             visible: panel.controller.notes.length > 0
-            color: Theme.blueLight
+            color: Theme.infoText
             font.bold: true
             font.pixelSize: 11
             font.letterSpacing: 1
@@ -100,7 +100,7 @@ Column {
                     width: parent.width * Math.max(0, Math.min(1, panel.controller.barValue))
                     height: parent.height
                     radius: 4
-                    color: panel.state_ === "done" ? Theme.success : Theme.blue
+                    color: panel.state_ === "done" ? Theme.success : Theme.info
                 }
             }
             Text {
@@ -120,13 +120,13 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 font.family: Icons.family
                 font.pixelSize: 20
-                color: Theme.red
+                color: Theme.negative
                 text: Icons.named("error")
             }
             Text {
                 objectName: "errorText"
                 anchors.verticalCenter: parent.verticalCenter
-                color: Theme.red
+                color: Theme.negative
                 font.pixelSize: 13
                 text: Texts.tr(panel.controller.errorKey)
             }
@@ -138,7 +138,7 @@ Column {
             iconName: panel.state_ === "done" ? "play_arrow" : (panel.state_ === "downloading" ? "hourglass_empty" : "download")
             label: panel.state_ === "downloading" ? Texts.tr("update_downloading")
                  : panel.state_ === "done" ? Texts.tr("update_launch_btn") : Texts.tr("update_install_btn")
-            tint: panel.state_ === "done" ? Theme.successDark : Theme.blueBright
+            tint: panel.state_ === "done" ? Theme.successStrong : Theme.infoStrong
             enabledState: panel.state_ !== "downloading"
             onActivated: panel.controller.installOrLaunch()
         }

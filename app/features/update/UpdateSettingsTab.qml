@@ -39,12 +39,12 @@ Flickable {
                     width: 44
                     height: 44
                     radius: 10
-                    color: Qt.rgba(Theme.blueAccent.r, Theme.blueAccent.g, Theme.blueAccent.b, 0.15)
+                    color: Qt.rgba(Theme.selection.r, Theme.selection.g, Theme.selection.b, 0.15)
                     Text {
                         anchors.centerIn: parent
                         font.family: Icons.family
                         font.pixelSize: 24
-                        color: Theme.blueAccent
+                        color: Theme.selection
                         text: Icons.named("system_update")
                     }
                 }

@@ -7,7 +7,7 @@ import Kelm.Ui
 // while focused; the screen's key handler presses it on select.
 Button {
     id: control
-    property color fillColor: Theme.blue
+    property color fillColor: Theme.info
     property color textColor: Theme.text
     property int iconCode: 0
 

@@ -11,7 +11,7 @@ FocusScope {
     property alias echoMode: input.echoMode
     property alias input: input
     property Item next: null
-    property color accent: Theme.blue
+    property color accent: Theme.info
 
     implicitWidth: 300
     implicitHeight: column.implicitHeight

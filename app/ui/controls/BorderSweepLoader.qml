@@ -6,7 +6,7 @@ import Kelm.Ui
 Item {
     id: root
     property real size: 60
-    property color color: Theme.blueAccent
+    property color color: Theme.selection
     readonly property real progress: painter.progress
 
     implicitWidth: size

@@ -7,7 +7,7 @@ Rectangle {
     id: button
     property string iconName: ""
     property string label: ""
-    property color tint: Theme.blueAccent
+    property color tint: Theme.selection
     property color textColor: Theme.text
     property bool outlined: false
     property real fontSize: 14

@@ -145,7 +145,7 @@ Dialog {
                             anchors.verticalCenter: parent.verticalCenter
                             code: row.isParent ? 0xE5D8 : row.isFolder ? 0xE2C7 : 0xE24D // arrow_upward, folder, file
                             size: 22
-                            color: row.isFolder ? Theme.orangeLight : Theme.blueLight
+                            color: row.isFolder ? Theme.folder : Theme.infoText
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter

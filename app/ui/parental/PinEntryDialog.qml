@@ -79,7 +79,7 @@ Dialog {
                 Text {
                     font.family: Icons.family
                     font.pixelSize: 26
-                    color: Theme.red
+                    color: Theme.negative
                     text: Icons.named("lock")
                 }
                 Text {
@@ -120,7 +120,7 @@ Dialog {
                     radius: 10
                     color: Theme.field
                     border.width: field.activeFocus ? 2 : 1
-                    border.color: controller.wrongPin ? Theme.red : (field.activeFocus ? Theme.focus : Theme.outlineStrong)
+                    border.color: controller.wrongPin ? Theme.negative : (field.activeFocus ? Theme.focus : Theme.outlineStrong)
                 }
             }
 
@@ -129,7 +129,7 @@ Dialog {
                 Layout.fillWidth: true
                 visible: controller.wrongPin
                 text: "Code incorrect"
-                color: Theme.red
+                color: Theme.negative
                 font.pixelSize: 13
             }
             Text {
@@ -184,7 +184,7 @@ Dialog {
                         implicitHeight: 40
                         implicitWidth: 150
                         radius: 8
-                        color: unlockButton.hovered ? Theme.redDark : Theme.red
+                        color: unlockButton.hovered ? Theme.negativeStrong : Theme.negative
                         border.width: unlockButton.activeFocus ? 2 : 0
                         border.color: Theme.focus
                     }

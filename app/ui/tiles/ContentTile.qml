@@ -43,10 +43,10 @@ FocusScope {
         State {
             name: "selected"
             when: tile.selected
-            PropertyChanges { target: outline; border.width: 3; border.color: Theme.blueAccent }
-            PropertyChanges { target: shadow; color: Qt.rgba(Theme.blueAccent.r, Theme.blueAccent.g, Theme.blueAccent.b, 0.45); blur: 14; offsetY: 0 }
+            PropertyChanges { target: outline; border.width: 3; border.color: Theme.selection }
+            PropertyChanges { target: shadow; color: Qt.rgba(Theme.selection.r, Theme.selection.g, Theme.selection.b, 0.45); blur: 14; offsetY: 0 }
             PropertyChanges { target: caption; font.bold: true; color: Theme.text }
-            PropertyChanges { target: nameArea; color: Theme.blueAccent }
+            PropertyChanges { target: nameArea; color: Theme.selection }
         },
         State {
             name: "active"
@@ -164,7 +164,7 @@ FocusScope {
             anchors.centerIn: parent
             font.family: Icons.family
             font.pixelSize: 24
-            color: Theme.blueAccent
+            color: Theme.selection
             text: Icons.checkCircle
         }
     }
@@ -183,7 +183,7 @@ FocusScope {
             anchors.centerIn: parent
             font.family: Icons.family
             font.pixelSize: 16
-            color: Theme.amber
+            color: Theme.favourite
             text: Icons.star
         }
     }

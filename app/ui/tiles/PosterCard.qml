@@ -120,7 +120,7 @@ Item {
             radius: frame.radius
             color: Theme.transparent
             border.width: card.selected ? 2 : (card.highlighted ? 1 : 0)
-            border.color: card.selected ? Theme.amber : Qt.rgba(1, 1, 1, card.highlighted ? 0.3 : 0)
+            border.color: card.selected ? Theme.favourite : Qt.rgba(1, 1, 1, card.highlighted ? 0.3 : 0)
             Behavior on border.color { ColorAnimation { duration: 180 } }
         }
     }

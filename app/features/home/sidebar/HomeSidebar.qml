@@ -36,10 +36,10 @@ FocusScope {
 
     function sectionColor(section) {
         switch (section) {
-        case "local": return Theme.sectionGreen
-        case "live": return Theme.blueAccent
-        case "movies": return Theme.sectionPurple
-        case "series": return Theme.sectionOrange
+        case "local": return Theme.sectionLocal
+        case "live": return Theme.selection
+        case "movies": return Theme.sectionFilms
+        case "series": return Theme.sectionSeries
         }
         return Theme.textSecondary
     }
@@ -232,13 +232,13 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     font.family: Icons.family
                     font.pixelSize: 20
-                    color: tool.modelData.danger ? Theme.red : Theme.textSecondary
+                    color: tool.modelData.danger ? Theme.negative : Theme.textSecondary
                     text: Icons.named(tool.modelData.icon)
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: tool.modelData.label
-                    color: tool.modelData.danger ? Theme.red : Theme.textSecondary
+                    color: tool.modelData.danger ? Theme.negative : Theme.textSecondary
                     font.pixelSize: 14
                 }
             }

@@ -30,7 +30,7 @@ FocusScaleItem {
 
     readonly property bool isFavorites: kind === "top" && count >= 0
     readonly property color topColor: selected ? Theme.accent
-                                               : (isFavorites && favoritesAmber ? Theme.amber : Theme.textSecondary)
+                                               : (isFavorites && favoritesAmber ? Theme.favourite : Theme.textSecondary)
 
     // Top entries.
     Item {
@@ -71,7 +71,7 @@ FocusScaleItem {
                 width: Math.max(16, badgeText.implicitWidth + 6)
                 height: 16
                 radius: 8
-                color: Theme.red
+                color: Theme.negative
                 Text {
                     id: badgeText
                     anchors.centerIn: parent
@@ -174,7 +174,7 @@ FocusScaleItem {
             elide: Text.ElideRight
             maximumLineCount: 1
             color: entry.expanded ? (entry.selected ? Theme.text : Theme.textDim)
-                                  : (entry.selected ? Theme.blueAccent : Theme.textSecondary)
+                                  : (entry.selected ? Theme.selection : Theme.textSecondary)
             font.pixelSize: entry.expanded ? 14 : 13
             font.bold: entry.selected
         }
@@ -186,7 +186,7 @@ FocusScaleItem {
             visible: entry.expanded && entry.locked
             font.family: Icons.family
             font.pixelSize: 14
-            color: Theme.red
+            color: Theme.negative
             text: Icons.named("lock")
         }
     }

@@ -61,9 +61,9 @@ Item {
                 Rectangle {
                     anchors.fill: parent
                     radius: 12
-                    color: card.checked ? Qt.rgba(Theme.blueAccent.r, Theme.blueAccent.g, Theme.blueAccent.b, 0.12) : Theme.card
+                    color: card.checked ? Qt.rgba(Theme.selection.r, Theme.selection.g, Theme.selection.b, 0.12) : Theme.card
                     border.width: card.checked ? 2 : 1
-                    border.color: card.checked ? Theme.blueAccent : Theme.hairline
+                    border.color: card.checked ? Theme.selection : Theme.hairline
                 }
                 Column {
                     id: cardBody

@@ -72,7 +72,7 @@ Flickable {
             objectName: "clearFavourites"
             Layout.fillWidth: true
             iconCode: 0
-            fillColor: Theme.red
+            fillColor: Theme.negative
             enabled: tab.controller.favoritesCount >= 1
             text: Texts.tr("clear_favs_btn")
             onClicked: tab.controller.clearFavourites()
@@ -80,7 +80,7 @@ Flickable {
         AccountButton {
             objectName: "clearCache"
             Layout.fillWidth: true
-            fillColor: Theme.orange
+            fillColor: Theme.caution
             enabled: !tab.controller.busy
             text: Texts.tr("clear_cache_btn")
             onClicked: cacheConfirm.open()

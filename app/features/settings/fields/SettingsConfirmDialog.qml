@@ -63,7 +63,7 @@ Dialog {
             AccountButton {
                 objectName: "confirmOk"
                 text: dialog.confirmText
-                fillColor: Theme.orange
+                fillColor: Theme.caution
                 // Answered before the dialog closes, so `closed` always comes after it.
                 onClicked: {
                     dialog.confirmed()

@@ -29,7 +29,7 @@ Flickable {
 
         SectionCard {
             Layout.fillWidth: true
-            backgroundColor: Qt.rgba(Theme.blueAccent.r, Theme.blueAccent.g, Theme.blueAccent.b, 0.12)
+            backgroundColor: Qt.rgba(Theme.selection.r, Theme.selection.g, Theme.selection.b, 0.12)
             Column {
                 width: parent.width
                 spacing: 10
@@ -105,7 +105,7 @@ Flickable {
             SettingsIconButton {
                 objectName: "clearLocalMedia"
                 iconName: "delete"
-                fillColor: Theme.red
+                fillColor: Theme.negative
                 tooltip: Texts.tr("clear_tooltip")
                 onClicked: tab.controller.clearLocalMediaField()
             }
@@ -121,7 +121,7 @@ Flickable {
             text: Texts.tr("auto_launch")
             font.bold: true
             font.pixelSize: 15
-            palette.highlight: Theme.green
+            palette.highlight: Theme.positive
             contentItem: Text {
                 leftPadding: autoLaunch.indicator.width + 12
                 verticalAlignment: Text.AlignVCenter
@@ -163,7 +163,7 @@ Flickable {
                         anchors.verticalCenter: parent.verticalCenter
                         font.family: Icons.family
                         font.pixelSize: 22
-                        color: Theme.orange
+                        color: Theme.caution
                         text: Icons.named("timer")
                     }
                     Text {
@@ -181,7 +181,7 @@ Flickable {
                     SettingsIconButton {
                         objectName: "sosLess"
                         iconName: "chevron_left"
-                        fillColor: Theme.orange
+                        fillColor: Theme.caution
                         implicitWidth: 44
                         implicitHeight: 44
                         onClicked: GeneralSettings.streamTimeout = Math.max(3, Math.min(20, GeneralSettings.streamTimeout - 1))
@@ -196,7 +196,7 @@ Flickable {
                         stepSize: 1
                         snapMode: Slider.SnapAlways
                         value: GeneralSettings.streamTimeout
-                        palette.dark: Theme.orange
+                        palette.dark: Theme.caution
                         onMoved: GeneralSettings.streamTimeout = Math.round(value)
                         ToolTip {
                             parent: sos.handle
@@ -207,7 +207,7 @@ Flickable {
                     SettingsIconButton {
                         objectName: "sosMore"
                         iconName: "chevron_right"
-                        fillColor: Theme.orange
+                        fillColor: Theme.caution
                         implicitWidth: 44
                         implicitHeight: 44
                         onClicked: GeneralSettings.streamTimeout = Math.max(3, Math.min(20, GeneralSettings.streamTimeout + 1))

@@ -61,7 +61,7 @@ Flickable {
                     implicitWidth: 48
                     implicitHeight: 26
                     radius: 13
-                    color: activeSwitch.checked ? Theme.red : Theme.disabled
+                    color: activeSwitch.checked ? Theme.negative : Theme.disabled
                     border.width: activeSwitch.activeFocus ? 2 : 0
                     border.color: Theme.focus
                     Rectangle {
@@ -133,7 +133,7 @@ Flickable {
 
         Text {
             text: Texts.tr("locked_folders")
-            color: Theme.red
+            color: Theme.negative
             font.pixelSize: 16
             font.bold: true
         }
@@ -195,7 +195,7 @@ Flickable {
                             anchors.verticalCenter: parent.verticalCenter
                             font.family: Icons.family
                             font.pixelSize: 20
-                            color: row.locked ? Theme.red : Theme.textSecondary
+                            color: row.locked ? Theme.negative : Theme.textSecondary
                             text: Icons.named(row.locked ? "lock" : "lock_open")
                         }
                         Text {
@@ -203,7 +203,7 @@ Flickable {
                             width: row.width - 110
                             elide: Text.ElideRight
                             text: row.modelData
-                            color: row.locked ? Theme.red : Theme.text
+                            color: row.locked ? Theme.negative : Theme.text
                             font.pixelSize: 14
                         }
                     }
@@ -213,9 +213,9 @@ Flickable {
                         implicitWidth: 20
                         implicitHeight: 20
                         radius: 4
-                        color: row.checked ? Theme.red : Theme.transparent
+                        color: row.checked ? Theme.negative : Theme.transparent
                         border.width: 2
-                        border.color: row.checked ? Theme.red : Theme.textSecondary
+                        border.color: row.checked ? Theme.negative : Theme.textSecondary
                         Text {
                             anchors.centerIn: parent
                             visible: row.checked
