@@ -651,21 +651,6 @@ void PlayerController::onPlayerTap()
         return;
     // A tap counts once no second tap can follow it.
     int recognise = 300;
-    // The controls stay while the remote is in their row; leaving it starts their time again.
-    connect(m_controlRow, &PlayerControlRow::focusedChanged, this, [this] {
-        if (!m_controlRow->isActive() && m_controlsVisible)
-            armControlsAutoHide();
-    });
-    // The countdown covers the controls: the row has nothing to show then.
-    connect(this, &PlayerController::countdownChanged, this, [this] {
-        if (m_countdownActive)
-            m_controlRow->leave();
-    });
-    connect(this, &PlayerController::overlaysHiddenChanged, this, [this] {
-        if (overlaysHidden())
-            m_controlRow->leave();
-    });
-
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         recognise = app->styleHints()->mouseDoubleClickInterval();
     m_tapTimer.start(recognise + tapDelayMs);
