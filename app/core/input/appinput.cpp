@@ -5,14 +5,38 @@
 #include "core/state/statecontainer.h"
 
 #include <QMouseEvent>
+#include <QQuickItem>
 #include <QWheelEvent>
 #include <QtQml/qqml.h>
+
+#include <algorithm>
 
 namespace kelm {
 
 namespace {
 
 const char *const kWatchName = "kelmMouseActions";
+
+// A list or grid whose content goes beyond its view.
+bool scrolls(const QQuickItem *item)
+{
+    if (!item->inherits("QQuickFlickable") || !item->property("interactive").toBool())
+        return false;
+    return item->property("contentHeight").toReal() > item->height() + 0.5
+           || item->property("contentWidth").toReal() > item->width() + 0.5;
+}
+
+// A list that scrolls lies under the scene point, seen or not through the items above it.
+bool scrollingListUnder(QQuickItem *item, QPointF scenePoint)
+{
+    if (!item->isVisible() || !item->isEnabled())
+        return false;
+    if (scrolls(item) && item->contains(item->mapFromScene(scenePoint)))
+        return true;
+    const QList<QQuickItem *> children = item->childItems();
+    return std::any_of(children.begin(), children.end(),
+                       [&](QQuickItem *child) { return scrollingListUnder(child, scenePoint); });
+}
 
 class MouseActionWatch final : public QObject {
 public:
@@ -27,19 +51,35 @@ protected:
     {
         if (watched != m_window)
             return false;
-        int code = 0;
-        if (event->type() == QEvent::MouseButtonPress)
-            code = mouseCodeForButtons(static_cast<QMouseEvent *>(event)->button());
-        else if (event->type() == QEvent::Wheel) {
-            const auto *wheel = static_cast<QWheelEvent *>(event);
-            code = mouseCodeForWheel(wheel->angleDelta(), wheel->pixelDelta());
+        if (event->type() == QEvent::MouseButtonPress) {
+            if (const int code = mouseCodeForButtons(static_cast<QMouseEvent *>(event)->button()))
+                invokeMouseBoundAction(m_window, code);
+            return false; // the press goes on to the items under the pointer
         }
-        if (code != 0)
-            invokeMouseBoundAction(m_window, code);
-        return false; // the event goes on to the items under the pointer
+        if (event->type() == QEvent::Wheel)
+            return deliverWheel(static_cast<QWheelEvent *>(event));
+        return false;
     }
 
 private:
+    // The items under the pointer have the wheel first: a list or grid there scrolls by its own
+    // step (or a control takes the wheel for its volume). The wheel's bound action applies only
+    // where none of them took it and no list lies there (one at its end, or a row that scrolls
+    // sideways only), so a page never jumps under a list.
+    bool deliverWheel(QWheelEvent *wheel)
+    {
+        const int code = mouseCodeForWheel(wheel->angleDelta(), wheel->pixelDelta());
+        if (code == 0)
+            return false;
+        wheel->setAccepted(false);
+        static_cast<QObject *>(m_window)->event(wheel);
+        if (!wheel->isAccepted() && !scrollingListUnder(m_window->contentItem(), wheel->scenePosition()))
+            invokeMouseBoundAction(m_window, code);
+        wheel->setAccepted(true);
+        return true;
+    }
+
+
     QQuickWindow *m_window;
 };
 

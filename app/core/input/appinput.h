@@ -18,8 +18,9 @@ namespace kelm {
 // - The key table: a remote-style handler (RemoteKeys) on the window's root item, so every
 //   bound key acts wherever the focus is, in pages and in dialogs alike. It reads the shortcut
 //   table of the current mapping (keyshortcuts.h): a changed binding takes effect at once.
-// - The mouse actions (wrapWithMouseActions): wheel steps and the secondary, middle, back and
-//   forward buttons raise the action bound to them; the pointer event goes on to the app.
+// - The mouse actions (wrapWithMouseActions): the secondary, middle, back and forward buttons
+//   raise the action bound to them and the press goes on to the app; a wheel step goes to the
+//   items under the pointer first, and raises its bound action only when none of them took it.
 class AppInput : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -42,8 +43,8 @@ private:
     bool m_enabled = false;
 };
 
-// Lets every pointer event through to the window's items and, before that, turns a wheel step
-// or a press of a bindable mouse button into its bound action. Idempotent.
+// Lets every pointer event through to the window's items; a press of a bindable mouse button
+// raises its bound action before, a wheel step after, when no item took it. Idempotent.
 void wrapWithMouseActions(QQuickWindow *window);
 void unwrapMouseActions(QQuickWindow *window);
 

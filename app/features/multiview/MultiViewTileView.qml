@@ -15,6 +15,9 @@ Item {
     readonly property bool maximised: controller.maximisedSlot === slot
     readonly property bool hiddenByOther: controller.maximisedSlot >= 0 && !maximised
     readonly property alias surface: surfaceLoader.item
+    // The remote's place: this tile (its frame), or one button of its bar.
+    readonly property bool keyboardSlot: controller.audioFocusSlot === slot
+    readonly property int barButton: keyboardSlot ? controller.barButton : -1
     clip: true
 
     Rectangle {
@@ -88,6 +91,17 @@ Item {
                       : root.controller.audioFocusSlot === root.slot ? Theme.outline : Theme.transparent
     }
 
+    // The tile the remote is on, inside the heard frame (several slots can be heard at once).
+    Rectangle {
+        objectName: "keyboardFrame" + root.slot
+        anchors.fill: parent
+        anchors.margins: 5
+        color: Theme.transparent
+        visible: root.keyboardSlot && root.barButton < 0 && !root.maximised && !root.tile.poppedOut
+        border.width: 2
+        border.color: Theme.focus
+    }
+
     // Popped out: the marker alone.
     Text {
         objectName: "poppedOutMarker" + root.slot
@@ -114,7 +128,12 @@ Item {
             anchors.leftMargin: 4
             anchors.rightMargin: 4
             spacing: 2
-            CircleIconButton { size: 32; iconName: "chevron_left"; anchors.verticalCenter: parent.verticalCenter; onTapped: root.controller.zapSlot(root.slot, -1) }
+            CircleIconButton {
+                objectName: "barPrevious" + root.slot
+                size: 32; iconName: "chevron_left"; anchors.verticalCenter: parent.verticalCenter
+                marked: root.barButton === MultiViewController.BarPrevious
+                onTapped: root.controller.zapSlot(root.slot, -1)
+            }
             Text {
                 width: parent.width - 32 * 6 - (volumeText.visible ? volumeText.width : 0) - 14
                 anchors.verticalCenter: parent.verticalCenter
@@ -124,7 +143,12 @@ Item {
                 color: Theme.onSurface
                 font.pixelSize: 14
             }
-            CircleIconButton { size: 32; iconName: "chevron_right"; anchors.verticalCenter: parent.verticalCenter; onTapped: root.controller.zapSlot(root.slot, 1) }
+            CircleIconButton {
+                objectName: "barNext" + root.slot
+                size: 32; iconName: "chevron_right"; anchors.verticalCenter: parent.verticalCenter
+                marked: root.barButton === MultiViewController.BarNext
+                onTapped: root.controller.zapSlot(root.slot, 1)
+            }
             Text {
                 id: volumeText
                 visible: root.tile.heard
@@ -139,6 +163,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 iconName: root.tile.hasAudioDevice ? "headset" : "volume_up"
                 color: root.tile.heard ? Theme.selection : Theme.textFaint
+                marked: root.barButton === MultiViewController.BarDevice
                 onTapped: root.controller.openSlotAudioDialog(root.slot)
             }
             CircleIconButton {
@@ -146,10 +171,21 @@ Item {
                 size: 32
                 anchors.verticalCenter: parent.verticalCenter
                 iconName: "open_in_new"
+                marked: root.barButton === MultiViewController.BarPopOut
                 onTapped: root.controller.popOutSlot(root.slot)
             }
-            CircleIconButton { size: 32; iconName: "fullscreen"; anchors.verticalCenter: parent.verticalCenter; onTapped: root.controller.toggleSlotMaximised(root.slot) }
-            CircleIconButton { size: 32; iconName: "close"; anchors.verticalCenter: parent.verticalCenter; onTapped: root.controller.clearSlot(root.slot) }
+            CircleIconButton {
+                objectName: "barMaximise" + root.slot
+                size: 32; iconName: "fullscreen"; anchors.verticalCenter: parent.verticalCenter
+                marked: root.barButton === MultiViewController.BarMaximise
+                onTapped: root.controller.toggleSlotMaximised(root.slot)
+            }
+            CircleIconButton {
+                objectName: "barClose" + root.slot
+                size: 32; iconName: "close"; anchors.verticalCenter: parent.verticalCenter
+                marked: root.barButton === MultiViewController.BarClose
+                onTapped: root.controller.clearSlot(root.slot)
+            }
         }
     }
 

@@ -35,6 +35,18 @@ MultiViewController::MultiViewController(QObject *parent)
     m_badgeTimer.setSingleShot(true);
     m_badgeTimer.setInterval(badgeMs);
     connect(&m_badgeTimer, &QTimer::timeout, this, [this] { setBadgeSlot(-1); });
+    // The remote leaves a bar that goes away: its slot maximised, emptied or popped out, or
+    // another slot heard.
+    const auto leaveGoneBar = [this] {
+        if (m_maximisedSlot >= 0 || !playingSlot(m_audioFocusSlot))
+            setBarButton(-1);
+    };
+    connect(this, &MultiViewController::audioFocusSlotChanged, this, [this] { setBarButton(-1); });
+    connect(this, &MultiViewController::maximisedSlotChanged, this, leaveGoneBar);
+    for (MultiViewTile *tile : m_tiles) {
+        connect(tile, &MultiViewTile::itemChanged, this, leaveGoneBar);
+        connect(tile, &MultiViewTile::poppedOutChanged, this, leaveGoneBar);
+    }
 }
 
 MultiViewController::~MultiViewController()
@@ -349,8 +361,56 @@ bool MultiViewController::onMultiViewKey(int qtKey, int modifiers, bool autoRepe
     }
 }
 
+void MultiViewController::setBarButton(int button)
+{
+    if (button == m_barButton)
+        return;
+    m_barButton = button;
+    Q_EMIT barButtonChanged();
+}
+
+bool MultiViewController::routeToBar(AppAction action)
+{
+    const int j = m_audioFocusSlot;
+    if (m_barButton < 0) {
+        // Down from a tile that shows its bar goes into it, at its first button.
+        if (action != AppAction::down || m_maximisedSlot >= 0 || !playingSlot(j))
+            return false;
+        setBarButton(BarPrevious);
+        return true;
+    }
+    switch (action) {
+    case AppAction::left: setBarButton(std::max<int>(BarPrevious, m_barButton - 1)); return true;
+    case AppAction::right: setBarButton(std::min<int>(BarClose, m_barButton + 1)); return true;
+    case AppAction::select: pressBarButton(j, m_barButton); return true;
+    case AppAction::up:
+    case AppAction::back: setBarButton(-1); return true;
+    case AppAction::down:
+        // Below the bar lies the next row of tiles.
+        setBarButton(-1);
+        if (j < 2)
+            setAudioFocusSlot(j + 2);
+        return true;
+    default: return false;
+    }
+}
+
+void MultiViewController::pressBarButton(int slot, int button)
+{
+    switch (BarButton(button)) {
+    case BarPrevious: zapSlot(slot, -1); break;
+    case BarNext: zapSlot(slot, 1); break;
+    case BarDevice: openSlotAudioDialog(slot); break;
+    case BarPopOut: popOutSlot(slot); break;
+    case BarMaximise: toggleSlotMaximised(slot); break;
+    case BarClose: clearSlot(slot); break;
+    }
+}
+
 void MultiViewController::dispatchMultiViewAction(AppAction action)
 {
+    if (routeToBar(action))
+        return;
     const int j = m_audioFocusSlot;
     const bool maximised = m_maximisedSlot >= 0;
     switch (action) {

@@ -57,10 +57,16 @@ class MultiViewController : public QObject {
 
     // The audio dialog of a slot (-1: closed) and the outputs the engine listed when it opened,
     // each {name, label}; the engine's default is the dialog's own first row, never listed here.
+    // The remote's place in the heard slot's bar (a BarButton), -1 on the tile itself.
+    Q_PROPERTY(int barButton READ barButton NOTIFY barButtonChanged)
     Q_PROPERTY(int audioDialogSlot READ audioDialogSlot NOTIFY audioDialogChanged)
     Q_PROPERTY(QVariantList audioDevices READ audioDevices NOTIFY audioDialogChanged)
 
 public:
+    // The buttons of a playing tile's bar, left to right.
+    enum BarButton { BarPrevious, BarNext, BarDevice, BarPopOut, BarMaximise, BarClose };
+    Q_ENUM(BarButton)
+
     explicit MultiViewController(QObject *parent = nullptr);
     ~MultiViewController() override;
 
@@ -75,6 +81,7 @@ public:
     bool fullScreen() const { return m_fullScreen; }
     bool restoring() const { return m_restoring; }
     int badgeSlot() const { return m_badgeSlot; }
+    int barButton() const { return m_barButton; }
 
     Q_INVOKABLE void setAudioFocusSlot(int slot);
     Q_INVOKABLE void toggleSlotMaximised(int slot);
@@ -110,7 +117,9 @@ public:
     bool savePending() const { return m_savePending; }
 
     // Keys: arrows move the heard slot through the grid, Enter fills an empty slot or maximises
-    // a playing one, channel and page keys zap the heard slot, back restores or leaves.
+    // a playing one, channel and page keys zap the heard slot, back restores or leaves. Down
+    // from a playing slot goes into its bar, where left and right walk the buttons, Enter
+    // presses one (as the pointer would), and up or back come out onto the tile again.
     Q_INVOKABLE bool onMultiViewKey(int qtKey, int modifiers, bool autoRepeat);
     void dispatchMultiViewAction(AppAction action);
 
@@ -175,6 +184,7 @@ Q_SIGNALS:
     void badgeSlotChanged();
     void pickerChanged();
     void audioDialogChanged();
+    void barButtonChanged();
 
 private:
     bool validSlot(int slot) const { return slot >= 0 && slot < MultiViewSlotCount; }
@@ -183,6 +193,10 @@ private:
     void saveSlots();
     void clearPickerContent();
     void showVolumeBadge(int slot);
+    void setBarButton(int button);
+    // The bar's keys while the remote is in it; true when the bar took the action.
+    bool routeToBar(AppAction action);
+    void pressBarButton(int slot, int button);
     void setBadgeSlot(int slot);
     ContentList pickerGroupItems() const;
     QCoro::Task<> showAudioDialog(int slot);
@@ -202,6 +216,7 @@ private:
     bool m_savePending = false;
     bool m_closed = false;
     int m_badgeSlot = -1;
+    int m_barButton = -1;
     QTimer m_badgeTimer;
 
     int m_audioDialogSlot = -1;

@@ -1,9 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 import Kelm.Core
+import Kelm.Player
 
 // A round icon button of the player's controls, with an optional tooltip and a held state
-// (for the rewind and forward steps that repeat while held).
+// (for the rewind and forward steps that repeat while held). In the control row the remote's
+// place is `row`: the button shows it and is clicked when the row presses it.
 AbstractButton {
     id: root
     // A code point of the icon font.
@@ -16,6 +18,8 @@ AbstractButton {
     signal held()
     signal releasedAfterHold()
     property bool wasHeld: false
+    property PlayerControlRow row: null
+    readonly property bool marked: row !== null && row.focused === objectName
 
     implicitWidth: label.length > 0 ? Math.max(size, labelText.implicitWidth + 20) : size
     implicitHeight: size
@@ -25,10 +29,10 @@ AbstractButton {
 
     background: Rectangle {
         radius: height / 2
-        color: Qt.rgba(1, 1, 1, root.hovered || root.pressed ? 0.22 : 0.10)
-        // The buttons the keys reach show where they are.
-        border.width: root.activeFocus ? 2 : 0
-        border.color: Theme.onSurface
+        color: Qt.rgba(1, 1, 1, root.hovered || root.pressed || root.marked ? 0.22 : 0.10)
+        // The button the remote is on shows it.
+        border.width: root.marked ? 3 : 0
+        border.color: Theme.focus
     }
     contentItem: Item {
         Text {
@@ -69,7 +73,16 @@ AbstractButton {
         }
     }
 
-    ToolTip.visible: hovered && tooltip.length > 0
+    Connections {
+        target: root.row
+        enabled: root.row !== null
+        function onPressed(button) {
+            if (button === root.objectName && root.enabled)
+                root.clicked()
+        }
+    }
+
+    ToolTip.visible: (hovered || marked) && tooltip.length > 0
     ToolTip.text: tooltip
     ToolTip.delay: 500
 }

@@ -92,6 +92,7 @@ Item {
     }
 
     Column {
+        id: lower
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -128,8 +129,31 @@ Item {
             }
         }
 
-        // Buttons.
+        // Buttons. The remote reaches the ones shown, left to right, and the strip scrolls to the
+        // one it is on.
+        readonly property var rowButtons: [minus5Button, previousButton, rewindButton, playPauseButton, forwardButton,
+                                           nextButton, plus5Button, catchupButton, sosButton,
+                                           panelButtons.tracksRowButton, panelButtons.sidePanelRowButton,
+                                           panelButtons.recordRowButton, guideButton, decoderButton, formatButton,
+                                           miniButton, fullScreenButton]
+        Binding {
+            target: root.c.controlRow
+            property: "buttons"
+            value: lower.rowButtons.filter(b => b.visible).map(b => b.objectName)
+        }
+        Connections {
+            target: root.c.controlRow
+            function onFocusedChanged() {
+                const shown = lower.rowButtons.find(b => b.objectName === root.c.controlRow.focused)
+                if (!shown || !buttonStrip.interactive)
+                    return
+                const middle = shown.mapToItem(buttons, shown.width / 2, 0).x
+                buttonStrip.contentX = Math.max(0, Math.min(buttonStrip.contentWidth - buttonStrip.width,
+                                                            middle - buttonStrip.width / 2))
+            }
+        }
         Flickable {
+            id: buttonStrip
             width: parent.width
             height: buttons.height
             contentWidth: buttons.width
@@ -142,60 +166,61 @@ Item {
                 x: Math.max(0, (parent.parent.width - width) / 2)
                 spacing: 12
                 PlayerButton {
-                    objectName: "minus5Button"; visible: root.c.vodLayout
+                    id: minus5Button; objectName: "minus5Button"; row: root.c.controlRow; visible: root.c.vodLayout
                     glyph: 0xE05B; tooltip: "-5 min"
                     anchors.verticalCenter: parent.verticalCenter
                     onClicked: root.c.queueSeek(-300)
                 }
                 PlayerButton {
-                    objectName: "previousButton"; glyph: 0xE045; enabled: root.session.hasPrevious
+                    id: previousButton; objectName: "previousButton"; row: root.c.controlRow; glyph: 0xE045; enabled: root.session.hasPrevious
                     anchors.verticalCenter: parent.verticalCenter
                     onClicked: root.c.playPreviousItem()
                 }
                 PlayerButton {
-                    objectName: "rewindButton"; glyph: 0xE020; repeatsWhenHeld: true
+                    id: rewindButton; objectName: "rewindButton"; row: root.c.controlRow; glyph: 0xE020; repeatsWhenHeld: true
                     anchors.verticalCenter: parent.verticalCenter
                     onClicked: if (!wasHeld) root.c.queueSeek(-10)
                     onHeld: root.c.startSeekRepeat(-10)
                     onReleasedAfterHold: root.c.stopSeekRepeat()
                 }
                 PlayerButton {
-                    objectName: "playPauseButton"; size: 60
+                    id: playPauseButton; objectName: "playPauseButton"; row: root.c.controlRow; size: 60
                     glyph: root.c.ended ? 0xE042 : 0xE034
                     anchors.verticalCenter: parent.verticalCenter
                     onClicked: root.c.onPlayPauseButton()
                 }
                 PlayerButton {
-                    objectName: "forwardButton"; glyph: 0xE01F; repeatsWhenHeld: true
+                    id: forwardButton; objectName: "forwardButton"; row: root.c.controlRow; glyph: 0xE01F; repeatsWhenHeld: true
                     anchors.verticalCenter: parent.verticalCenter
                     onClicked: if (!wasHeld) root.c.queueSeek(30)
                     onHeld: root.c.startSeekRepeat(30)
                     onReleasedAfterHold: root.c.stopSeekRepeat()
                 }
                 PlayerButton {
-                    objectName: "nextButton"; glyph: 0xE044; enabled: root.session.hasNext
+                    id: nextButton; objectName: "nextButton"; row: root.c.controlRow; glyph: 0xE044; enabled: root.session.hasNext
                     anchors.verticalCenter: parent.verticalCenter
                     onClicked: root.c.playNextItem()
                 }
                 PlayerButton {
-                    objectName: "plus5Button"; visible: root.c.vodLayout
+                    id: plus5Button; objectName: "plus5Button"; row: root.c.controlRow; visible: root.c.vodLayout
                     glyph: 0xE058; tooltip: "+5 min"
                     anchors.verticalCenter: parent.verticalCenter
                     onClicked: root.c.queueSeek(300)
                 }
                 PlayerButton {
-                    objectName: "catchupButton"; visible: root.c.catchupOffered
+                    id: catchupButton; objectName: "catchupButton"; row: root.c.controlRow; visible: root.c.catchupOffered
                     glyph: 0xE889; tooltip: Texts.tr("replay")
                     anchors.verticalCenter: parent.verticalCenter
                     onClicked: root.c.openCatchupScreen()
                 }
                 PlayerButton {
-                    objectName: "sosButton"; glyph: 0xE8D4; tooltip: Texts.tr("sos")
+                    id: sosButton; objectName: "sosButton"; row: root.c.controlRow; glyph: 0xE8D4; tooltip: Texts.tr("sos")
                     tint: Theme.caution
                     anchors.verticalCenter: parent.verticalCenter
                     onClicked: root.c.onSosButton()
                 }
                 PlayerPanelButtons {
+                    id: panelButtons
                     anchors.verticalCenter: parent.verticalCenter
                     controller: root.c
                     tracks: root.tracks
@@ -203,29 +228,29 @@ Item {
                     onTracksRequested: root.tracksRequested()
                 }
                 PlayerButton {
-                    objectName: "guideButton"; glyph: 0xE3EC; tooltip: Texts.tr("programmes")
+                    id: guideButton; objectName: "guideButton"; row: root.c.controlRow; glyph: 0xE3EC; tooltip: Texts.tr("programmes")
                     anchors.verticalCenter: parent.verticalCenter
                     onClicked: root.c.openGuidePicker()
                 }
                 PlayerButton {
-                    objectName: "decoderButton"; label: root.session.decoderLabel
+                    id: decoderButton; objectName: "decoderButton"; row: root.c.controlRow; label: root.session.decoderLabel
                     tint: root.session.decoderLabel === "HW" ? Theme.positive : Theme.caution
                     anchors.verticalCenter: parent.verticalCenter
                     onClicked: root.session.toggleHardwareDecoding()
                 }
                 PlayerButton {
-                    objectName: "formatButton"; glyph: 0xE85B; tooltip: Texts.tr("format_original")
+                    id: formatButton; objectName: "formatButton"; row: root.c.controlRow; glyph: 0xE85B; tooltip: Texts.tr("format_original")
                     anchors.verticalCenter: parent.verticalCenter
                     onClicked: root.c.showPlayerToast(root.c.panels.cycleAspectFormat())
                 }
                 PlayerButton {
-                    objectName: "miniButton"; tooltip: "PiP"
+                    id: miniButton; objectName: "miniButton"; row: root.c.controlRow; tooltip: "PiP"
                     glyph: root.modes.miniMode ? 0xE8FA : 0xE911
                     anchors.verticalCenter: parent.verticalCenter
                     onClicked: root.modes.toggleMiniPlayer()
                 }
                 PlayerButton {
-                    objectName: "fullScreenButton"
+                    id: fullScreenButton; objectName: "fullScreenButton"; row: root.c.controlRow
                     glyph: root.modes.fullScreen ? 0xE5D1 : 0xE5D0
                     anchors.verticalCenter: parent.verticalCenter
                     onClicked: root.modes.toggleFullscreen()

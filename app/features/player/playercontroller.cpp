@@ -37,13 +37,13 @@ QString hhmm(qint64 ms)
 
 PlayerController::PlayerController(QObject *parent)
     : QObject(parent), m_session(new PlaybackSession(this)), m_windowModes(new PlayerWindowModes(this)),
-      m_panels(new PlayerPanels(this))
+      m_panels(new PlayerPanels(this)), m_controlRow(new PlayerControlRow(this))
 {
     for (QTimer *timer : {&m_autoHideTimer, &m_toastTimer, &m_seekApplyTimer, &m_tapTimer})
         timer->setSingleShot(true);
     connect(&m_autoHideTimer, &QTimer::timeout, this, [this] {
         if (!m_closed && !m_session->seekDragging() && !m_ended && !m_panels->sidePanelOpen()
-            && !m_panels->itemListOpen())
+            && !m_panels->itemListOpen() && !m_controlRow->isActive())
             setControlsVisible(false);
     });
     connect(&m_toastTimer, &QTimer::timeout, this, [this] {
@@ -87,6 +87,21 @@ PlayerController::PlayerController(QObject *parent)
     // Opening or closing the side panel shows the controls without re-arming their auto-hide.
     connect(m_panels, &PlayerPanels::sidePanelToggled, this, [this] { setControlsVisible(true); });
     connect(m_windowModes, &PlayerWindowModes::miniModeLeft, this, [this] { setControlsVisible(true); });
+
+    // The controls stay while the remote is in their row; leaving it starts their time again.
+    connect(m_controlRow, &PlayerControlRow::focusedChanged, this, [this] {
+        if (!m_controlRow->isActive() && m_controlsVisible)
+            armControlsAutoHide();
+    });
+    // The countdown covers the controls: the row has nothing to show then.
+    connect(this, &PlayerController::countdownChanged, this, [this] {
+        if (m_countdownActive)
+            m_controlRow->leave();
+    });
+    connect(this, &PlayerController::overlaysHiddenChanged, this, [this] {
+        if (overlaysHidden())
+            m_controlRow->leave();
+    });
 
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, &PlayerController::onLifecycleChange);
@@ -361,6 +376,8 @@ void PlayerController::setControlsVisible(bool visible)
     if (visible == m_controlsVisible)
         return;
     m_controlsVisible = visible;
+    if (!visible)
+        m_controlRow->leave();
     Q_EMIT controlsVisibleChanged();
 }
 
@@ -384,7 +401,7 @@ void PlayerController::toggleControls()
 void PlayerController::armControlsAutoHide()
 {
     m_autoHideTimer.stop();
-    if (m_ended || m_panels->sidePanelOpen())
+    if (m_ended || m_panels->sidePanelOpen() || m_controlRow->isActive())
         return;
     qint64 delay = SettingsKeys::controlsHideDelay.fallback;
     if (std::optional<Settings> s = openAppSettings())
@@ -512,8 +529,39 @@ bool PlayerController::onPlayerKey(int qtKey, int modifiers, bool autoRepeat)
     return true;
 }
 
+bool PlayerController::controlsShown() const
+{
+    return m_controlsVisible && !overlaysHidden() && !m_countdownActive;
+}
+
+bool PlayerController::routeToControlRow(AppAction action)
+{
+    if (m_controlRow->isActive()) {
+        switch (action) {
+        case AppAction::left: m_controlRow->step(-1); return true;
+        case AppAction::right: m_controlRow->step(1); return true;
+        case AppAction::select: m_controlRow->press(); return true;
+        case AppAction::up:
+        case AppAction::back: m_controlRow->leave(); return true;
+        case AppAction::down: return true; // nothing lies below the row
+        default: return false;             // play/pause, info, menu and the pages keep their meaning
+        }
+    }
+    if (!controlsShown())
+        return false;
+    // The way in is the arrow that has no other use while the controls show: Down under the
+    // seek bar of a film or an episode, Left or Right on a channel (which does not seek). Up
+    // and Down on a channel stay its zapping keys.
+    const bool entering = vodLayout() ? action == AppAction::down
+                                      : (action == AppAction::left || action == AppAction::right)
+                                            && m_session->isLiveItem();
+    return entering && m_controlRow->enter();
+}
+
 void PlayerController::dispatchPlayerAction(AppAction action)
 {
+    if (routeToControlRow(action))
+        return;
     switch (action) {
     case AppAction::up:
     case AppAction::pageUp: playNextItem(); break;

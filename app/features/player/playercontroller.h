@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/input/appaction.h"
+#include "features/player/playercontrolrow.h"
 #include "features/player/playerpanels.h"
 #include "features/player/playerwindowmodes.h"
 #include "playback/session/playbacksession.h"
@@ -38,6 +39,8 @@ class PlayerController : public QObject {
     Q_PROPERTY(kelm::PlaybackSession *session READ sessionObject CONSTANT)
     Q_PROPERTY(kelm::PlayerWindowModes *windowModes READ windowModesObject CONSTANT)
     Q_PROPERTY(kelm::PlayerPanels *panels READ panelsObject CONSTANT)
+    // The remote's place in the row of buttons.
+    Q_PROPERTY(kelm::PlayerControlRow *controlRow READ controlRowObject CONSTANT)
 
     Q_PROPERTY(bool vodLayout READ vodLayout NOTIFY itemChanged)
     Q_PROPERTY(QString nowPlayingText READ nowPlayingText NOTIFY nowPlayingChanged)
@@ -80,6 +83,8 @@ public:
     PlayerWindowModes *windowModesObject() const { return m_windowModes; }
     PlayerPanels &panels() const { return *m_panels; }
     PlayerPanels *panelsObject() const { return m_panels; }
+    PlayerControlRow &controlRow() const { return *m_controlRow; }
+    PlayerControlRow *controlRowObject() const { return m_controlRow; }
 
     bool vodLayout() const;
     QString nowPlayingText() const;
@@ -106,6 +111,7 @@ public:
     // Input.
     // A key press of the screen; true when a bound action ran (the press is then used up).
     Q_INVOKABLE bool onPlayerKey(int qtKey, int modifiers, bool autoRepeat);
+    // Runs an action: in the row of buttons while the remote is there, else the player's own.
     void dispatchPlayerAction(AppAction action);
     // A press of these exact Qt::MouseButtons anywhere on the screen.
     Q_INVOKABLE bool onPlayerPointerDown(int buttons);
@@ -173,11 +179,15 @@ private:
     void connectWindow(PlayerWindow *window);
     void followProgramme();
     void showVolumeToast(int seconds);
+    bool controlsShown() const;
+    // The arrows, select and back while the controls show: true when the row took the action.
+    bool routeToControlRow(AppAction action);
 
     const Clock *m_clock = &systemClock();
     PlaybackSession *m_session;
     PlayerWindowModes *m_windowModes;
     PlayerPanels *m_panels;
+    PlayerControlRow *m_controlRow;
     std::optional<int> m_startIndex;
     bool m_hasPlaylist = false;
     ContentList m_pendingItems;

@@ -12,6 +12,8 @@ Item {
     property color color: Theme.text
     property string tooltip: ""
     property real size: 36
+    // The remote is on this button while the keyboard focus stays with its screen.
+    property bool marked: false
     readonly property bool hovered: area.containsMouse
     signal tapped()
 
@@ -22,9 +24,9 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: width / 2
-        color: Qt.rgba(root.color.r, root.color.g, root.color.b, root.hovered ? 0.25 : 0.15)
-        border.width: root.activeFocus ? 2 : 1
-        border.color: root.activeFocus ? Theme.focus : Qt.rgba(root.color.r, root.color.g, root.color.b, 0.5)
+        color: Qt.rgba(root.color.r, root.color.g, root.color.b, root.hovered || root.marked ? 0.25 : 0.15)
+        border.width: root.activeFocus || root.marked ? 2 : 1
+        border.color: root.activeFocus || root.marked ? Theme.focus : Qt.rgba(root.color.r, root.color.g, root.color.b, 0.5)
     }
     Text {
         objectName: "icon"

@@ -200,6 +200,27 @@ public:
             EXPECT_TRUE(waitFor([&] { return views[j]->renderedFrames() > frames + 5; }, 10s)) << "slot " << j << " plays on";
         }
         shoot(QStringLiteral("popped-out"));
+
+        // The same by the remote: slot 1 (the remote's tile, framed), Down into its bar, Right to
+        // its pop-out button (marked), Enter.
+        const auto marked = [&](const QString &name) {
+            QQuickItem *item = findNamed<QQuickItem>(screen.get(), name);
+            return item && item->isVisible() && item->property("marked").toBool();
+        };
+        ASSERT_EQ(multi->audioFocusSlot(), 1);
+        EXPECT_TRUE(findNamed<QQuickItem>(screen.get(), QStringLiteral("keyboardFrame1"))->isVisible());
+        key("Down");
+        ASSERT_TRUE(waitFor([&] { return marked(QStringLiteral("barPrevious1")); }, 5s));
+        EXPECT_FALSE(findNamed<QQuickItem>(screen.get(), QStringLiteral("keyboardFrame1"))->isVisible());
+        for (int i = 0; i < 3; ++i)
+            key("Right");
+        ASSERT_TRUE(waitFor([&] { return marked(QStringLiteral("popOut1")); }, 5s));
+        shoot(QStringLiteral("bar-keys"));
+        key("Return");
+        ASSERT_TRUE(waitFor([&] { return launched.size() == 2; }, 5s));
+        EXPECT_EQ(launched[1].value(1), QStringLiteral(R"([{"name":"Chaîne 2","url":"%1"}])").arg(urls[1]));
+        EXPECT_TRUE(multi->tile(1).poppedOut());
+        EXPECT_EQ(multi->barButton(), -1);
         screen.reset();
     }
 };

@@ -557,6 +557,92 @@ TEST_F(MultiViewTest, PoppingOutStartsTheProgramWithTheSlotsChannelAndMarksTheSl
     EXPECT_FALSE(m.tile(0).hasItem());
 }
 
+// The tile bar by remote: Down from a playing tile goes into its bar, the arrows walk it, Enter
+// presses a button with the pointer's own action (the pop-out through the same launcher).
+TEST_F(MultiViewTest, TheRemoteReachesATilesBarAndPressesItsButtons)
+{
+    catalogue = {channel("n1", "News"), channel("n2", "News"), channel("n3", "News")};
+    MultiViewController &m = open();
+    QList<QStringList> launched;
+    m.setPopoutLauncher([&](const QStringList &arguments) {
+        launched << arguments;
+        return true;
+    });
+    m.assignSlot(0, catalogue[0], std::nullopt, QStringLiteral("News"));
+    m.assignSlot(1, catalogue[1], std::nullopt, QStringLiteral("News"));
+    const auto key = [&](Qt::Key k) { return m.onMultiViewKey(k, Qt::NoModifier, false); };
+    const auto keys = [&](Qt::Key k, int times) {
+        for (int i = 0; i < times; ++i)
+            key(k);
+    };
+    ASSERT_EQ(m.audioFocusSlot(), 0);
+
+    // Into the bar at its first button, then along it; its ends hold.
+    key(Qt::Key_Down);
+    EXPECT_EQ(m.audioFocusSlot(), 0) << "down went into the bar, not to the tile below";
+    EXPECT_EQ(m.barButton(), MultiViewController::BarPrevious);
+    key(Qt::Key_Left);
+    EXPECT_EQ(m.barButton(), MultiViewController::BarPrevious);
+    key(Qt::Key_Right);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return m.tile(0).item()->id == QStringLiteral("n2"); }, 2s)) << "next zaps";
+    EXPECT_EQ(m.barButton(), MultiViewController::BarNext) << "the bar stays after a zap";
+    keys(Qt::Key_Right, 10);
+    EXPECT_EQ(m.barButton(), MultiViewController::BarClose);
+
+    // Up and back come out onto the tile; down from the bar goes on to the tile below.
+    key(Qt::Key_Up);
+    EXPECT_EQ(m.barButton(), -1);
+    key(Qt::Key_Down);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(m.barButton(), -1);
+    EXPECT_EQ(navigator->routes, QStringList()) << "back left the bar, not the screen";
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    EXPECT_EQ(m.audioFocusSlot(), 2);
+    EXPECT_EQ(m.barButton(), -1);
+    key(Qt::Key_Down);
+    EXPECT_EQ(m.barButton(), -1) << "an empty tile has no bar";
+
+    // Maximise from the bar; back restores the grid.
+    key(Qt::Key_Up);
+    key(Qt::Key_Right);
+    ASSERT_EQ(m.audioFocusSlot(), 1);
+    key(Qt::Key_Down);
+    keys(Qt::Key_Right, MultiViewController::BarMaximise);
+    key(Qt::Key_Return);
+    EXPECT_EQ(m.maximisedSlot(), 1);
+    EXPECT_EQ(m.barButton(), -1) << "a maximised tile shows no bar";
+    key(Qt::Key_Escape);
+    EXPECT_EQ(m.maximisedSlot(), -1);
+
+    // Pop out from the bar: the launcher starts with the slot's channel, the bar goes.
+    key(Qt::Key_Down);
+    keys(Qt::Key_Right, MultiViewController::BarPopOut);
+    key(Qt::Key_Return);
+    ASSERT_EQ(launched.size(), 1);
+    EXPECT_EQ(launched[0].value(0), QStringLiteral("--popout"));
+    EXPECT_TRUE(launched[0].value(1).contains(QStringLiteral("http://127.0.0.1:9/n2")));
+    EXPECT_TRUE(m.tile(1).poppedOut());
+    EXPECT_EQ(m.barButton(), -1);
+    key(Qt::Key_Down);
+    EXPECT_EQ(m.audioFocusSlot(), 3) << "a popped-out tile has no bar";
+
+    // Close from the bar empties the slot; tapping another tile takes the remote out of a bar.
+    key(Qt::Key_Up);
+    key(Qt::Key_Left);
+    ASSERT_EQ(m.audioFocusSlot(), 0);
+    key(Qt::Key_Down);
+    m.setAudioFocusSlot(2);
+    EXPECT_EQ(m.barButton(), -1);
+    m.setAudioFocusSlot(0);
+    key(Qt::Key_Down);
+    keys(Qt::Key_Right, MultiViewController::BarClose);
+    key(Qt::Key_Return);
+    EXPECT_FALSE(m.tile(0).hasItem());
+    EXPECT_EQ(m.barButton(), -1);
+}
+
 TEST_F(MultiViewTest, ASlotPoppedOutPlaysInTheGridAgainWhenTheScreenOpensAgain)
 {
     MultiViewController &m = open();

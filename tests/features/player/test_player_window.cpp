@@ -96,8 +96,24 @@ public:
         const QImage playing = shoot(QStringLiteral("episode"));
         EXPECT_GT(colouredPixels(playing, QRect(400, 200, 480, 300)), 200) << "the picture shows";
 
-        // The keyboard, through the X server: a forward step.
+        // The keyboard, through the X server. Down under the seek bar goes into the row of
+        // buttons, marked where it is; up comes back without changing the episode.
         screen->forceActiveFocus();
+        const auto marked = [&](const char *name) {
+            QQuickItem *button = screen->findChild<QQuickItem *>(QString::fromLatin1(name));
+            return button && button->property("marked").toBool();
+        };
+        key("Down");
+        ASSERT_TRUE(waitFor([&] { return marked("playPauseButton"); }, 5s));
+        key("Right");
+        ASSERT_TRUE(waitFor([&] { return marked("forwardButton"); }, 5s));
+        shoot(QStringLiteral("row"));
+        key("Up");
+        ASSERT_TRUE(waitFor([&] { return !player->controlRow().isActive(); }, 5s));
+        EXPECT_EQ(player->session().index(), 0);
+        EXPECT_EQ(player->pendingSeekSeconds(), 0) << "walking the row did not seek";
+
+        // A forward step.
         key("Right");
         ASSERT_TRUE(waitFor([&] { return player->toastText() == QStringLiteral("Seek: +10s"); }, 5s))
             << player->toastText().toStdString();

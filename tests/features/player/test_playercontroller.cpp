@@ -143,6 +143,124 @@ TEST_F(PlayerControllerTest, KeysRunTheirBoundActions)
     EXPECT_EQ(navigator->routes, QStringList{"pop"});
 }
 
+// The row of buttons by remote: the way in is an arrow with no other use while the controls
+// show, the arrows walk the row, select presses, up or back come out; outside the row every key
+// keeps its player action, and the controls stay as long as the remote is in their row.
+TEST_F(PlayerControllerTest, TheRemoteWalksTheControlRowAndLeavesThePlayersKeysAlone)
+{
+    FakePlayerWindow window;
+    PlayerController &p = open(channels(), 0);
+    p.setPlayerWindow(&window);
+    PlayerControlRow &row = p.controlRow();
+    const QStringList shown{"previousButton", "rewindButton", "playPauseButton", "forwardButton", "nextButton",
+                            "sosButton",      "sidePanelButton", "recordButton", "guideButton"};
+    row.setButtons(shown);
+    QStringList pressed;
+    QObject::connect(&row, &PlayerControlRow::pressed, [&](const QString &b) { pressed << b; });
+    const auto key = [&](Qt::Key k) { return p.onPlayerKey(k, Qt::NoModifier, false); };
+    ASSERT_TRUE(p.controlsVisible());
+
+    // A channel zaps with up and down while the controls show, and the row stays out of it.
+    key(Qt::Key_Up);
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    EXPECT_EQ(p.session().index(), 0) << "next, previous, and nothing before the first";
+    EXPECT_FALSE(row.isActive());
+
+    // Right on a channel (which does not seek) goes into the row at play/pause.
+    EXPECT_TRUE(key(Qt::Key_Right));
+    EXPECT_EQ(row.focused(), "playPauseButton");
+    EXPECT_FALSE(p.toastVisible()) << "no seek";
+    for (int i = 0; i < 10; ++i)
+        key(Qt::Key_Right);
+    EXPECT_EQ(row.focused(), "guideButton") << "the row's end holds";
+    key(Qt::Key_Left);
+    key(Qt::Key_Return);
+    for (int i = 0; i < 10; ++i)
+        key(Qt::Key_Left);
+    EXPECT_EQ(row.focused(), "previousButton");
+    key(Qt::Key_Return);
+    EXPECT_EQ(pressed, (QStringList{"recordButton", "previousButton"}));
+
+    // In the row, down and back change nothing else: no channel, no leaving the player.
+    key(Qt::Key_Down);
+    EXPECT_EQ(p.session().index(), 0);
+    EXPECT_TRUE(row.isActive());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(row.isActive()) << "back leaves the row";
+    EXPECT_FALSE(p.isClosed()) << "and only the row";
+
+    // The controls stay while the remote is in the row, and their time starts when it leaves.
+    key(Qt::Key_Left);
+    ASSERT_TRUE(row.isActive());
+    (void)settings().write(SettingsKeys::controlsHideDelay, qint64(0));
+    p.armControlsAutoHide();
+    spinFor(200ms);
+    EXPECT_TRUE(p.controlsVisible());
+    key(Qt::Key_Up);
+    EXPECT_FALSE(row.isActive());
+    EXPECT_EQ(p.session().index(), 0) << "up only left the row";
+    ASSERT_TRUE(waitFor([&] { return !p.controlsVisible(); }, 2s));
+
+    // Hidden controls have no row: the arrows are the player's again.
+    EXPECT_TRUE(key(Qt::Key_Right));
+    EXPECT_FALSE(row.isActive());
+    key(Qt::Key_Up);
+    EXPECT_EQ(p.session().index(), 1);
+
+    // Info while in the row hides the controls and takes the remote out with them.
+    (void)settings().write(SettingsKeys::controlsHideDelay, qint64(999999));
+    p.showControls();
+    key(Qt::Key_Left);
+    ASSERT_TRUE(row.isActive());
+    key(Qt::Key_F1);
+    EXPECT_FALSE(p.controlsVisible());
+    EXPECT_FALSE(row.isActive());
+
+    // So does the mini player.
+    p.showControls();
+    key(Qt::Key_Left);
+    ASSERT_TRUE(row.isActive());
+    p.windowModes().toggleMiniPlayer();
+    ASSERT_TRUE(waitFor([&] { return p.windowModes().miniMode(); }, 2s));
+    EXPECT_FALSE(row.isActive());
+}
+
+TEST_F(PlayerControllerTest, AnEpisodeEntersTheRowWithDownUnderItsSeekBarAndSeeksWithTheSideArrows)
+{
+    PlayerController &p = open(episodes(3), 1);
+    PlayerControlRow &row = p.controlRow();
+    row.setButtons({"minus5Button", "previousButton", "rewindButton", "playPauseButton", "forwardButton",
+                    "nextButton", "plus5Button", "tracksButton", "sidePanelButton"});
+    const auto key = [&](Qt::Key k) { return p.onPlayerKey(k, Qt::NoModifier, false); };
+
+    key(Qt::Key_Right);
+    EXPECT_EQ(p.pendingSeekSeconds(), 10) << "the side arrows seek";
+    EXPECT_FALSE(row.isActive());
+    key(Qt::Key_Down);
+    EXPECT_EQ(row.focused(), "playPauseButton");
+    EXPECT_EQ(p.session().index(), 1) << "down went into the row, not to the previous episode";
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    EXPECT_EQ(row.focused(), "nextButton");
+    EXPECT_EQ(p.pendingSeekSeconds(), 10) << "walking the row does not seek";
+
+    // A button that goes away hands the remote to its nearest neighbour on the left.
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    ASSERT_EQ(row.focused(), "tracksButton");
+    row.setButtons({"minus5Button", "previousButton", "rewindButton", "playPauseButton", "forwardButton",
+                    "nextButton", "sidePanelButton"});
+    EXPECT_EQ(row.focused(), "nextButton");
+
+    // With the controls hidden, down is the previous episode again.
+    key(Qt::Key_Up);
+    p.toggleControls();
+    ASSERT_FALSE(p.controlsVisible());
+    key(Qt::Key_Down);
+    EXPECT_EQ(p.session().index(), 0);
+}
+
 TEST_F(PlayerControllerTest, MouseButtonsRunTheirBindingsAndThePrimaryButtonIsNoneOfThem)
 {
     KeyMapping mapping = defaultKeyBindings();

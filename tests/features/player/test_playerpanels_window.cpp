@@ -113,13 +113,25 @@ public:
         EXPECT_TRUE(info->hasVideo);
         EXPECT_GT(info->durationSeconds, 1.5) << "what played while recording is in the file";
 
-        // The side panel, opened by keys: Tab reaches the row's panel buttons.
+        // The side panel, opened by the remote: Right on a channel goes into the row of buttons
+        // at play/pause, the arrows walk it with the button marked, select presses it.
         screen->forceActiveFocus();
         ASSERT_TRUE(waitFor([&] { return find("tracksButton")->isVisible(); })) << "tracks reported";
-        key(Qt::Key_Tab);
-        ASSERT_TRUE(waitFor([&] { return find("tracksButton")->hasActiveFocus(); }));
+        const auto marked = [&](const char *name) { return find(name)->property("marked").toBool(); };
+        PlayerControlRow &row = player->controlRow();
         key(Qt::Key_Right);
-        ASSERT_TRUE(find("sidePanelButton")->hasActiveFocus());
+        ASSERT_TRUE(marked("playPauseButton"));
+        EXPECT_EQ(player->session().index(), 0);
+        for (int i = 0; i < 20 && row.focused() != QStringLiteral("sidePanelButton"); ++i)
+            key(Qt::Key_Right);
+        ASSERT_TRUE(marked("sidePanelButton")) << row.focused().toStdString();
+        EXPECT_FALSE(marked("playPauseButton"));
+        const QStringList reached = row.buttons();
+        for (const char *name : {"previousButton", "rewindButton", "forwardButton", "nextButton", "sosButton",
+                                 "tracksButton", "sidePanelButton", "recordButton", "guideButton", "decoderButton",
+                                 "formatButton", "miniButton", "fullScreenButton"})
+            EXPECT_TRUE(reached.contains(QString::fromLatin1(name))) << name;
+        shoot(QStringLiteral("row"));
         key(Qt::Key_Return);
         // The programmes, the current one first in view, driven by keys.
         QQuickItem *panel = find("sidePanel");
@@ -146,6 +158,18 @@ public:
         EXPECT_FALSE(panel->isVisible()) << "back closes the panel";
         EXPECT_FALSE(player->isClosed()) << "and only the panel";
         EXPECT_TRUE(navigator->routes.isEmpty());
+        // The remote is back on the button that opened the panel; up leaves the row, and the
+        // arrows zap again.
+        ASSERT_TRUE(waitFor([&] { return screen->hasActiveFocus(); }));
+        EXPECT_TRUE(marked("sidePanelButton"));
+        key(Qt::Key_Up);
+        EXPECT_FALSE(row.isActive());
+        EXPECT_EQ(player->session().index(), 0);
+        key(Qt::Key_Up);
+        ASSERT_TRUE(waitFor([&] { return player->session().index() == 1; }));
+        key(Qt::Key_Down);
+        ASSERT_TRUE(waitFor([&] { return player->session().index() == 0; }));
+        ASSERT_TRUE(waitFor([&] { return view->renderedFrames() > 10 && !player->session().buffering(); }, 30s));
 
         // The tracks sheet: the audio rows, chosen by keys.
         ASSERT_TRUE(waitFor([&] { return find("tracksButton")->isVisible(); }));

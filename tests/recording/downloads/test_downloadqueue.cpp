@@ -26,16 +26,22 @@ const QDateTime kNow(QDate(2026, 1, 15), QTime(21, 5, 9), Qt::UTC);
 
 // A film of the catalogue served by the loopback server, sent in about `sendSeconds`. An MP4
 // with its index first: ffmpeg knows its duration at once (an MPEG-TS is read for seconds
-// first, to the end and back, before its duration is known).
-QString serveFilm(LoopbackHttpServer &server, const QString &path, double clipSeconds, double sendSeconds)
+// first, to the end and back, before its duration is known). With `pauseHalfWay`, the server
+// stops that long after half the film: ffmpeg's first report after the pause says about half,
+// however late a loaded machine lets ffmpeg start or the test read its reports.
+QString serveFilm(LoopbackHttpServer &server, const QString &path, double clipSeconds, double sendSeconds,
+                  std::chrono::milliseconds pauseHalfWay = 0ms)
 {
     ClipSpec spec;
     spec.seconds = clipSeconds;
     const auto clip = TestMedia::clip(spec);
     EXPECT_TRUE(clip.ok()) << (clip ? std::string() : clip.errorMessage().toStdString());
     const qint64 size = QFileInfo(clip.valueOr(QString())).size();
-    server.on(path, ScriptedResponse::file(clip.valueOr(QString()), "video/mp4")
-                        .throttled(qMax<qint64>(1, qint64(double(size) / sendSeconds))));
+    ScriptedResponse response = ScriptedResponse::file(clip.valueOr(QString()), "video/mp4");
+    response.throttled(qMax<qint64>(1, qint64(double(size) / sendSeconds)));
+    if (pauseHalfWay > 0ms)
+        response.stallAfter(size / 2, pauseHalfWay);
+    server.on(path, response);
     return server.url(path);
 }
 
@@ -91,9 +97,11 @@ TEST(DownloadQueue, JobsRunOneAtATimeWithProgressAndEndAsPlayableFiles)
 {
     Queue q;
     q.open();
-    // Sent over 4 s: ffmpeg reports its progress twice a second, so even a loaded machine that
-    // reads its output late sees the download part way through.
-    const QString a = q.downloads->enqueueDownload(film("v1", "Le Film: 1", serveFilm(q.server, "/movie/u/p/1.mp4", 4, 4))).valueOr("");
+    // Sent over 4 s with a pause half way: ffmpeg reports its progress twice a second, and the
+    // report that follows the pause is about half, so even a loaded machine that starts ffmpeg
+    // late or reads its output late sees the download part way through.
+    const QString a =
+        q.downloads->enqueueDownload(film("v1", "Le Film: 1", serveFilm(q.server, "/movie/u/p/1.mp4", 4, 4, 2s))).valueOr("");
     const QString b = q.downloads->enqueueDownload(film("v2", "Autre", serveFilm(q.server, "/movie/u/p/2.mp4", 3, 1)), "mkv").valueOr("");
     ASSERT_FALSE(a.isEmpty());
     ASSERT_FALSE(b.isEmpty());
@@ -111,7 +119,7 @@ TEST(DownloadQueue, JobsRunOneAtATimeWithProgressAndEndAsPlayableFiles)
     ASSERT_TRUE(waitFor([&] { return q.finished(a) && q.finished(b); }, 30s));
     EXPECT_FALSE(bothRan);
     EXPECT_TRUE(std::any_of(progressOfA.begin(), progressOfA.end(), [](double p) { return p > 0.05 && p < 0.95; }))
-        << "progress moved through the download";
+        << "progress moved through the download: " << ::testing::PrintToString(progressOfA);
     EXPECT_TRUE(std::is_sorted(progressOfA.begin(), progressOfA.end()));
 
     const DownloadJob done = q.job(a);
