@@ -29,6 +29,7 @@
 #include "playback/surface/streamview.h"
 #include "support/framesampler.h"
 #include "support/loopbackhttpserver.h"
+#include "support/namedobjects.h"
 #include "support/screenwindow.h"
 #include "support/tempdatafolder.h"
 #include "support/testmedia.h"
@@ -106,19 +107,33 @@ struct ScreenWatch {
     int mark = 0;
     int wanted = -1;
     double shownAtMs = -1;
+    // Frames made after the action that still showed another channel's picture.
+    int oldPictureFrames = 0;
+    // The channel each frame after the action showed ("-": none), for the trace.
+    QString sequence;
 
     ScreenWatch(QQuickWindow &window, QPoint where) : sampler(window, where) {}
     void await(int channel)
     {
+        sampler.take();
         mark = sampler.mark();
         wanted = channel;
         shownAtMs = -1;
+        oldPictureFrames = 0;
+        sequence.clear();
     }
     bool shown()
     {
-        for (const FrameSampler::Sample &s : sampler.take())
-            if (shownAtMs < 0 && s.mark >= mark && channelOfPixel(s.colour) == wanted)
+        for (const FrameSampler::Sample &s : sampler.take()) {
+            if (shownAtMs >= 0 || s.mark < mark)
+                continue;
+            const int seen = channelOfPixel(s.colour);
+            sequence += seen < 0 ? QStringLiteral("-") : QString::number(seen);
+            if (seen == wanted)
                 shownAtMs = double(s.swappedNs) / 1e6;
+            else if (seen >= 0)
+                ++oldPictureFrames;
+        }
         return shownAtMs >= 0;
     }
 };
@@ -133,7 +148,10 @@ struct Channels {
     {
         for (int i = 0; i < ChannelCount; ++i) {
             ClipSpec spec;
-            spec.seconds = 600;
+            // A broadcast rate: a still picture alone would arrive as a trickle, and its start
+            // would time the trickle, not the switch.
+            spec.seconds = 180;
+            spec.tsMuxRateKbps = 2000;
             spec.pattern = QStringLiteral("solid");
             spec.colour = QString::fromLatin1(ChannelColours[std::size_t(i)]);
             spec.width = 640;
@@ -207,6 +225,9 @@ void runSwitches(benchmark::State &state, ScreenWatch &watch, SwitchTrace &trace
         trace.onScreen = watch.shownAtMs;
         state.SetIterationTime((trace.onScreen - trace.action) / 1000);
         recordTrace(prefix, trace);
+        if (qEnvironmentVariableIsSet("KELM_BENCH_TRACE"))
+            std::printf("FRAMES %s\n", qPrintable(watch.sequence));
+        results[prefix + "_old_picture_frames_after_action"].push_back(watch.oldPictureFrames);
         current = next;
         // Watch the channel a little, as a viewer does before zapping on.
         spinUntil([] { return false; }, 400ms);
@@ -478,16 +499,6 @@ void BM_PlayerSwitch(benchmark::State &state)
 
 // ---- a multi-view slot -----------------------------------------------------------------------
 
-template <typename T>
-T *findNamed(QQuickItem *from, const QString &name)
-{
-    if (auto *found = qobject_cast<T *>(from); found && from->objectName() == name)
-        return found;
-    for (QQuickItem *child : from->childItems())
-        if (T *found = findNamed<T>(child, name))
-            return found;
-    return nullptr;
-}
 
 void BM_MultiViewSlotZap(benchmark::State &state)
 {
@@ -524,7 +535,7 @@ void BM_MultiViewSlotZap(benchmark::State &state)
         auto *multi = shown.screen->property("controller").value<MultiViewController *>();
         multi->setContentLoader([](ProfilePtr) -> QCoro::Task<Result<ContentList>> { co_return channels().items; });
         StreamView *view = nullptr;
-        spinUntil([&] { return (view = findNamed<StreamView>(shown.screen.get(), QStringLiteral("slotSurface0"))); }, 10s);
+        spinUntil([&] { return (view = qobject_cast<StreamView *>(findNamedItem(shown.screen.get(), QStringLiteral("slotSurface0")))); }, 10s);
         if (!view) {
             state.SkipWithError("no slot surface");
             return;
@@ -559,7 +570,8 @@ int main(int argc, char **argv)
         if (values.empty())
             continue;
         const auto [low, high] = std::minmax_element(values.begin(), values.end());
-        std::printf("RESULT %s %.1f ms (min %.1f, max %.1f)\n", name.c_str(), median(values), *low, *high);
+        const char *unit = name.ends_with("_ms") ? "ms" : "frames";
+        std::printf("RESULT %s %.1f %s (min %.1f, max %.1f)\n", name.c_str(), median(values), unit, *low, *high);
     }
     const auto ratio = [](const char *a, const char *b) {
         const auto &x = results[a];

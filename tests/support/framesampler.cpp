@@ -18,16 +18,22 @@ FrameSampler::FrameSampler(QQuickWindow &window, QPoint where) : m_state(std::ma
     m_connections.push_back(QObject::connect(shown, &QQuickWindow::beforeSynchronizing, shown, [state] {
         state->frameMark = state->mark.load();
     }, Qt::DirectConnection));
-    m_connections.push_back(QObject::connect(shown, &QQuickWindow::afterRendering, shown, [state, shown] {
+    // After the main pass is recorded; the scene graph records its draw calls and runs them
+    // later, so they are flushed first, or the pixel would be the previous frame's.
+    m_connections.push_back(QObject::connect(shown, &QQuickWindow::afterRenderPassRecording, shown, [state, shown] {
+        shown->beginExternalCommands();
         QOpenGLContext *context = QOpenGLContext::currentContext();
-        if (!context)
+        if (!context) {
+            shown->endExternalCommands();
             return;
+        }
         // The window's own framebuffer is bound here, bottom row first.
         const qreal ratio = shown->devicePixelRatio();
         const int x = int(state->where.x() * ratio);
         const int y = int(shown->height() * ratio) - 1 - int(state->where.y() * ratio);
         std::array<unsigned char, 4> rgba{};
         context->functions()->glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        shown->endExternalCommands();
         state->frameColour = qRgb(rgba[0], rgba[1], rgba[2]);
         state->frameRead = true;
     }, Qt::DirectConnection));

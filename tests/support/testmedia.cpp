@@ -45,6 +45,8 @@ QString fileNameFor(const ClipSpec &spec)
         extras += QLatin1Char('_') + spec.pattern;
     if (spec.pattern == QLatin1String("solid"))
         extras += QLatin1Char('_') + spec.colour;
+    if (spec.tsMuxRateKbps > 0)
+        extras += QStringLiteral("_%1kbps").arg(spec.tsMuxRateKbps);
     if (spec.secondAudio)
         extras += QStringLiteral("_2a");
     if (spec.withSubtitle)
@@ -199,6 +201,8 @@ kelm::Result<QString> TestMedia::clip(const ClipSpec &spec)
             args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
         args << QStringLiteral("-f") << QStringLiteral("mp4");
     } else if (spec.container == QLatin1String("ts")) {
+        if (spec.tsMuxRateKbps > 0)
+            args << QStringLiteral("-muxrate") << QStringLiteral("%1k").arg(spec.tsMuxRateKbps);
         args << QStringLiteral("-f") << QStringLiteral("mpegts");
     } else {
         args << QStringLiteral("-f") << QStringLiteral("matroska");

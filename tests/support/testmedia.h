@@ -27,6 +27,9 @@ struct ClipSpec {
     QString pattern = QStringLiteral("testsrc2");
     // The colour of a "solid" picture, as ffmpeg names it ("red", "0x00FF00").
     QString colour = QStringLiteral("red");
+    // MPEG-TS only: a constant rate of the whole stream in kbit/s, padded as broadcast streams
+    // are (0: what the encoders give, which for a still picture is a trickle).
+    int tsMuxRateKbps = 0;
     // A second audio track (880 Hz). Tracks are tagged: French "Français" first, then
     // English "English".
     bool secondAudio = false;

@@ -13,6 +13,7 @@
 #include "playback/surface/streamview.h"
 #include "support/framesampler.h"
 #include "support/loopbackhttpserver.h"
+#include "support/namedobjects.h"
 #include "support/screenwindow.h"
 #include "support/testmedia.h"
 #include "support/waitfor.h"
@@ -36,16 +37,6 @@ const char *const ChildVariable = "KELM_CHANNEL_SWITCH_WINDOW";
 const QRgb Red = qRgb(255, 0, 0);
 const QRgb Blue = qRgb(0, 0, 255);
 
-template <typename T>
-T *findNamed(QQuickItem *from, const QString &name)
-{
-    if (auto *found = qobject_cast<T *>(from); found && from->objectName() == name)
-        return found;
-    for (QQuickItem *child : from->childItems())
-        if (T *found = findNamed<T>(child, name))
-            return found;
-    return nullptr;
-}
 
 QString describe(const std::vector<FrameSampler::Sample> &frames)
 {
@@ -96,7 +87,8 @@ public:
         const QStringList colours = {QStringLiteral("0xFF0000"), QStringLiteral("0x0000FF")};
         for (int i = 0; i < colours.size(); ++i) {
             ClipSpec spec;
-            spec.seconds = 120;
+            spec.seconds = 60;
+            spec.tsMuxRateKbps = 1000;
             spec.width = 320;
             spec.height = 180;
             spec.pattern = QStringLiteral("solid");
@@ -117,7 +109,7 @@ public:
                                    {{QStringLiteral("playlist"), QVariant::fromValue(channels)}, {QStringLiteral("startIndex"), 0}}));
             auto *player = shown.screen->property("controller").value<PlayerController *>();
             auto *view = shown.screen->findChild<StreamView *>(QStringLiteral("playerSurface"));
-            auto *name = findNamed<QQuickItem>(shown.screen.get(), QStringLiteral("itemName"));
+            auto *name = findNamedItem(shown.screen.get(), QStringLiteral("itemName"));
             ASSERT_TRUE(player && view && name);
             // Left of the middle, clear of the spinner and the control row.
             FrameSampler sampler(shown.window, view->mapToScene(QPointF(view->width() * 0.3, view->height() * 0.5)).toPoint());
@@ -151,7 +143,7 @@ public:
         ASSERT_TRUE(multi);
         multi->setContentLoader([this](ProfilePtr) -> QCoro::Task<Result<ContentList>> { co_return channels; });
         StreamView *view = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (view = findNamed<StreamView>(shown.screen.get(), QStringLiteral("slotSurface0"))); }, 10s));
+        ASSERT_TRUE(waitFor([&] { return (view = qobject_cast<StreamView *>(findNamedItem(shown.screen.get(), QStringLiteral("slotSurface0")))); }, 10s));
         FrameSampler sampler(shown.window, view->mapToScene(QPointF(view->width() * 0.3, view->height() * 0.5)).toPoint());
         ASSERT_TRUE(waitFor([&] {
             const auto frames = sampler.take();
