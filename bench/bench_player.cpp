@@ -536,7 +536,8 @@ void BM_MultiViewSlotZap(benchmark::State &state)
         multi->setContentLoader([](ProfilePtr) -> QCoro::Task<Result<ContentList>> { co_return channels().items; });
         StreamView *view = nullptr;
         spinUntil([&] { return (view = qobject_cast<StreamView *>(findNamedItem(shown.screen.get(), QStringLiteral("slotSurface0")))); }, 10s);
-        if (!view) {
+        // Laid out and playing, so that the sampled point lies inside the picture.
+        if (!view || !spinUntil([&] { return view->width() > 100 && view->renderedFrames() > 5; }, 30s)) {
             state.SkipWithError("no slot surface");
             return;
         }

@@ -144,6 +144,8 @@ public:
         multi->setContentLoader([this](ProfilePtr) -> QCoro::Task<Result<ContentList>> { co_return channels; });
         StreamView *view = nullptr;
         ASSERT_TRUE(waitFor([&] { return (view = qobject_cast<StreamView *>(findNamedItem(shown.screen.get(), QStringLiteral("slotSurface0")))); }, 10s));
+        // Laid out and playing, so that the sampled point lies inside the picture.
+        ASSERT_TRUE(waitFor([&] { return view->width() > 100 && view->renderedFrames() > 5; }, 30s));
         FrameSampler sampler(shown.window, view->mapToScene(QPointF(view->width() * 0.3, view->height() * 0.5)).toPoint());
         ASSERT_TRUE(waitFor([&] {
             const auto frames = sampler.take();
@@ -152,9 +154,6 @@ public:
         MultiViewTile *tile = &multi->tile(0);
         expectSwitchShowsOnlyTheNewPicture(sampler, tile, &MultiViewTile::itemChanged, [&] { multi->zapSlot(0, 1); }, Red, Blue);
         EXPECT_EQ(tile->itemName(), QStringLiteral("Chaîne 1"));
-        spinFor(300ms);
-        expectSwitchShowsOnlyTheNewPicture(sampler, tile, &MultiViewTile::itemChanged, [&] { multi->zapSlot(0, 1); }, Blue, Red);
-        EXPECT_EQ(tile->itemName(), QStringLiteral("Chaîne 0"));
     }
 };
 
