@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -42,6 +43,10 @@ QString fileNameFor(const ClipSpec &spec)
     QString extras;
     if (spec.pattern != QLatin1String("testsrc2"))
         extras += QLatin1Char('_') + spec.pattern;
+    if (spec.pattern == QLatin1String("solid"))
+        extras += QLatin1Char('_') + spec.colour;
+    if (spec.tsMuxRateKbps > 0)
+        extras += QStringLiteral("_%1kbps").arg(spec.tsMuxRateKbps);
     if (spec.secondAudio)
         extras += QStringLiteral("_2a");
     if (spec.withSubtitle)
@@ -68,6 +73,8 @@ QString videoSource(const ClipSpec &spec, const QString &seconds)
                               "drawbox=x=%5:y=%6:w=%5:h=%6:color=white:t=fill")
             .arg(spec.width).arg(spec.height).arg(spec.fps).arg(seconds).arg(w).arg(h);
     }
+    if (spec.pattern == QLatin1String("solid"))
+        return QStringLiteral("color=c=%1:s=%2x%3:r=%4:d=%5").arg(spec.colour).arg(spec.width).arg(spec.height).arg(spec.fps).arg(seconds);
     return QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4")
         .arg(spec.width).arg(spec.height).arg(spec.fps).arg(seconds);
 }
@@ -120,7 +127,8 @@ kelm::Result<QString> TestMedia::clip(const ClipSpec &spec)
         return kelm::makeError(QStringLiteral("unknown container \"%1\" (mp4, ts or mkv)").arg(spec.container));
     if (spec.seconds <= 0 || spec.width < 16 || spec.height < 16 || spec.width % 2 || spec.height % 2 || spec.fps <= 0
         || (spec.withSubtitle && spec.container != QLatin1String("mkv")) || (spec.secondAudio && !spec.withAudio)
-        || (spec.pattern != QLatin1String("testsrc2") && spec.pattern != QLatin1String("quadrants")))
+        || !QStringList{QStringLiteral("testsrc2"), QStringLiteral("quadrants"), QStringLiteral("solid")}.contains(spec.pattern)
+        || (spec.pattern == QLatin1String("solid") && !QRegularExpression(QStringLiteral("^[A-Za-z0-9]+$")).match(spec.colour).hasMatch()))
         return kelm::makeError(QStringLiteral("unusable clip spec: %1").arg(fileNameFor(spec)));
 
     MediaCache &c = cache();
@@ -193,6 +201,8 @@ kelm::Result<QString> TestMedia::clip(const ClipSpec &spec)
             args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
         args << QStringLiteral("-f") << QStringLiteral("mp4");
     } else if (spec.container == QLatin1String("ts")) {
+        if (spec.tsMuxRateKbps > 0)
+            args << QStringLiteral("-muxrate") << QStringLiteral("%1k").arg(spec.tsMuxRateKbps);
         args << QStringLiteral("-f") << QStringLiteral("mpegts");
     } else {
         args << QStringLiteral("-f") << QStringLiteral("matroska");
@@ -248,12 +258,18 @@ kelm::Result<ScriptedResponse> TestMedia::liveResponse(double seconds)
 {
     ClipSpec spec;
     spec.seconds = seconds;
-    spec.container = QStringLiteral("ts");
-    const auto path = clip(spec);
+    return liveResponse(spec);
+}
+
+kelm::Result<ScriptedResponse> TestMedia::liveResponse(const ClipSpec &spec)
+{
+    ClipSpec ts = spec;
+    ts.container = QStringLiteral("ts");
+    const auto path = clip(ts);
     if (!path)
         return path.error();
     const qint64 size = QFileInfo(path.value()).size();
-    const auto rate = qint64(double(size) / seconds);
+    const auto rate = qint64(double(size) / ts.seconds);
     ScriptedResponse response = ScriptedResponse::file(path.value(), "video/mp2t");
     response.ranges(false).closeDelimited().throttled(qMax<qint64>(1, rate));
     return response;
@@ -301,7 +317,14 @@ kelm::Result<QString> TestMedia::serveHls(LoopbackHttpServer &server, const QStr
 
 kelm::Result<QString> TestMedia::serveLive(LoopbackHttpServer &server, const QString &path, double seconds)
 {
-    auto response = liveResponse(seconds);
+    ClipSpec spec;
+    spec.seconds = seconds;
+    return serveLive(server, path, spec);
+}
+
+kelm::Result<QString> TestMedia::serveLive(LoopbackHttpServer &server, const QString &path, const ClipSpec &spec)
+{
+    auto response = liveResponse(spec);
     if (!response)
         return response.error();
     server.on(path, std::move(response.value()));

@@ -21,9 +21,15 @@ struct ClipSpec {
     bool withAudio = true;
     // MP4 only: index at the front, so playback over HTTP can start before the end arrives.
     bool faststart = true;
-    // "testsrc2" (moving bars and a counter) or "quadrants": red, green, blue and white
-    // quarters (top left, top right, bottom left, bottom right), for checking pixels.
+    // "testsrc2" (moving bars and a counter), "quadrants": red, green, blue and white
+    // quarters (top left, top right, bottom left, bottom right), or "solid": the whole picture
+    // in `colour`; the last two for checking pixels.
     QString pattern = QStringLiteral("testsrc2");
+    // The colour of a "solid" picture, as ffmpeg names it ("red", "0x00FF00").
+    QString colour = QStringLiteral("red");
+    // MPEG-TS only: a constant rate of the whole stream in kbit/s, padded as broadcast streams
+    // are (0: what the encoders give, which for a still picture is a trickle).
+    int tsMuxRateKbps = 0;
     // A second audio track (880 Hz). Tracks are tagged: French "Français" first, then
     // English "English".
     bool secondAudio = false;
@@ -53,9 +59,12 @@ public:
     // A live channel: an MPEG-TS clip sent at about its real-time rate, with no length and no
     // ranges, the way an IPTV server streams. Tune it further before serving (e.g. stallAfter).
     static kelm::Result<ScriptedResponse> liveResponse(double seconds = 30.0);
+    // The same of a clip of `spec` (its container becomes MPEG-TS).
+    static kelm::Result<ScriptedResponse> liveResponse(const ClipSpec &spec);
     // Routes `path` of `server` to liveResponse(seconds) and returns its URL.
     static kelm::Result<QString> serveLive(LoopbackHttpServer &server, const QString &path,
                                            double seconds = 30.0);
+    static kelm::Result<QString> serveLive(LoopbackHttpServer &server, const QString &path, const ClipSpec &spec);
 
     // A VOD HLS rendition of `spec` (MPEG-TS segments of about `segmentSeconds`), routed on
     // `server` under `prefix` ("/hls/a/" gives .../a/index.m3u8 and .../a/seg0.ts...). Returns

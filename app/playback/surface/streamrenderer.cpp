@@ -83,6 +83,10 @@ void StreamRenderer::synchronize(QQuickFramebufferObject *item)
         m_hold = *view->m_holdPicture;
         view->m_holdPicture.reset();
     }
+    if (view->m_blankPicture) {
+        m_blank = *view->m_blankPicture;
+        view->m_blankPicture.reset();
+    }
     if (view->m_awaitingFirstFrame) {
         m_firstFramePending = true;
         view->m_awaitingFirstFrame = false;
@@ -139,7 +143,7 @@ void StreamRenderer::render()
     }
     const bool newFrame = mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME;
     // While a stream reconnects, its last picture stays until a new one comes.
-    if (m_hold && !newFrame)
+    if (m_hold && !newFrame && !m_blank)
         return;
     m_hold = false;
     mpv_opengl_fbo target{int(fbo->handle()), fbo->width(), fbo->height(), 0};
@@ -152,15 +156,27 @@ void StreamRenderer::render()
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
+    // The engine draws even while the surface shows black: it waits for its frames to be drawn.
     mpv_render_context_render(m_context, params);
     QQuickOpenGLUtils::resetOpenGLState();
-    if (newFrame) {
-        ++m_signal->framesRendered;
-        if (m_firstFramePending) {
-            m_firstFramePending = false;
-            m_signal->frameRendered();
-        }
+    if (m_blank) {
+        fbo->bind();
+        QOpenGLFunctions *f = QOpenGLContext::currentContext()->functions();
+        f->glClearColor(0, 0, 0, 1);
+        f->glClear(GL_COLOR_BUFFER_BIT);
+        fbo->bindDefault();
+        QQuickOpenGLUtils::resetOpenGLState();
+        m_blankedLast = true;
+        return;
     }
+    if (newFrame)
+        ++m_signal->framesRendered;
+    // The engine's current picture replaces the black one: it is the new file's, new or not.
+    if (m_firstFramePending && (newFrame || m_blankedLast)) {
+        m_firstFramePending = false;
+        m_signal->frameRendered();
+    }
+    m_blankedLast = false;
 }
 
 QOpenGLFramebufferObject *StreamRenderer::createFramebufferObject(const QSize &size)

@@ -50,6 +50,9 @@ private:
     mpv_render_context *m_context = nullptr;
     bool m_release = false;
     bool m_hold = false;
+    bool m_blank = false;
+    // The last render showed black instead of the engine's picture.
+    bool m_blankedLast = false;
     bool m_firstFramePending = false;
 };
 

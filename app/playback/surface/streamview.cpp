@@ -310,10 +310,18 @@ void StreamView::connectEngine()
         m_openPlayed = false;
         m_durationAtStart.reset();
         m_lastAdvancePosition = -1;
-        m_awaitingFirstFrame = true;
-        update();
+        m_playbackStartPending = true;
         setEnded(false);
         setBuffering(true);
+    });
+    // The engine restarts playback once the new file's first picture went to the output: from
+    // here on what it draws is the new file's.
+    connect(player, &EnginePlayer::playbackRestart, this, [this] {
+        if (m_disposed || !std::exchange(m_playbackStartPending, false))
+            return;
+        m_blankPicture = false;
+        m_awaitingFirstFrame = true;
+        update();
     });
     connect(player, &EnginePlayer::fileLoaded, this, [this] {
         if (m_disposed)
@@ -369,6 +377,9 @@ void StreamView::openStream()
 {
     resetReconnect();
     m_holdPicture = false;
+    // What plays from now on is another stream (or the same one afresh): its predecessor's
+    // last picture goes at once.
+    m_blankPicture = true;
     openCurrent(std::nullopt);
 }
 
@@ -412,6 +423,7 @@ void StreamView::openCurrent(std::optional<double> startAt)
     m_gaveUp = false;
     m_openPlayed = false;
     m_fileStarted = false;
+    m_playbackStartPending = false;
     m_durationAtStart.reset();
     m_lastAdvancePosition = -1;
     m_pendingSeek.reset();

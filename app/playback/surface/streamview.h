@@ -156,7 +156,8 @@ Q_SIGNALS:
     void hardwareDecodingToggled(const QString &label);
     // The video output is attached: the engine draws into this surface from now on.
     void videoOutputAttached();
-    // The first picture of a newly opened file (a switch, a reconnect) reached the surface.
+    // The first picture of a newly opened file (a switch, a reconnect) was drawn into the
+    // surface: its playback has started, and the picture drawn is its own.
     void firstFrameShown();
 
 protected:
@@ -244,6 +245,12 @@ private:
     // Whether the renderer keeps the last picture until a new one comes: set on a reconnect,
     // cleared by any other open; handed over at the next sync.
     std::optional<bool> m_holdPicture;
+    // Whether the renderer shows black instead of the engine's picture: from a new open (another
+    // channel must never show under the old one's picture) until the new file's playback has
+    // started, when the engine's picture is the new file's; handed over at the next sync.
+    std::optional<bool> m_blankPicture;
+    // The file of the last open has started and its playback has not yet.
+    bool m_playbackStartPending = false;
     bool m_awaitingFirstFrame = false;
 };
 
