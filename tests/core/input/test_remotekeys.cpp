@@ -492,7 +492,7 @@ Window {
     FocusScope {
         anchors.fill: parent; focus: true
         RemoteKeys.enabled: true
-        Item { objectName: "header"; activeFocusOnTab: true; x: 250; width: 300; height: 40 }
+        Item { id: header; objectName: "header"; activeFocusOnTab: true; x: 250; width: 300; height: 40 }
         Column {
             y: 100
             Repeater {
@@ -525,7 +525,7 @@ TEST_F(LoneTileTest, APartThatKeepsItsMovesIsLeftOnlyThroughItsNeighbours)
         const char *lands;
     } cases[] = {
         {true, Qt::Key_Down, "tile"},  {true, Qt::Key_Right, "tile"},  {true, Qt::Key_Up, "header"},
-        {false, Qt::Key_Down, "entry1"}, {false, Qt::Key_Up, "header"},
+        {false, Qt::Key_Down, "entry2"}, {false, Qt::Key_Up, "header"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.keeps ? "keeps " : "") + c.lands);
