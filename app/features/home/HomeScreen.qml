@@ -191,6 +191,8 @@ Page {
         // Its buttons lead back up into the body, where the keys were.
         RemoteKeys.keepsMoves: true
         RemoteKeys.up: body
+        // Its buttons hide with it: the keys go back to the body, not to whatever lies nearest.
+        onVisibleChanged: if (!visible && activeFocus) body.forceActiveFocus()
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.horizontalCenterOffset: sidebar.width / 2
         anchors.bottom: parent.bottom
