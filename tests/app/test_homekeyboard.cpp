@@ -1,6 +1,7 @@
 // The home screen and the screens it opens, driven by the keyboard alone as with a TV remote:
 // every part of the home (sidebar, header, rows, grid) and back, and each tool screen takes the
-// keys at once and gives them back where they were on Escape. Pictures in <build>/screenshots.
+// keys at once and gives them back where they were on Escape; and the intro before them, which
+// the remote ends early. Pictures in <build>/screenshots.
 
 #include "catalogue/contentlist/contentlistnotifier.h"
 #include "core/boxnames.h"
@@ -10,7 +11,11 @@
 
 #include "approot.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace kelm;
 using namespace kelm::test;
@@ -75,6 +80,27 @@ struct HomeKeyboard : AppRoot {
             if (f == target)
                 return true;
         return false;
+    }
+    // The grid of the live group `group` (`count` channels), opened from the sidebar with the
+    // keys and holding them; null when it does not come.
+    QQuickItem *openLiveGroup(const QString &group, int count)
+    {
+        const QByteArray entry = QByteArrayLiteral("entry_row_") + group.toUtf8();
+        key(Qt::Key_Left);
+        walkTo(Qt::Key_Down, QStringLiteral("entry_section_live"));
+        key(Qt::Key_Return);
+        if (!waitFor([&] { return item(entry.constData()) != nullptr; }))
+            return nullptr;
+        walkTo(Qt::Key_Down, QString::fromUtf8(entry));
+        key(Qt::Key_Return);
+        QQuickItem *grid = nullptr;
+        if (!waitFor([&] {
+                grid = item("homeGrid");
+                return grid && grid->property("count").toInt() == count;
+            }))
+            return nullptr;
+        key(Qt::Key_Right);
+        return waitFor([&] { return grid->hasActiveFocus(); }) ? grid : nullptr;
     }
     // A picture once the screens have stopped sliding.
     void shoot(const char *name)
@@ -378,4 +404,279 @@ TEST_F(HomeKeyboard, TheGuideOpensFromTheToolsAndMovesWithTheArrows)
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return depth() == 1; }));
     EXPECT_TRUE(focusedOn(QStringLiteral("tool_epg_guide")));
+}
+
+namespace {
+
+// The home of openHome() with the content list replaced by `items`.
+void publish(HomeKeyboard &t, ContentList items)
+{
+    t.startup->container().get(contentListProvider).publish(ContentListState::data(std::move(items)));
+}
+
+// Whether `inner` lies wholly above the top of `below`, in the window.
+bool wholyAbove(QQuickItem *inner, QQuickItem *below)
+{
+    const QRectF a = inner->mapRectToScene(QRectF(0, 0, inner->width(), inner->height()));
+    const QRectF b = below->mapRectToScene(QRectF(0, 0, below->width(), below->height()));
+    return a.bottom() <= b.top() + 0.5;
+}
+
+} // namespace
+
+// A home whose only row holds one poster: down and right have nowhere to go in the body and
+// stay on it (down used to fall into the sidebar's first entry); up and left still lead out.
+TEST_F(HomeKeyboard, ALonePosterKeepsTheKeysUntilTheyLeadOut)
+{
+    openHome();
+    publish(*this, {catalogueItem(QStringLiteral("f0"), QStringLiteral("FR Films"), QStringLiteral("movie"))});
+    QQuickItem *movies = rowList("moviesRow");
+    ASSERT_TRUE(waitFor([&] { return movies->property("count").toInt() == 1 && movies->hasActiveFocus(); }));
+    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Right}) {
+        key(k);
+        EXPECT_TRUE(movies->hasActiveFocus()) << "after " << k << " the focus is on " << focused().toStdString();
+    }
+    key(Qt::Key_Up);
+    EXPECT_TRUE(waitFor([&] { return focusIsIn("homeHeader"); })) << focused().toStdString();
+    key(Qt::Key_Down);
+    EXPECT_TRUE(waitFor([&] { return movies->hasActiveFocus(); })) << focused().toStdString();
+    key(Qt::Key_Left);
+    EXPECT_TRUE(focusIsIn("homeSidebar")) << focused().toStdString();
+    shoot("home-keys-lone-poster");
+}
+
+// The content-language menu with the keys alone: up and down move in the open list, select
+// chooses (the rows follow the new language), back closes it and changes nothing.
+TEST_F(HomeKeyboard, TheLanguageMenuIsWorkedWithTheKeys)
+{
+    openHome();
+    QObject *home = object("homeController");
+    ASSERT_TRUE(home);
+    ASSERT_EQ(home->property("contentLanguage").toString(), QStringLiteral("FR"));
+    key(Qt::Key_Up);
+    ASSERT_TRUE(waitFor([&] { return focusIsIn("homeHeader"); }));
+    walkTo(Qt::Key_Right, QStringLiteral("contentLanguageMenu"), 4);
+    ASSERT_EQ(focused(), QStringLiteral("contentLanguageMenu"));
+    QObject *menu = item("contentLanguageMenu");
+    auto *popup = menu->property("popup").value<QObject *>();
+
+    // Opened, down twice (FR, PT, EN), then back: the list closes and the language stays.
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return popup->property("opened").toBool(); }));
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    EXPECT_EQ(menu->property("highlightedIndex").toInt(), 3);
+    shoot("home-keys-language-menu");
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !popup->property("visible").toBool(); }));
+    EXPECT_EQ(home->property("contentLanguage").toString(), QStringLiteral("FR"));
+    EXPECT_EQ(depth(), 1);
+
+    // Opened again, up to "ALL" and chosen: every group shows in the rows, and the keys stay.
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return popup->property("opened").toBool(); }));
+    key(Qt::Key_Up);
+    EXPECT_EQ(menu->property("highlightedIndex").toInt(), 0);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !popup->property("visible").toBool(); }));
+    EXPECT_EQ(home->property("contentLanguage").toString(), QStringLiteral("ALL"));
+    EXPECT_TRUE(focusedOn(QStringLiteral("contentLanguageMenu")));
+    key(Qt::Key_Down);
+    EXPECT_TRUE(waitFor([&] { return focusIsIn("homeRows"); })) << focused().toStdString();
+}
+
+// Selection mode from the keys: the bar takes a strip under the body, so no row hides under
+// it; down from the last row reaches its buttons, up goes back, and a button that ends
+// selection mode hands the keys back to the body.
+TEST_F(HomeKeyboard, TheSelectionBarIsReachedByTheKeysAndCoversNoRow)
+{
+    openHome();
+    key(Qt::Key_Menu); // the long press of the poster
+    QQuickItem *bar = item("selectionBar");
+    ASSERT_TRUE(waitFor([&] { return bar->isVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return wholyAbove(item("homeBody"), bar); })) << "the bar has a strip of its own";
+
+    key(Qt::Key_Down);
+    EXPECT_TRUE(rowList("seriesRow")->hasActiveFocus()) << focused().toStdString();
+    key(Qt::Key_Down);
+    EXPECT_TRUE(focusIsIn("selectionBar")) << focused().toStdString();
+    const QStringList met = walkTo(Qt::Key_Right, QStringLiteral("favoriteSelection"), 4);
+    ASSERT_EQ(focused(), QStringLiteral("favoriteSelection")) << met.join(QLatin1Char(' ')).toStdString();
+    shoot("home-keys-selection-bar");
+    key(Qt::Key_Up);
+    EXPECT_TRUE(rowList("seriesRow")->hasActiveFocus()) << focused().toStdString();
+
+    // "Favoris" ends selection mode: the keys do not stay on the hidden button.
+    key(Qt::Key_Down);
+    walkTo(Qt::Key_Right, QStringLiteral("favoriteSelection"), 4);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !bar->isVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return focusIsIn("homeBody"); })) << focused().toStdString();
+
+    // In a category's grid, the last row scrolled to stays clear of the bar.
+    publish(*this, [] {
+        ContentList items;
+        for (int i = 0; i < 60; ++i)
+            items.push_back(catalogueItem(QStringLiteral("tv%1").arg(i), QStringLiteral("TV"), QStringLiteral("live")));
+        return items;
+    }());
+    QQuickItem *grid = openLiveGroup(QStringLiteral("TV"), 60);
+    ASSERT_TRUE(grid) << focused().toStdString();
+    key(Qt::Key_Menu);
+    ASSERT_TRUE(waitFor([&] { return bar->isVisible(); }));
+    for (int i = 0; i < 30 && grid->hasActiveFocus(); ++i)
+        key(Qt::Key_Down);
+    EXPECT_TRUE(focusIsIn("selectionBar")) << "down from the last row: " << focused().toStdString();
+    key(Qt::Key_Up);
+    ASSERT_TRUE(grid->hasActiveFocus()) << focused().toStdString();
+    auto *cell = grid->property("currentItem").value<QQuickItem *>();
+    ASSERT_TRUE(cell);
+    EXPECT_GE(grid->property("currentIndex").toInt(), 55);
+    EXPECT_TRUE(waitFor([&] { return wholyAbove(cell, bar); })) << "the last row shows above the bar";
+    shoot("home-keys-selection-grid");
+}
+
+// Back from the player: the keys are on the tile of the channel it showed last, also when the
+// player moved on from the one that opened it.
+TEST_F(HomeKeyboard, LeavingThePlayerComesBackToTheTileOfTheItemWatchedLast)
+{
+    openHome();
+    QQuickItem *grid = openLiveGroup(QStringLiteral("Sport"), 10);
+    ASSERT_TRUE(grid) << focused().toStdString();
+    key(Qt::Key_Right);
+    ASSERT_EQ(grid->property("currentIndex").toInt(), 1);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return top() && top()->objectName() == QStringLiteral("playerScreen"); }, 10s));
+    ASSERT_TRUE(waitFor([&] { return !item("rootStack")->property("busy").toBool(); }));
+    QObject *player = top()->property("controller").value<QObject *>();
+    ASSERT_TRUE(player);
+    QMetaObject::invokeMethod(player, "playNextItem");
+    QMetaObject::invokeMethod(player, "playNextItem");
+
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return depth() == 1 && !item("rootStack")->property("busy").toBool(); }));
+    EXPECT_TRUE(waitFor([&] { return grid->hasActiveFocus() && grid->property("currentIndex").toInt() == 3; }))
+        << "current " << grid->property("currentIndex").toInt() << ", focus on " << focused().toStdString();
+}
+
+// Each tool opened with the mouse takes the keys at once, on a control that shows it, and the
+// first arrow acts there; Escape gives them back to the sidebar.
+TEST_F(HomeKeyboard, EachToolOpenedWithTheMouseTakesTheKeysAtOnce)
+{
+    const struct {
+        const char *tool;
+        const char *screen;
+        Qt::Key first;
+        std::function<QVariant(HomeKeyboard &)> moved; // what the first key changes; none: the focus
+    } tools[] = {
+        {"tool_epg_guide", "guideScreen", Qt::Key_Down,
+         [](HomeKeyboard &t) { return t.item("guideScreen")->property("controller").value<QObject *>()->property("focusRow"); }},
+        {"tool_multi_view", "multiViewScreen", Qt::Key_Down,
+         [](HomeKeyboard &t) { return t.item("multiViewScreen")->property("controller").value<QObject *>()->property("audioFocusSlot"); }},
+        {"tool_programmes", "schedulesScreen", Qt::Key_Down, {}},
+        {"tool_group_manager", "groupOrganizerScreen", Qt::Key_Down, {}},
+        {"tool_speed_test", "speedTestScreen", Qt::Key_Down, {}},
+        {"tool_zapping", "zappingScreen", Qt::Key_Up,
+         [](HomeKeyboard &t) { return t.item("zappingScreen")->property("controller").value<QObject *>()->property("channelNumber"); }},
+        {"tool_downloads", "downloadsScreen", Qt::Key_Down, {}},
+        {"tool_settings", "settingsScreen", Qt::Key_Right,
+         [](HomeKeyboard &t) { return t.item("settingsTabs")->property("currentIndex"); }},
+    };
+    openHome();
+    key(Qt::Key_Left);
+    walkTo(Qt::Key_Down, QStringLiteral("toolsBar"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { QQuickItem *t = item("tool_settings"); return t && t->isVisible(); }));
+    for (const auto &tool : tools) {
+        SCOPED_TRACE(tool.tool);
+        // Brought into view by the keys, then clicked.
+        walkTo(Qt::Key_Down, QString::fromLatin1(tool.tool));
+        walkTo(Qt::Key_Up, QString::fromLatin1(tool.tool));
+        QQuickItem *entry = item(tool.tool);
+        ASSERT_TRUE(entry);
+        const QPointF centre = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        ASSERT_TRUE(waitFor([&] { return depth() == 2 && item(tool.screen) && !item("rootStack")->property("busy").toBool(); }, 10s));
+        ASSERT_TRUE(focusIsIn(tool.screen)) << "the keys are on " << focused().toStdString();
+        EXPECT_TRUE(window->activeFocusItem()->isVisible()) << focused().toStdString();
+        const QString before = focused();
+        const QVariant was = tool.moved ? tool.moved(*this) : QVariant();
+        key(tool.first);
+        if (tool.moved)
+            EXPECT_NE(tool.moved(*this), was) << "the first key moved nothing";
+        EXPECT_TRUE(focusIsIn(tool.screen)) << "from " << before.toStdString() << " to " << focused().toStdString();
+        shoot((QByteArray("first-key-") + tool.screen).constData());
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return depth() == 1 && !item("rootStack")->property("busy").toBool(); }));
+        EXPECT_TRUE(focusIsIn("homeSidebar")) << focused().toStdString();
+    }
+}
+
+namespace {
+
+// The whole application from its start, the intro at its real length.
+struct IntroKeys : AppRoot {
+    void SetUp() override
+    {
+        AppRoot::SetUp();
+        IntroController::setDefaultTimeScale(1.0);
+    }
+};
+
+} // namespace
+
+// The intro ends at the first Enter (Escape and Back alike, see IntroController's tests), long
+// before its 7.8 s, by its own end: the account choice fades in and has the keys.
+TEST_F(IntroKeys, TheRemotesSelectEndsTheIntroEarly)
+{
+    start();
+    IntroController *intro = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem *screen = item("introScreen");
+        intro = screen ? screen->property("controller").value<IntroController *>() : nullptr;
+        return intro && intro->started() && screen->hasActiveFocus();
+    }, 15s));
+    QElapsedTimer clock;
+    clock.start();
+    key(Qt::Key_Return);
+    EXPECT_TRUE(intro->ended());
+    ASSERT_TRUE(accountScreenShown());
+    EXPECT_LT(clock.elapsed(), 7000);
+    QQuickItem *accounts = item("chooseAccountScreen");
+    bool inside = false;
+    for (QQuickItem *f = window->activeFocusItem(); f && !inside; f = f->parentItem())
+        inside = f == accounts;
+    EXPECT_TRUE(inside) << focused().toStdString();
+}
+
+// The search box and a poster clicked with the mouse: the screen they open takes the keys at
+// once, on a control that shows it, and Escape comes back to the home with the keys in it.
+TEST_F(HomeKeyboard, ScreensOpenedFromTheHomeWithTheMouseTakeTheKeysAtOnce)
+{
+    openHome();
+    const auto clickOn = [&](QQuickItem *target) {
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    };
+    const struct {
+        const char *screen;
+        std::function<QQuickItem *(HomeKeyboard &)> target;
+    } ways[] = {
+        {"searchScreen", [](HomeKeyboard &t) { return t.item("searchBox"); }},
+        {"filmDetailsScreen",
+         [](HomeKeyboard &t) { return t.rowList("moviesRow")->property("currentItem").value<QQuickItem *>(); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.screen);
+        QQuickItem *target = way.target(*this);
+        ASSERT_TRUE(target);
+        clickOn(target);
+        ASSERT_TRUE(waitFor([&] { return depth() == 2 && item(way.screen) && !item("rootStack")->property("busy").toBool(); }, 10s));
+        EXPECT_TRUE(focusIsIn(way.screen)) << "the keys are on " << focused().toStdString();
+        EXPECT_TRUE(window->activeFocusItem() && window->activeFocusItem()->isVisible()) << focused().toStdString();
+        shoot((QByteArray("first-key-") + way.screen).constData());
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return depth() == 1 && !item("rootStack")->property("busy").toBool(); }));
+        EXPECT_TRUE(focusIsIn("homeScreen")) << focused().toStdString();
+    }
 }

@@ -32,6 +32,7 @@ inline constexpr qint64 pageUp = namedBase + 0x308;
 inline constexpr qint64 contextMenu = namedBase + 0x505;
 inline constexpr qint64 f1 = namedBase + 0x801; // F2 to F24 follow
 inline constexpr qint64 mediaPlayPause = namedBase + 0xa05;
+inline constexpr qint64 browserBack = namedBase + 0xc01; // a remote's Back
 inline constexpr qint64 channelDown = namedBase + 0xd0a;
 inline constexpr qint64 channelUp = namedBase + 0xd0b;
 inline constexpr qint64 numpadEnter = numpadBase + 0x20d;

@@ -389,6 +389,14 @@ void RemoteKeys::setMovesFocus(bool moves)
     Q_EMIT movesFocusChanged();
 }
 
+void RemoteKeys::setKeepsMoves(bool keeps)
+{
+    if (m_keepsMoves == keeps)
+        return;
+    m_keepsMoves = keeps;
+    Q_EMIT keepsMovesChanged();
+}
+
 void RemoteKeys::setNeighbour(QPointer<QQuickItem> &slot, QQuickItem *item)
 {
     if (slot == item)
@@ -686,6 +694,8 @@ bool RemoteKeys::moveFrom(QQuickItem *origin, const QRectF &originRect, AppActio
                 focusInside(n, origin, originRect, direction);
                 return true;
             }
+            if (handler->m_keepsMoves)
+                return false;
         } else if (isFlickable(scope) && !isItemView(scope)) {
             // Inside a scrolling area the move stays in it until its end: the next field below
             // the fold comes before the buttons under the area, however near those look.

@@ -47,6 +47,9 @@ class RemoteWindowWatch;
 // a change of model the current index is brought back inside the view.
 // A control that only wants select (a button, a tile) sets `movesFocus: false`: up, down, left
 // and right then go on to the enclosing items as if the control had no handler.
+// A part of a screen that only its neighbours lead out of (the home's body) sets
+// `keepsMoves: true`: a move that finds nothing inside it and no neighbour that way stays
+// where it is, instead of jumping to whatever of the screen lies roughly that way.
 class RemoteKeys : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -54,6 +57,7 @@ class RemoteKeys : public QObject {
     QML_ATTACHED(RemoteKeys)
     Q_PROPERTY(bool enabled READ isEnabled WRITE setEnabled NOTIFY enabledChanged)
     Q_PROPERTY(bool movesFocus READ movesFocus WRITE setMovesFocus NOTIFY movesFocusChanged)
+    Q_PROPERTY(bool keepsMoves READ keepsMoves WRITE setKeepsMoves NOTIFY keepsMovesChanged)
     Q_PROPERTY(QQuickItem *up READ up WRITE setUp NOTIFY neighboursChanged)
     Q_PROPERTY(QQuickItem *down READ down WRITE setDown NOTIFY neighboursChanged)
     Q_PROPERTY(QQuickItem *left READ left WRITE setLeft NOTIFY neighboursChanged)
@@ -73,6 +77,8 @@ public:
     void setEnabled(bool enabled);
     bool movesFocus() const { return m_movesFocus; }
     void setMovesFocus(bool moves);
+    bool keepsMoves() const { return m_keepsMoves; }
+    void setKeepsMoves(bool keeps);
     QQuickItem *up() const { return m_up; }
     QQuickItem *down() const { return m_down; }
     QQuickItem *left() const { return m_left; }
@@ -101,6 +107,7 @@ public:
 Q_SIGNALS:
     void enabledChanged();
     void movesFocusChanged();
+    void keepsMovesChanged();
     void neighboursChanged();
     void holdIntervalChanged();
     void activated();
@@ -138,6 +145,7 @@ private:
     QPointer<QQuickItem> m_item;
     bool m_enabled = true;
     bool m_movesFocus = true;
+    bool m_keepsMoves = false;
     QPointer<QQuickItem> m_up, m_down, m_left, m_right, m_next;
 
     // The select key's press-and-hold state.

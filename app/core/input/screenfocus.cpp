@@ -69,11 +69,16 @@ ScreenFocus::Spot *ScreenFocus::spotOf(const QQuickItem *screen)
 void ScreenFocus::remember()
 {
     QQuickItem *item = m_window ? m_window->activeFocusItem() : nullptr;
+    disconnect(m_visibilityWatch);
+    if (item)
+        m_visibilityWatch = connect(item, &QQuickItem::visibleChanged, this, &ScreenFocus::focusHidden);
     if (!item || !m_current)
         return;
-    if (heldByCoveredScreen(item)) {
-        // A screen under the one shown took the keys (its content changed beneath it): they go
-        // back on top once that call is over, and the covered screen keeps the spot it had.
+    if (heldByCoveredScreen(item) || heldAroundScreens(item)) {
+        // A screen under the one shown took the keys (its content changed beneath it), or they
+        // fell back onto the stack or the window around it (a dialog that closed gives them to
+        // the window's content, where no arrow leads anywhere): they go back on top once that
+        // call is over, and a covered screen keeps the spot it had.
         QMetaObject::invokeMethod(this, &ScreenFocus::keepKeysOnCurrent, Qt::QueuedConnection);
         return;
     }
@@ -92,10 +97,32 @@ bool ScreenFocus::heldByCoveredScreen(const QQuickItem *item) const
     return item && m_view && m_current && item != m_view && isInside(item, m_view) && !isInside(item, m_current);
 }
 
+bool ScreenFocus::heldAroundScreens(const QQuickItem *item) const
+{
+    return item && m_view && m_current && (item == m_view || isInside(m_view, item));
+}
+
 void ScreenFocus::keepKeysOnCurrent()
 {
-    if (m_window && heldByCoveredScreen(m_window->activeFocusItem()))
+    if (!m_window || !m_current)
+        return;
+    if (QQuickItem *item = m_window->activeFocusItem(); heldByCoveredScreen(item) || heldAroundScreens(item))
         giveFocus(m_current);
+}
+
+void ScreenFocus::focusHidden()
+{
+    // The screen's own answer first (a part that hid often hands the keys on itself): this is
+    // the last resort, once that turn of the event loop is over.
+    QMetaObject::invokeMethod(this, &ScreenFocus::keepKeysOnShownItem, Qt::QueuedConnection);
+}
+
+void ScreenFocus::keepKeysOnShownItem()
+{
+    QQuickItem *item = m_window ? m_window->activeFocusItem() : nullptr;
+    if (!item || item->isVisible() || !m_current || !isInside(item, m_current) || item == m_current)
+        return;
+    RemoteKeys::focusNearest(m_current, rectIn(m_current, item));
 }
 
 void ScreenFocus::showCurrent()
@@ -119,6 +146,10 @@ void ScreenFocus::giveFocus(QQuickItem *screen)
         // A new screen: unless it took the keyboard itself, its own focus chain says where.
         if (!isInside(focused, screen))
             screen->forceActiveFocus(Qt::OtherFocusReason);
+        // Its chain may end on a part that does not show (an empty list): the nearest control.
+        if (QQuickItem *taken = m_window->activeFocusItem(); taken && taken != screen && !taken->isVisible()
+                                                                && isInside(taken, screen))
+            RemoteKeys::focusNearest(screen, rectIn(screen, taken));
         return;
     }
     QQuickItem *item = spot->item;

@@ -213,6 +213,8 @@ constexpr UiTextRow kRows[] = {
      "سيتم الاحتفاظ بملفاتك الشخصية ومفضلتك.",
      "此操作将删除所有已存储的频道和电视指南数据。\n"
      "您的配置文件和收藏将被保留。"},
+    {"settings_saved_msg", "Réglages enregistrés !", "Settings saved!", "¡Ajustes guardados!", "تم حفظ الإعدادات!",
+     "设置已保存！"},
     {"cache_cleared_msg", "Cache vidé avec succès ! Rechargez vos profils.", "Cache cleared! Reload your profiles.",
      "¡Caché vaciada! Recarga tus perfiles.", "تم مسح الذاكرة المؤقتة! أعد تحميل ملفاتك.",
      "缓存已清空！请重新加载您的配置文件。"},

@@ -105,8 +105,10 @@ FocusScope {
                 verticalAlignment: Text.AlignVCenter
                 elide: Text.ElideRight
             }
-            // Select opens the list; its own keys then choose.
+            // Select opens the list; while it is open the menu's own keys move in it, choose
+            // (select) and close it (back), so the remote's handler stands aside.
             RemoteKeys.onActivated: languageMenu.popup.open()
+            RemoteKeys.enabled: !languageMenu.popup.visible
         }
 
         CircleIconButton {

@@ -119,6 +119,13 @@ FocusScope {
         font.pixelSize: 16
     }
 
+    // The keys on one tile of a row (a Row of HomeController).
+    function focusTile(row, index) {
+        const view = [continueRow, moviesRow, seriesRow][row].view
+        view.currentIndex = index
+        view.forceActiveFocus()
+    }
+
     // Focus lands on the first row that has something, also when the rows fill after the
     // focus came.
     function firstRow() {

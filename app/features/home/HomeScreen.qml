@@ -27,6 +27,8 @@ Page {
         objectName: "homeController"
         screen: homePage
         onBodyChanged: Qt.callLater(homePage.focusBody)
+        // Back from the player: the keys on the tile of the item it showed last.
+        onTileFocusRequested: (row, index) => bodyLoader.item.focusTile(row, index)
     }
 
     // Focus goes to the body when it changes kind, unless the user is in the header or the
@@ -76,14 +78,22 @@ Page {
 
             FocusScope {
                 id: body
+                objectName: "homeBody"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                // The selection bar gets a strip of its own under the body: it never covers
+                // the last row.
+                Layout.bottomMargin: selectionBar.visible ? selectionBar.height + 2 * selectionBar.anchors.bottomMargin : 0
                 focus: true
                 clip: true
-                // Up from the body's top edge goes to the header above it, not to the sidebar's
-                // toggle in the corner; left from its left edge to the sidebar, where it was.
+                // The body is left only through its sides: up from its top edge to the header
+                // above it, not to the sidebar's toggle in the corner; left from its left edge
+                // to the sidebar, where it was; down from its bottom to the selection bar while
+                // it shows. Nothing else: down from a lone row does not fall into the sidebar.
+                RemoteKeys.keepsMoves: true
                 RemoteKeys.up: header
                 RemoteKeys.left: sidebar
+                RemoteKeys.down: selectionBar
 
                 Loader {
                     id: bodyLoader
@@ -161,10 +171,13 @@ Page {
             focus: true
             viewName: "homeGrid"
             model: home.grid
-            // Room for the floating selection bar under the last row.
-            bottomPadding: 80
+            bottomPadding: 20
             onOpened: (index) => home.openGridItem(index)
             onHeld: (index) => home.holdGridItem(index)
+            function focusTile(row, index) {
+                view.currentIndex = index
+                view.forceActiveFocus()
+            }
         }
     }
     Component {
@@ -173,7 +186,13 @@ Page {
     }
 
     SelectionBar {
+        id: selectionBar
         controller: home
+        // Its buttons lead back up into the body, where the keys were.
+        RemoteKeys.keepsMoves: true
+        RemoteKeys.up: body
+        // Its buttons hide with it: the keys go back to the body, not to whatever lies nearest.
+        onVisibleChanged: if (!visible && activeFocus) body.forceActiveFocus()
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.horizontalCenterOffset: sidebar.width / 2
         anchors.bottom: parent.bottom

@@ -5,17 +5,21 @@ import Kelm.Ui
 import Kelm.Home
 
 // The floating bar of selection mode: close and the count at the left, "Favoris" and
-// "Masquer" at the right.
-Rectangle {
+// "Masquer" at the right. A focus scope: the keys come back to the button they left.
+FocusScope {
     id: bar
     objectName: "selectionBar"
     required property HomeController controller
     visible: controller.selectionMode
     height: 70
-    radius: 35
-    color: Theme.surfaceHigh
-    border.width: 1
-    border.color: Theme.outline
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 35
+        color: Theme.surfaceHigh
+        border.width: 1
+        border.color: Theme.outline
+    }
 
     RowLayout {
         anchors.fill: parent

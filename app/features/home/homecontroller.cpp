@@ -228,7 +228,41 @@ void HomeController::openContentItem(const ContentItemPtr &item, int index, Cont
         navigator().push(Routes::filmDetails(std::move(list), index));
         return;
     }
-    navigator().push(Routes::player(std::move(list), index));
+    playThenFollow(std::move(list), index);
+}
+
+QCoro::Task<> HomeController::playThenFollow(ContentList list, int index)
+{
+    QPointer<HomeController> self(this);
+    QCoro::Task<std::optional<QVariant>> playing = navigator().pushForResult(Routes::player(std::move(list), index));
+    const std::optional<QVariant> lastShown = co_await std::move(playing);
+    // The player may have moved on to other items (the next episode, channel up and down):
+    // the keys come back on the tile of the last one, where the body shows it.
+    if (self && lastShown)
+        focusTileOf(lastShown->toString());
+}
+
+bool HomeController::focusTileOf(const QString &id)
+{
+    if (id.isEmpty())
+        return false;
+    const auto request = [this](int row, int index) {
+        if (index < 0)
+            return false;
+        Q_EMIT tileFocusRequested(row, index);
+        return true;
+    };
+    switch (body()) {
+    case Grid:
+        return request(GridTiles, m_grid.rowOf(id));
+    case Rows:
+        for (int i = 0; i < m_continueWatching.rowCount(); ++i)
+            if (const ContinueWatchingEntry *entry = m_continueWatching.entryAt(i); entry && entry->item && entry->item->id == id)
+                return request(ContinueRow, i);
+        return request(MoviesRow, m_recentMovies.rowOf(id)) || request(SeriesRow, m_recentSeries.rowOf(id));
+    default:
+        return false;
+    }
 }
 
 std::shared_ptr<const ContentList> HomeController::rowList(int row) const

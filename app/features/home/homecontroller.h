@@ -63,7 +63,8 @@ public:
     };
     Q_ENUM(Body)
 
-    enum Row { ContinueRow, MoviesRow, SeriesRow };
+    // The home rows, and the category grid as the place of a tile.
+    enum Row { ContinueRow, MoviesRow, SeriesRow, GridTiles };
     Q_ENUM(Row)
 
     static constexpr int BackdropClearDelayMs = 200;
@@ -102,8 +103,12 @@ public:
     void setScreen(QQuickItem *screen);
 
     // Opening: in selection mode a tap toggles the item; a film-like item opens its details,
-    // any other plays, on the list it was picked from.
+    // any other plays, on the list it was picked from. When the player closes, the tile of the
+    // item it showed last is asked for (`tileFocusRequested`).
     void openContentItem(const ContentItemPtr &item, int index, ContentList list);
+    // Where the item `id` has its tile in the body shown: `tileFocusRequested` with the row (or
+    // GridTiles) and the index there; false, and nothing said, when the body shows none.
+    bool focusTileOf(const QString &id);
     Q_INVOKABLE void openGridItem(int row);
     Q_INVOKABLE void openRowItem(int row, int index);
     // Long press: toggles in selection mode, else starts it with this item alone.
@@ -156,8 +161,11 @@ Q_SIGNALS:
     void backdropChanged();
     void autoLaunchedChanged();
     void screenChanged();
+    // The keys go to this tile: `row` is a Row (GridTiles for the grid).
+    void tileFocusRequested(int row, int index);
 
 private:
+    QCoro::Task<> playThenFollow(ContentList list, int index);
     void watchState();
     void selectionUpdated();
     void applyBackdrop(const QString &url);

@@ -4,7 +4,7 @@ import Kelm.Intro
 
 // The first screen of every start: stars rush past, particles gather into the logo's
 // letters, rings of light turn round the logo, and everything fades to black, 7.8 s in all
-// with its own sound. It takes no input and cannot be skipped. When it is over it says
+// with its own sound. Enter, Escape or Back end it early. When it is over it says
 // `finished`, once; the next screen then fades in over `handOverFadeMs`.
 Rectangle {
     id: screen
@@ -17,6 +17,8 @@ Rectangle {
     readonly property int handOverFadeMs: controller.handOverFadeMs
     readonly property alias controller: controller
     signal finished()
+
+    Keys.onPressed: (event) => event.accepted = controller.onIntroKey(event.key, event.modifiers)
 
     // The timelines, each running from 0 to 1; the controller says when each one starts.
     QtObject { id: starsTime; objectName: "starsTime"; property real progress: 0 }

@@ -1,5 +1,8 @@
 #include "features/intro/introcontroller.h"
 
+#include "core/input/keymapping.h"
+#include "core/input/logicalkeys.h"
+
 #include <QFuture>
 #include <QPointer>
 
@@ -102,7 +105,7 @@ void IntroController::startOnFirstFrame()
 
 void IntroController::start()
 {
-    if (m_started)
+    if (m_started || m_ended)
         return;
     QObject::disconnect(m_firstFrame);
     m_started = true;
@@ -111,6 +114,8 @@ void IntroController::start()
     // the render runs off the UI thread, which keeps drawing meanwhile. A sound that fails
     // in any way leaves the intro silent, never stopped.
     IntroSound::renderInBackground().then(this, [this](QFuture<QByteArray> rendered) {
+        if (m_ended)
+            return; // skipped while the sound rendered
         QByteArray wav;
         try {
             wav = rendered.result();
@@ -139,13 +144,51 @@ void IntroController::fireStep()
 {
     const Step step = Steps[std::size_t(m_nextStep)];
     ++m_nextStep;
+    if (m_nextStep == int(Steps.size())) {
+        end();
+        return;
+    }
     scheduleNext();
-    const bool last = m_nextStep == int(Steps.size());
-    QPointer<IntroController> self(this);
     Q_EMIT(this->*step)();
+}
+
+void IntroController::skip()
+{
+    if (m_ended)
+        return;
+    m_sound.disposePlayerSafely();
+    end();
+}
+
+bool IntroController::onIntroKey(int qtKey, int modifiers)
+{
+    const auto mods = Qt::KeyboardModifiers(modifiers);
+    const qint64 key = logicalKeyId(qtKey, mods);
+    // The remote's own keys end it whatever they are bound to, and so do the keys bound to
+    // select and back.
+    bool skips = key == LogicalKey::enter || key == LogicalKey::numpadEnter || key == LogicalKey::escape
+                 || key == LogicalKey::browserBack;
+    if (!skips) {
+        const std::optional<AppAction> action = currentKeyMapping().actionForKey(key);
+        skips = action == AppAction::select || action == AppAction::back;
+    }
+    if (skips)
+        skip();
+    return skips;
+}
+
+void IntroController::end()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_timer.stop();
+    QObject::disconnect(m_firstFrame);
+    QPointer<IntroController> self(this);
+    Q_EMIT finished();
     // Only a screen still there leads on. The route change takes it away: nothing of it is
     // touched afterwards.
-    if (last && self)
+    if (self)
         navigator().replace(nextRoute());
 }
 

@@ -22,6 +22,8 @@ namespace kelm {
 // Each wait begins when the part before it starts, so the parts overlap:
 //   sound rendered → 120 ms → stars → 2000 → particles → 1400 → logo → 400 → shake
 //   → 200 → tagline → 2800 → fade-out → 900 → finished
+// `skip` (Enter, Escape or Back on the screen) ends it early by the same end: `finished` and
+// the route change, once, with the sound stopped.
 // Destroying the controller (the screen going away) ends the sequence without `finished`
 // or a route change, and releases the sound's player.
 class IntroController : public QObject, public QQmlParserStatus {
@@ -67,6 +69,12 @@ public:
 
     // Starts the sequence; later calls do nothing.
     Q_INVOKABLE void start();
+    // Ends the intro now, as its last wait would; nothing once it has ended.
+    Q_INVOKABLE void skip();
+    // A key pressed on the screen: Enter, Escape, Back and the keys bound to select or back
+    // skip the intro (true); every other key is ignored.
+    Q_INVOKABLE bool onIntroKey(int qtKey, int modifiers);
+    bool ended() const { return m_ended; }
 
     void classBegin() override {}
     void componentComplete() override;
@@ -88,6 +96,7 @@ private:
     void beginSequence();
     void scheduleNext();
     void fireStep();
+    void end();
 
     IntroSound m_sound;
     double m_timeScale = 1.0;
@@ -96,6 +105,7 @@ private:
     QPointer<QQuickWindow> m_window;
     QMetaObject::Connection m_firstFrame;
     bool m_started = false;
+    bool m_ended = false;
     int m_nextStep = 0;
     QTimer m_timer;
 };

@@ -253,7 +253,11 @@ void PlayerController::exitPlayer()
     m_countdownTimer.stop();
     m_windowModes->leave();
     m_closed = true;
-    navigator().pop();
+    // Where the viewer stopped is saved first: the screen below looks for the tile of the item
+    // watched last (the continue-watching row has just put it first) as soon as this one closes.
+    m_session->close();
+    const ContentItem *item = m_session->item();
+    navigator().finish(this, item ? QVariant(item->id) : QVariant());
 }
 
 // ---- window and application events -------------------------------------------------------

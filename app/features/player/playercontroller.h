@@ -106,6 +106,7 @@ public:
     // Items; moving to the next or previous one also shows the controls.
     Q_INVOKABLE void playNextItem();
     Q_INVOKABLE void playPreviousItem();
+    // Closes the screen with the id of the item shown last (the tile to come back to).
     Q_INVOKABLE void exitPlayer();
 
     // Input.

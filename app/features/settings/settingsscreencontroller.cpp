@@ -317,7 +317,7 @@ QCoro::Task<> SettingsScreenController::saveSettings()
         co_return;
     setBusy(true);
     QPointer<SettingsScreenController> self(this);
-    StateContainer *container = m_container;
+    QPointer<StateContainer> container = m_container;
     SaveInput input{m_profiles.editors(), m_profiles.selectedIds(), m_m3uUrl, m_epgUrl, m_recordingPath,
                     m_localMediaPath};
 
@@ -332,10 +332,12 @@ QCoro::Task<> SettingsScreenController::saveSettings()
     }
     if (!outcome)
         qCWarning(lcSettings).noquote() << "⚠️ Sauvegarde des réglages: " + outcome.errorMessage();
-    if (!self)
+    if (!self || !container)
         co_return; // the screen has closed: no message, nothing of it touched
+    // The message says what happened: a bare "OK" read as a mere acknowledgement.
     if (outcome)
-        navigator().showMessage(QStringLiteral("OK !"), MessageKind::Success);
+        navigator().showMessage(translate(container->get(languageProvider).value(), QStringLiteral("settings_saved_msg")),
+                                MessageKind::Success);
     else
         navigator().showMessage(QStringLiteral("Error: ") + outcome.errorMessage(), MessageKind::Error);
     setBusy(false);

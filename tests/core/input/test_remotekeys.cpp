@@ -481,4 +481,61 @@ TEST_F(FocusingCellsTest, TheListIsOneStopForTheMovesAroundIt)
     EXPECT_EQ(focusedName(), QStringLiteral("entry1"));
 }
 
+// A body holding one tile, beside a sidebar whose entries lie lower down and to the left: a
+// home whose only row has one poster.
+const char *kLoneTile = R"qml(
+import QtQuick
+import Kelm.Core
+Window {
+    width: 600; height: 400; visible: true
+    property bool keeps: false
+    FocusScope {
+        anchors.fill: parent; focus: true
+        RemoteKeys.enabled: true
+        Item { id: header; objectName: "header"; activeFocusOnTab: true; x: 250; width: 300; height: 40 }
+        Column {
+            y: 100
+            Repeater {
+                model: 4
+                Item { objectName: "entry" + index; activeFocusOnTab: true; width: 200; height: 60 }
+            }
+        }
+        FocusScope {
+            objectName: "body"; x: 250; y: 50; width: 350; height: 350; focus: true
+            RemoteKeys.keepsMoves: keeps
+            RemoteKeys.up: header
+            Item { objectName: "tile"; activeFocusOnTab: true; focus: true; width: 100; height: 150 }
+        }
+    }
+}
+)qml";
+
+// Down and right from the lone tile find nothing in the body: one that keeps its moves leaves the
+// focus on the tile; one that does not lets it fall onto the nearest entry lying lower. Up still
+// goes to the neighbour.
+struct LoneTileTest : RemoteKeysTest {
+    void SetUp() override {}
+};
+
+TEST_F(LoneTileTest, APartThatKeepsItsMovesIsLeftOnlyThroughItsNeighbours)
+{
+    const struct {
+        bool keeps;
+        Qt::Key key;
+        const char *lands;
+    } cases[] = {
+        {true, Qt::Key_Down, "tile"},  {true, Qt::Key_Right, "tile"},  {true, Qt::Key_Up, "header"},
+        {false, Qt::Key_Down, "entry2"}, {false, Qt::Key_Up, "header"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.keeps ? "keeps " : "") + c.lands);
+        TearDown();
+        load(kLoneTile);
+        window->setProperty("keeps", c.keeps);
+        ASSERT_TRUE(waitFor([&] { return focused() == item("tile"); }));
+        key(c.key);
+        EXPECT_EQ(focused() ? focused()->objectName() : QString(), QString::fromLatin1(c.lands));
+    }
+}
+
 } // namespace

@@ -17,7 +17,8 @@ using namespace kelm::test;
 namespace {
 
 // A home screen with a first control, a shelf of one entry over a bar, and far right a button;
-// a settings screen whose tab bar holds its focus; a player that takes the keys on its root.
+// a settings screen whose tab bar holds its focus; a player that takes the keys on its root;
+// and a modal dialog.
 const char *kStack = R"qml(
 import QtQuick
 import QtQuick.Controls
@@ -31,6 +32,13 @@ Window {
         initialItem: home
     }
     ScreenFocus { view: stack }
+    // A modal dialog that takes the keys, as the accounts' loading dialog does.
+    Popup {
+        id: dialog; modal: true; focus: true; width: 200; height: 100
+        Item { objectName: "dialogButton"; focus: true; activeFocusOnTab: true; width: 100; height: 40 }
+    }
+    function openDialog() { dialog.open() }
+    function closeDialog() { dialog.close() }
     Component {
         id: home
         FocusScope {
@@ -150,6 +158,19 @@ TEST_F(ScreenFocusTest, ACoveredScreenThatTakesTheKeysGivesThemBackToTheScreenSh
     EXPECT_TRUE(focusOn("player")) << "a key must reach the screen shown";
     ASSERT_TRUE(backHome());
     EXPECT_TRUE(focusOn("shelfEntry")) << "where the user left the home, not where it reached for";
+}
+
+// As when accounts load under their modal dialog: the next screen comes while the dialog has
+// the keys, then the dialog closes and hands them to the window's content, where no arrow
+// leads anywhere. They go to the screen shown.
+TEST_F(ScreenFocusTest, KeysThatFallAroundTheScreensGoToTheScreenShown)
+{
+    ASSERT_TRUE(focusOn("first"));
+    QMetaObject::invokeMethod(window.get(), "openDialog");
+    ASSERT_TRUE(focusOn("dialogButton"));
+    open("settings");
+    QMetaObject::invokeMethod(window.get(), "closeDialog");
+    EXPECT_TRUE(focusOn("tabs"));
 }
 
 } // namespace

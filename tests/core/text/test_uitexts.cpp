@@ -38,9 +38,10 @@ TEST(UiTextTable, FiveLanguagesInTableOrder)
     // update and speed-test tools, 2 of the backup's save chooser, 1 of the PIN dialog's wait and
     // 8 of what a restore did not take and its question on folders, 1 for update checks that are
     // not set up, 2 of the player's unavailable stream, 11 names of the actions keys are bound to,
-    // 5 of the download action, 4 of zapping, 11 of the guide and catch-up screens.
-    EXPECT_EQ(uiTextKeys().size(), 222);
-    EXPECT_EQ(QSet<QString>(uiTextKeys().begin(), uiTextKeys().end()).size(), 222) << "duplicate key";
+    // 5 of the download action, 4 of zapping, 11 of the guide and catch-up screens, 1 of the
+    // settings' save.
+    EXPECT_EQ(uiTextKeys().size(), 223);
+    EXPECT_EQ(QSet<QString>(uiTextKeys().begin(), uiTextKeys().end()).size(), 223) << "duplicate key";
     EXPECT_EQ(uiTextMap(QStringLiteral("de")), nullptr);
     EXPECT_EQ(uiTextMap(QString()), nullptr);
 }

@@ -6,6 +6,7 @@
 #include "support/waitfor.h"
 
 #include <QElapsedTimer>
+#include <QKeySequence>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -59,6 +60,20 @@ struct InstalledRouteLog {
     std::shared_ptr<RouteLog> log = std::make_shared<RouteLog>();
     InstalledRouteLog() { installNavigator(log); }
     ~InstalledRouteLog() { installNavigator(nullptr); }
+};
+
+// A controller on fake players, its steps recorded and its route changes logged.
+struct RecordedIntro {
+    InstalledRouteLog routes;
+    QTemporaryDir folder;
+    std::shared_ptr<IntroPlayerLog> log = std::make_shared<IntroPlayerLog>();
+    IntroController controller;
+    Recorder r;
+    QObject context;
+    explicit RecordedIntro(double timeScale = Fast) : controller(fakeIntroPlayers(log), folder.path(), timeScale)
+    {
+        record(controller, r, log, &context);
+    }
 };
 
 } // namespace
@@ -153,4 +168,66 @@ TEST(IntroController, RunsSilentWhenTheSoundFails)
     ASSERT_TRUE(waitFor([&] { return r.steps.contains("finished"); }, 30s));
     EXPECT_EQ(r.steps, AllSteps);
     EXPECT_EQ(controller.sound().player(), nullptr);
+}
+
+// Enter, Escape and the remote's Back end the intro at once by the timer's own end: the end
+// said once, the account choice once, the sound stopped; the waits left never fire. Other keys
+// do nothing.
+TEST(IntroController, TheRemotesKeysEndItEarlyByTheSameEnd)
+{
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool skips;
+    } cases[] = {
+        {Qt::Key_Return, Qt::NoModifier, true},  {Qt::Key_Enter, Qt::KeypadModifier, true},
+        {Qt::Key_Escape, Qt::NoModifier, true},  {Qt::Key_Back, Qt::NoModifier, true},
+        {Qt::Key_Up, Qt::NoModifier, false},     {Qt::Key_Space, Qt::NoModifier, false},
+        {Qt::Key_A, Qt::NoModifier, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
+        RecordedIntro intro(0.5); // slow enough that the key comes before the end
+        IntroController &controller = intro.controller;
+        Recorder &r = intro.r;
+        const std::shared_ptr<IntroPlayerLog> &log = intro.log;
+        InstalledRouteLog &routes = intro.routes;
+        controller.start();
+        ASSERT_TRUE(waitFor([&] { return r.steps.contains("stars"); }, 30s));
+        const QStringList shown = r.steps;
+
+        EXPECT_EQ(controller.onIntroKey(c.key, int(c.modifiers)), c.skips);
+        if (!c.skips) {
+            EXPECT_FALSE(controller.ended());
+            EXPECT_TRUE(routes.log->replaced.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(controller.ended());
+        EXPECT_EQ(r.steps, shown + QStringList{"finished"});
+        ASSERT_EQ(routes.log->replaced.size(), 1);
+        EXPECT_EQ(routes.log->replaced.first().id, RouteId::ChooseAccount);
+        EXPECT_EQ(routes.log->replaced.first().fadeInMs, 700);
+        EXPECT_EQ(log->disposed, 1) << "the sound stops with the picture";
+        controller.skip(); // a second key
+        spinFor(600ms);    // past the next waits
+        EXPECT_EQ(r.steps, shown + QStringList{"finished"});
+        EXPECT_EQ(routes.log->replaced.size(), 1);
+    }
+}
+
+// A key before the sound is rendered: the intro ends there and the sound never starts.
+TEST(IntroController, SkippedWhileTheSoundRendersNeverPlaysIt)
+{
+    RecordedIntro intro;
+    IntroController &controller = intro.controller;
+    Recorder &r = intro.r;
+    const std::shared_ptr<IntroPlayerLog> &log = intro.log;
+    InstalledRouteLog &routes = intro.routes;
+    controller.start();
+    controller.skip();
+    EXPECT_EQ(r.steps, QStringList{"finished"});
+    spinFor(1500ms);
+    EXPECT_EQ(r.steps, QStringList{"finished"});
+    EXPECT_EQ(log->created, 0);
+    EXPECT_EQ(routes.log->replaced.size(), 1);
 }

@@ -129,7 +129,7 @@ TEST_F(SettingsController, SaveRewritesTickedAccountsStoresFieldsAndReloads)
     c->save(); // a second press while saving does nothing
     ASSERT_TRUE(waitFor([&] { return !c->busy(); }, std::chrono::seconds(20)));
     ASSERT_EQ(nav->messages.size(), 1);
-    EXPECT_EQ(nav->messages[0], QStringLiteral("OK !"));
+    EXPECT_EQ(nav->messages[0], QStringLiteral("Réglages enregistrés !")) << "it says what it did";
 
     const QString expectedGuide = QStringLiteral("http://") + server.hostAndPort()
                                   + QStringLiteral("/xmltv.php?username=u%261&password=%20p%23w%20");
