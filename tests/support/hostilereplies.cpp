@@ -6,6 +6,13 @@
 
 namespace kelm::test {
 
+::testing::AssertionResult namesFailure(const QString &text, const HostileReply &fault)
+{
+    if (!*fault.said || text.contains(QString::fromUtf8(fault.said)))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << text.toStdString() << "\" does not say \"" << fault.said << "\"";
+}
+
 QList<HostileReply> hostileReplies(const QByteArray &good, const HostileLimits &limits, bool compressed)
 {
     // Slow enough that the body takes three total deadlines, fast enough (a byte every 250 ms

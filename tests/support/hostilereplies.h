@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/http/httpclient.h"
 #include "support/scriptedresponse.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 
@@ -23,6 +27,15 @@ struct HostileLimits {
     std::chrono::milliseconds idle{800};
     std::chrono::milliseconds total{2000};
     qint64 body = qint64(1) << 20;
+
+    // The call site's options with these limits.
+    HttpOptions applied(HttpOptions options) const
+    {
+        options.idleTimeout = idle;
+        options.totalTimeout = total;
+        options.maxBodyBytes = body;
+        return options;
+    }
 };
 
 // What a hostile or broken server does to a request whose good answer is `good`: never
@@ -30,6 +43,10 @@ struct HostileLimits {
 // connection reset, 404 and 500, an HTML page with 200, garbage bytes, a gzip body cut in
 // half, and a body past `limits.body`. `compressed` leaves out the gzip row where the call
 // site asks for a plain body.
+// Whether `text` (an error text or a log line) names the row's failure; any text does for a row
+// whose words are the call site's own.
+::testing::AssertionResult namesFailure(const QString &text, const HostileReply &fault);
+
 QList<HostileReply> hostileReplies(const QByteArray &good, const HostileLimits &limits = {},
                                    bool compressed = true);
 

@@ -66,11 +66,8 @@ struct HostileServers : ::testing::Test {
     std::unique_ptr<ContentListNotifier> makeNotifier()
     {
         SourceContext sources;
-        for (HttpOptions *http : {&sources.playlistHttp, &sources.catalogueHttp}) {
-            http->idleTimeout = Limits.idle;
-            http->totalTimeout = Limits.total;
-            http->maxBodyBytes = Limits.body;
-        }
+        for (HttpOptions *http : {&sources.playlistHttp, &sources.catalogueHttp})
+            *http = Limits.applied(*http);
         return std::make_unique<ContentListNotifier>(container, sources);
     }
 
@@ -96,8 +93,9 @@ TEST_F(HostileServers, APlaylistDownloadFailsCleanlyAndKeepsTheStoredList)
     LoopbackHttpServer http;
     auto notifier = makeNotifier();
     ASSERT_TRUE(notifier->publishCachedChannels());
+    // The stored item reaches the file off the UI thread.
+    ASSERT_TRUE(waitFor([&] { return !fileBytes(BoxNames::channels).isEmpty(); }));
     const QByteArray storedBytes = fileBytes(BoxNames::channels);
-    ASSERT_FALSE(storedBytes.isEmpty());
 
     for (const HostileReply &fault : hostileReplies(playlist(2000), Limits)) {
         SCOPED_TRACE(fault.name);
@@ -112,8 +110,7 @@ TEST_F(HostileServers, APlaylistDownloadFailsCleanlyAndKeepsTheStoredList)
         EXPECT_LT(clock.elapsed(), 10'000);
         EXPECT_LT(stall, 400) << "the UI thread kept turning";
         EXPECT_FALSE(r->errorMessage().isEmpty());
-        if (*fault.said)
-            EXPECT_TRUE(r->errorMessage().contains(QString::fromUtf8(fault.said))) << r->errorMessage().toStdString();
+        EXPECT_TRUE(namesFailure(r->errorMessage(), fault));
         EXPECT_FALSE(notifier->value().isLoading());
         EXPECT_EQ(names(notifier->value().list()), QStringList{QStringLiteral("Gardée")});
         EXPECT_EQ(fileBytes(BoxNames::channels), storedBytes) << "channelsBox is never touched";

@@ -186,9 +186,7 @@ TEST_F(SeriesLoaderTest, HostilePanelsGiveTheErrorTextAndTheLogSaysWhy)
 {
     const HostileLimits limits{500ms, 1200ms, 256 * 1024};
     SeriesLoadOptions options;
-    options.http.idleTimeout = limits.idle;
-    options.http.totalTimeout = limits.total;
-    options.http.maxBodyBytes = limits.body;
+    options.http = limits.applied(options.http);
     for (const HostileReply &fault : hostileReplies(FakeXtreamServer::longSeriesInfo(3, 20), limits)) {
         SCOPED_TRACE(fault.name);
         panel.answer(u"get_series_info"_s, fault.response);
@@ -208,8 +206,7 @@ TEST_F(SeriesLoaderTest, HostilePanelsGiveTheErrorTextAndTheLogSaysWhy)
         EXPECT_LT(stall, 400) << "the UI thread kept turning";
         const QStringList said = log.linesWith(u"❌ Épisodes"_s);
         ASSERT_EQ(said.size(), 1) << log.lines().join(u'\n').toStdString();
-        if (*fault.said)
-            EXPECT_TRUE(said.front().contains(QString::fromUtf8(fault.said))) << said.front().toStdString();
+        EXPECT_TRUE(namesFailure(said.front(), fault));
         EXPECT_FALSE(said.front().contains(panel.pass())) << said.front().toStdString();
     }
 }

@@ -455,8 +455,8 @@ TEST_F(EpgNotifierTest, HostileServersEndTheRefreshAndKeepTheGuide)
         EXPECT_EQ(titleOf(*notifier, QStringLiteral("c")), QStringLiteral("cached"));
         const QStringList said = log.linesWith(QStringLiteral("❌ Echec EPG"));
         ASSERT_FALSE(said.isEmpty()) << log.lines().join(u'\n').toStdString();
-        if (*fault.said && std::string_view(fault.name) != "huge body")
-            EXPECT_TRUE(said.join(u' ').contains(QString::fromUtf8(fault.said))) << said.join(u'\n').toStdString();
+        if (std::string_view(fault.name) != "huge body")
+            EXPECT_TRUE(namesFailure(said.join(u' '), fault));
     }
     spinFor(100ms);
     EXPECT_EQ(readFile(cachePath()), cacheBefore);

@@ -188,8 +188,7 @@ TEST_F(TmdbLookup, HostileServiceAnswersNoneAndSaysWhy)
         EXPECT_LT(stall, 400) << "the UI thread kept turning";
         const QStringList said = log.linesWith(u"⚠️ TMDB"_s);
         ASSERT_EQ(said.size(), 1) << log.lines().join(u'\n').toStdString();
-        if (*fault.said)
-            EXPECT_TRUE(said.front().contains(QString::fromUtf8(fault.said))) << said.front().toStdString();
+        EXPECT_TRUE(namesFailure(said.front(), fault));
         EXPECT_FALSE(said.front().contains(QString::fromLatin1(FakeTmdbServer::ApiKey)));
     }
     EXPECT_TRUE(cache->entries.empty());

@@ -212,9 +212,7 @@ TEST_F(XtreamApiTest, HostilePanelsEndEachRequestWithNoneAndSayWhy)
 {
     const HostileLimits limits{500ms, 1200ms, 256 * 1024};
     XtreamApiOptions options;
-    options.http.idleTimeout = limits.idle;
-    options.http.totalTimeout = limits.total;
-    options.http.maxBodyBytes = limits.body;
+    options.http = limits.applied(options.http);
     options.wait = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
     const XtreamApi hostile(XtreamAccount{server.host(), server.user(), server.pass()}, options);
 
@@ -251,8 +249,7 @@ TEST_F(XtreamApiTest, HostilePanelsEndEachRequestWithNoneAndSayWhy)
             EXPECT_LT(stall, 400) << "the UI thread kept turning";
             const QStringList gaveUp = log.linesWith(QStringLiteral("abandon"));
             ASSERT_EQ(gaveUp.size(), 1) << log.lines().join(u'\n').toStdString();
-            if (*fault.said)
-                EXPECT_TRUE(gaveUp.front().contains(QString::fromUtf8(fault.said))) << gaveUp.front().toStdString();
+            EXPECT_TRUE(namesFailure(gaveUp.front(), fault));
             EXPECT_FALSE(gaveUp.front().contains(server.pass())) << gaveUp.front().toStdString();
         }
         // The same panel, mended, answers again.
