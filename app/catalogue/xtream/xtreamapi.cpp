@@ -117,8 +117,8 @@ QCoro::Task<std::optional<QJsonValue>> getJson(QString url, int attempts, Xtream
         }
     }
     // What failed, not only that it did: the reason of the last try (its URL is masked).
-    qCWarning(lcCatalogue).noquote() << "❌ Xtream: abandon après" << attempts << "essais (" << lastReason
-                                     << "):" << redactUrl(url);
+    qCWarning(lcCatalogue).noquote()
+        << QStringLiteral("❌ Xtream: abandon après %1 essais (%2): %3").arg(attempts).arg(lastReason, redactUrl(url));
     co_return std::nullopt;
 }
 
