@@ -3,13 +3,17 @@
 #include "ui/images/imagediskcache.h"
 #include "ui/images/imageloader.h"
 
+#include "support/hostilereplies.h"
 #include "support/loopbackhttpserver.h"
 #include "support/qmlharness.h"
+#include "support/uistall.h"
 #include "support/waitfor.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -182,6 +186,37 @@ TEST_F(ImageLoading, FailuresAreErrorsNotImages)
     EXPECT_FALSE(load(QString()));
     EXPECT_FALSE(load(QStringLiteral("ftp://example.invalid/a.png")));
     EXPECT_EQ(ImageLoader::instance().diskCache()->count(), 0) << "nothing bad is kept";
+}
+
+// Every way an image host fails: each load ends within its deadline with an error that says
+// what failed, nothing bad is kept, the images already cached stay, and the UI thread turns.
+TEST_F(ImageLoading, HostileHostsGiveErrorsAndKeepTheCaches)
+{
+    const HostileLimits limits{500ms, 1200ms, 256 * 1024};
+    ImageLoader::instance().setHttpOptions(limits.applied(httpProfileOptions(HttpProfile::Images)));
+    const auto restore = qScopeGuard([] { ImageLoader::instance().setHttpOptions(httpProfileOptions(HttpProfile::Images)); });
+
+    server->on("/good.png", image(poster));
+    ASSERT_TRUE(load(server->url("/good.png")));
+    ASSERT_EQ(ImageLoader::instance().diskCache()->count(), 1);
+
+    for (const HostileReply &fault : hostileReplies(png(300, 200), limits)) {
+        SCOPED_TRACE(fault.name);
+        const QString path = QStringLiteral("/%1.png").arg(QString::fromLatin1(fault.name).replace(u' ', u'_'));
+        server->on(path, fault.response);
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<Result<QImage>> loaded;
+        const qint64 stall = longestStallMs([&] { loaded = tryRunTask(ImageLoader::instance().load(server->url(path), 0), 10s); });
+        ASSERT_TRUE(loaded.has_value()) << "the load must end";
+        ASSERT_FALSE(loaded->ok());
+        EXPECT_FALSE(loaded->errorMessage().isEmpty());
+        EXPECT_TRUE(namesFailure(loaded->errorMessage(), fault));
+        EXPECT_LT(clock.elapsed(), limits.total.count() + 1500);
+        EXPECT_LT(stall, 400) << "the UI thread kept turning";
+    }
+    EXPECT_EQ(ImageLoader::instance().diskCache()->count(), 1) << "nothing bad is kept, the good image stays";
+    EXPECT_FALSE(ImageLoader::instance().cached(server->url("/good.png"), ImageLoader::defaultCacheWidth).isNull());
 }
 
 TEST_F(ImageLoading, LocalFilesLoadWithoutTheNetwork)

@@ -155,8 +155,13 @@ QCoro::Task<SeriesEpisodeLoad> loadSeriesEpisodes(ContentItemPtr item, Settings 
         co_return out;
     }
     if (response->status != 200) {
-        qCInfo(lcCatalogue).noquote() << QStringLiteral("ℹ️ Épisodes : statut HTTP %1, aucun épisode").arg(response->status);
-        co_return load;
+        // A panel's error page is a failure the page offers to retry, not a series without
+        // episodes.
+        qCWarning(lcCatalogue).noquote()
+            << QStringLiteral("❌ Épisodes : HTTP %1 (%2)").arg(response->status).arg(redactUrl(request->url()));
+        SeriesEpisodeLoad out = failed();
+        out.account = request->account;
+        co_return out;
     }
 
     const SeriesInfo fallback{item->name, item->logo.value_or(QString()), {}, {}};

@@ -41,8 +41,8 @@ struct SeriesLoadOptions {
 
 // Seasons, selected season and account of a series; for an Xtream series also the server's
 // info, or the error text when the request failed (time-out, network error, a body that is no
-// JSON or a JSON value that is neither an object nor null). A status other than 200, an answer
-// without episodes, or an account that cannot be completed gives no seasons and no error.
+// JSON or a JSON value that is neither an object nor null, a status other than 200). An answer
+// without episodes, or an account that cannot be completed, gives no seasons and no error.
 // The reply is read on a worker thread.
 QCoro::Task<SeriesEpisodeLoad> loadSeriesEpisodes(ContentItemPtr item, Settings settings,
                                                   SeriesLoadOptions options = {});

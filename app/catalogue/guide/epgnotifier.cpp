@@ -243,6 +243,7 @@ QCoro::Task<bool> EpgNotifier::downloadXmltv(QString url, GuideMap *combined)
     const QString shownUrl = redactUrl(url);
     HttpOptions options = httpProfileOptions(HttpProfile::Guide);
     options.idleTimeout = m_idleTimeout;
+    options.totalTimeout = m_totalTimeout;
     // The notifier may be gone when the download resumes (its refresh only checks after the
     // downloads): nothing of it is read after the first co_await.
     const auto maxDecompressed = m_maxDecompressed;
@@ -253,8 +254,10 @@ QCoro::Task<bool> EpgNotifier::downloadXmltv(QString url, GuideMap *combined)
         qCWarning(lcCatalogue).noquote() << QStringLiteral("❌ Echec EPG (%1): %2").arg(shownUrl, head.errorMessage());
         co_return false;
     }
-    if (head->status != 200)
+    if (head->status != 200) {
+        qCWarning(lcCatalogue).noquote() << QStringLiteral("❌ Echec EPG (%1): HTTP %2").arg(shownUrl).arg(head->status);
         co_return false;
+    }
 
     // The body goes to the parser piece by piece as it arrives; it is never held whole. The
     // pieces of one guide are parsed one after another on a thread of their own.
@@ -283,8 +286,11 @@ QCoro::Task<bool> EpgNotifier::downloadXmltv(QString url, GuideMap *combined)
         if (!parsing && stream.bytesRead() >= kMinimumBody)
             break;
     }
-    if (stream.bytesRead() < kMinimumBody)
+    if (stream.bytesRead() < kMinimumBody) {
+        qCWarning(lcCatalogue).noquote()
+            << QStringLiteral("❌ Echec EPG (%1): %2 octets, pas un guide").arg(shownUrl).arg(stream.bytesRead());
         co_return false;
+    }
 
     QFuture<XmltvParseOutcome> finishing = finishInWorker(&worker, guide);
     XmltvParseOutcome parsed = co_await finishing;

@@ -2,6 +2,7 @@
 
 #include "catalogue/guide/guidestate.h"
 #include "core/http/gzipinflater.h"
+#include "core/http/httpprofile.h"
 #include "catalogue/guide/xmltvparser.h"
 #include "core/result.h"
 #include "core/settings/settings.h"
@@ -53,6 +54,8 @@ public:
 
     // A transfer that receives nothing for this long ends (60 s by default).
     void setDownloadIdleTimeout(std::chrono::milliseconds timeout) { m_idleTimeout = timeout; }
+    // A transfer ends after this long, however steadily it trickles (10 min by default).
+    void setDownloadTotalTimeout(std::chrono::milliseconds timeout) { m_totalTimeout = timeout; }
     // Guides inflating beyond this are rejected (4 GiB by default).
     void setMaxDecompressedBytes(qint64 bytes) { m_maxDecompressed = bytes; }
 
@@ -77,6 +80,7 @@ private:
     GuideState m_state;
     bool m_busy = false;
     std::chrono::milliseconds m_idleTimeout{std::chrono::seconds(60)};
+    std::chrono::milliseconds m_totalTimeout = httpProfileOptions(HttpProfile::Guide).totalTimeout;
     qint64 m_maxDecompressed = GzipInflater::DefaultOutputLimit;
     // Asked to stop when the notifier goes: the cache's workers end early.
     std::stop_source m_stop;

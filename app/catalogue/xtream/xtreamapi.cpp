@@ -96,6 +96,7 @@ QCoro::Task<AttemptOutcome> attemptOnce(QString url, HttpOptions http)
 
 QCoro::Task<std::optional<QJsonValue>> getJson(QString url, int attempts, XtreamApiOptions options)
 {
+    QString lastReason;
     for (int i = 0; i < attempts; ++i) {
         AttemptOutcome outcome;
         try {
@@ -106,6 +107,7 @@ QCoro::Task<std::optional<QJsonValue>> getJson(QString url, int attempts, Xtream
         }
         if (outcome.next == Attempt::Done)
             co_return outcome.value;
+        lastReason = outcome.reason;
         qCDebug(lcCatalogue).noquote() << "🔁 Xtream: essai" << i + 1 << "sur" << attempts << "échoué ("
                                        << outcome.reason << "):" << redactUrl(url);
         if (outcome.next == Attempt::RetryAfterPause) {
@@ -114,7 +116,9 @@ QCoro::Task<std::optional<QJsonValue>> getJson(QString url, int attempts, Xtream
             co_await std::move(waiting);
         }
     }
-    qCWarning(lcCatalogue).noquote() << "❌ Xtream: abandon après" << attempts << "essais:" << redactUrl(url);
+    // What failed, not only that it did: the reason of the last try (its URL is masked).
+    qCWarning(lcCatalogue).noquote()
+        << QStringLiteral("❌ Xtream: abandon après %1 essais (%2): %3").arg(attempts).arg(lastReason, redactUrl(url));
     co_return std::nullopt;
 }
 

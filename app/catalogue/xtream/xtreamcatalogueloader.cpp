@@ -10,6 +10,7 @@
 
 #include <QCoroFuture>
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <memory>
@@ -33,7 +34,7 @@ std::shared_ptr<ParsedList> parseListOffThread(QByteArray json, XtreamKind kind,
 {
     auto parsed = std::make_shared<ParsedList>();
     try {
-        parsed->read = parseXtreamStreams(json, kind, cats, account, profileId, parsed->items);
+        parsed->read = parseXtreamStreams(std::move(json), kind, cats, account, profileId, parsed->items);
     } catch (const std::exception &e) {
         parsed->items.clear();
         parsed->read = makeError(QStringLiteral("Analyse impossible: %1").arg(QString::fromUtf8(e.what())));
@@ -47,10 +48,36 @@ std::shared_ptr<ParsedList> parseListOffThread(QByteArray json, XtreamKind kind,
 // in one go. The UI thread only copies each piece out of the network buffer.
 constexpr qsizetype kPieceSize = qsizetype(1) << 20;
 
+// Room past a body's end for the JSON parser's padding (simdjson reads up to 64 bytes beyond
+// it): a body gathered with it is parsed where it lies instead of being copied first.
+constexpr qsizetype kParserPadding = 128;
+
 struct CollectedBody {
     QByteArray piece;
     QByteArray text;
+    qint64 announced = 0; // set aside up front, so the body never grows by copies
     bool outOfMemory = false;
+    ReplyBodyTally *tally = nullptr;
+    qint64 counted = 0; // the bytes of `text` the tally holds
+
+    // The tally follows the body's allocation, not its length: that is the memory held.
+    void recount()
+    {
+        if (!tally)
+            return;
+        const qint64 now = text.capacity();
+        if (now > counted)
+            tally->hold(now - counted);
+        else if (now < counted)
+            tally->release(counted - now);
+        counted = now;
+    }
+    void forget()
+    {
+        if (tally)
+            tally->release(counted);
+        counted = 0;
+    }
 };
 
 // Started from a plain function: g++ 12 mishandles lambda temporaries inside a co_await expression.
@@ -59,11 +86,56 @@ QFuture<void> appendInWorker(std::shared_ptr<CollectedBody> body, qsizetype size
     // Nothing thrown on a pool thread may reach the event loop.
     return QtConcurrent::run([body = std::move(body), size] {
         try {
+            if (body->text.isEmpty() && body->announced > 0)
+                body->text.reserve(qsizetype(body->announced) + kParserPadding);
             body->text.append(body->piece.constData(), size);
         } catch (const std::bad_alloc &) {
             body->outOfMemory = true;
         }
+        body->recount();
     });
+}
+
+// The body of a request under way, gathered whole. On success the tally still counts it
+// (`held` says how much): the caller releases it once the body is gone.
+QCoro::Task<Result<QByteArray>> gatherBody(HttpStream &stream, QString url, qint64 maxBodyBytes,
+                                           ReplyBodyTally *tally, qint64 *held)
+{
+    QCoro::Task<Result<HttpResponse>> heading = stream.head();
+    const Result<HttpResponse> head = co_await std::move(heading);
+    if (!head)
+        co_return head.error();
+    if (!head->isSuccess())
+        co_return makeError(QStringLiteral("HTTP %1: %2").arg(head->status).arg(redactUrl(url)));
+    const qint64 announced = head->announcedLength();
+    if (maxBodyBytes >= 0 && announced > maxBodyBytes)
+        co_return makeError(QStringLiteral("Réponse trop grande: %1").arg(redactUrl(url)));
+
+    auto body = std::make_shared<CollectedBody>();
+    body->piece.resize(kPieceSize);
+    body->announced = std::max<qint64>(announced, 0);
+    body->tally = tally;
+    for (;;) {
+        QCoro::Task<Result<qsizetype>> reading = stream.read(body->piece.data(), body->piece.size());
+        const Result<qsizetype> received = co_await std::move(reading);
+        if (!received) {
+            body->forget();
+            co_return received.error();
+        }
+        if (*received == 0)
+            break;
+        QFuture<void> appended = appendInWorker(body, *received);
+        co_await appended;
+        if (body->outOfMemory) {
+            body->forget();
+            co_return makeError(QStringLiteral("Réponse trop grande: %1").arg(redactUrl(url)));
+        }
+    }
+    if (held)
+        *held = body->counted;
+    else
+        body->forget();
+    co_return std::move(body->text);
 }
 
 void fillCategories(const Result<QByteArray> &reply, XtreamCategoryMap &map, const char *kind)
@@ -82,31 +154,13 @@ void fillCategories(const Result<QByteArray> &reply, XtreamCategoryMap &map, con
 QCoro::Task<Result<QByteArray>> xtreamGetText(QString url, HttpOptions http)
 {
     HttpStream stream(HttpProfile::Catalogue, QUrl(url), http);
-    QCoro::Task<Result<HttpResponse>> heading = stream.head();
-    const Result<HttpResponse> head = co_await std::move(heading);
-    if (!head)
-        co_return head.error();
-    if (!head->isSuccess())
-        co_return makeError(QStringLiteral("HTTP %1: %2").arg(head->status).arg(redactUrl(url)));
-
-    auto body = std::make_shared<CollectedBody>();
-    body->piece.resize(kPieceSize);
-    for (;;) {
-        QCoro::Task<Result<qsizetype>> reading = stream.read(body->piece.data(), body->piece.size());
-        const Result<qsizetype> received = co_await std::move(reading);
-        if (!received)
-            co_return received.error();
-        if (*received == 0)
-            break;
-        QFuture<void> appended = appendInWorker(body, *received);
-        co_await appended;
-        if (body->outOfMemory)
-            co_return makeError(QStringLiteral("Réponse trop grande: %1").arg(redactUrl(url)));
-    }
-    co_return std::move(body->text);
+    QCoro::Task<Result<QByteArray>> gathering = gatherBody(stream, url, http.maxBodyBytes, nullptr, nullptr);
+    Result<QByteArray> body = co_await std::move(gathering);
+    co_return body;
 }
 
-QCoro::Task<Result<ContentList>> loadXtreamCatalogue(XtreamAccount account, QString profileId, HttpOptions http)
+QCoro::Task<Result<ContentList>> loadXtreamCatalogue(XtreamAccount account, QString profileId, HttpOptions http,
+                                                     ReplyBodyTally *tally)
 {
     XtreamCategoryMap liveCats;
     XtreamCategoryMap movieCats;
@@ -124,28 +178,32 @@ QCoro::Task<Result<ContentList>> loadXtreamCatalogue(XtreamAccount account, QStr
         fillCategories(seriesReply, seriesCats, "séries");
     }
 
-    // The three lists download side by side; each is parsed, and its body freed, as soon as it
-    // is complete. Live items in server order, then films, then series.
-    auto live = xtreamGetText(xtreamApiUrl(account, QStringLiteral("get_live_streams")), http);
-    auto vod = xtreamGetText(xtreamApiUrl(account, QStringLiteral("get_vod_streams")), http);
-    auto series = xtreamGetText(xtreamApiUrl(account, QStringLiteral("get_series")), http);
+    // The three requests start at once, so the panel prepares the lists side by side. Their
+    // bodies are gathered one after another: each list is parsed, and its body freed, before
+    // the next body is read; until then a body waits at the read buffer and its transfer pauses.
+    // Live items in server order, then films, then series.
     struct Pending {
-        QCoro::Task<Result<QByteArray>> *reply;
+        QString url;
         XtreamKind kind;
         const XtreamCategoryMap *cats;
         const char *name;
+        std::unique_ptr<HttpStream> stream;
     };
-    const Pending lists[] = {{&live, XtreamKind::Live, &liveCats, "live"},
-                             {&vod, XtreamKind::Movie, &movieCats, "films"},
-                             {&series, XtreamKind::Series, &seriesCats, "séries"}};
+    Pending lists[] = {{xtreamApiUrl(account, QStringLiteral("get_live_streams")), XtreamKind::Live, &liveCats, "live", {}},
+                       {xtreamApiUrl(account, QStringLiteral("get_vod_streams")), XtreamKind::Movie, &movieCats, "films", {}},
+                       {xtreamApiUrl(account, QStringLiteral("get_series")), XtreamKind::Series, &seriesCats, "séries", {}}};
+    for (Pending &list : lists)
+        list.stream = std::make_unique<HttpStream>(HttpProfile::Catalogue, QUrl(list.url), http);
     ContentList items;
     QStringList failures;
     int usable = 0;
     int unanswered = 0;
     std::optional<Error> firstRequestError;
-    for (const Pending &list : lists) {
-        QCoro::Task<Result<QByteArray>> fetching = std::move(*list.reply);
+    for (Pending &list : lists) {
+        qint64 held = 0;
+        QCoro::Task<Result<QByteArray>> fetching = gatherBody(*list.stream, list.url, http.maxBodyBytes, tally, &held);
         Result<QByteArray> reply = co_await std::move(fetching);
+        list.stream.reset();
         if (!reply) {
             qCWarning(lcCatalogue).noquote() << "⚠️ Xtream: liste" << list.name << "indisponible:" << reply.errorMessage();
             failures << QStringLiteral("%1: %2").arg(QString::fromUtf8(list.name), reply.errorMessage());
@@ -158,6 +216,8 @@ QCoro::Task<Result<ContentList>> loadXtreamCatalogue(XtreamAccount account, QStr
             QtConcurrent::run(parseListOffThread, std::move(*reply), list.kind, *list.cats, account, profileId);
         reply = makeError(QString()); // the body now lives only in the worker
         std::shared_ptr<ParsedList> parsed = co_await parsing;
+        if (tally)
+            tally->release(held);
         if (!parsed->read) {
             qCWarning(lcCatalogue).noquote() << "⚠️ Xtream" << list.name << ":" << parsed->read.errorMessage();
             failures << QStringLiteral("%1: %2").arg(QString::fromUtf8(list.name), parsed->read.errorMessage());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/xtream/replybodytally.h"
 #include "catalogue/xtream/xtreamaccount.h"
 #include "core/http/httpprofile.h"
 #include "core/records/contentitem.h"
@@ -22,11 +23,15 @@ QCoro::Task<Result<QByteArray>> xtreamGetText(QString url,
 
 // The account's live channels, films and series, in that order. Categories are asked for
 // first (three requests at once; a failed one only costs the group names), then the three
-// stream lists (three at once), which are parsed on a background worker.
+// stream lists (three requests at once). The lists' bodies are gathered one after another,
+// each parsed on a background worker and freed before the next is gathered, so a load holds
+// one reply body at a time besides the items (the others wait at the network's read buffer;
+// `tally`, when given, counts what is held).
 // `account.host` must be in normal form (makeXtreamAccount).
 // Fails when no stream list could be used at all (server down, wrong credentials, HTML
 // error pages): the caller then keeps the catalogue it already has.
 QCoro::Task<Result<ContentList>> loadXtreamCatalogue(XtreamAccount account, QString profileId,
-                                                     HttpOptions http = httpProfileOptions(HttpProfile::Catalogue));
+                                                     HttpOptions http = httpProfileOptions(HttpProfile::Catalogue),
+                                                     ReplyBodyTally *tally = nullptr);
 
 } // namespace kelm

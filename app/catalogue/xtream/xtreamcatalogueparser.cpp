@@ -462,11 +462,16 @@ bool isRefusedAccount(dom::element root)
     return isFalseLike(readRaw(auth));
 }
 
+// `owned`, when given, holds the reply's bytes: the document needs them no more once parsed
+// (the parser keeps its own copy of every text), so they go before the items are built.
 Result<int> parseStreams(ReplyParser &parser, QByteArrayView json, bool padded, XtreamKind kind,
                          const XtreamCategoryMap &cats, const XtreamAccount &account,
-                         const QString &profileId, ItemMemory &memory, ContentList &out)
+                         const QString &profileId, ItemMemory &memory, ContentList &out,
+                         QByteArray *owned = nullptr)
 {
     const Result<dom::element> root = parseDocument(parser, json, padded);
+    if (owned)
+        *owned = QByteArray();
     if (!root)
         return root.error();
     dom::array list;
@@ -548,6 +553,19 @@ Result<int> parseXtreamStreams(QByteArrayView json, XtreamKind kind, const Xtrea
     ReplyParser parser(size_t(json.size()));
     ItemMemory memory(json.size());
     return parseStreams(parser, json, false, kind, cats, account, profileId, memory, out);
+}
+
+Result<int> parseXtreamStreams(QByteArray &&json, XtreamKind kind, const XtreamCategoryMap &cats,
+                               const XtreamAccount &account, const QString &profileId,
+                               ContentList &out)
+{
+    if (json.isDetached() && !hasPadding(json))
+        json.reserve(json.size() + qsizetype(simdjson::SIMDJSON_PADDING) + 1);
+    ReplyParser parser(size_t(json.size()));
+    ItemMemory memory(json.size());
+    const bool padded = hasPadding(json);
+    const QByteArrayView view(json);
+    return parseStreams(parser, view, padded, kind, cats, account, profileId, memory, out, &json);
 }
 
 Result<ContentList> parseXtreamCatalogue(const XtreamCatalogueInput &input)

@@ -38,6 +38,12 @@ Result<int> parseXtreamCategories(QByteArrayView json, XtreamCategoryMap &map);
 Result<int> parseXtreamStreams(QByteArrayView json, XtreamKind kind, const XtreamCategoryMap &cats,
                                const XtreamAccount &account, const QString &profileId,
                                ContentList &out);
+// The same for a reply handed over: parsed where it lies, without a copy, when it has room
+// for the parser's padding (a body gathered with that room, or one this call owns alone), and
+// freed as soon as it is parsed, before the items are built.
+Result<int> parseXtreamStreams(QByteArray &&json, XtreamKind kind, const XtreamCategoryMap &cats,
+                               const XtreamAccount &account, const QString &profileId,
+                               ContentList &out);
 
 // Live items in server order, then films, then series. It fails only when none of the
 // three replies was a usable list, so that a dead or refusing server never replaces a

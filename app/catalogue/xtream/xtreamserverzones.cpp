@@ -22,6 +22,14 @@ QString accountKey(const XtreamAccount &account)
     return account.host + u'\n' + account.user;
 }
 
+bool isJsonObject(const QByteArray &body)
+{
+    QByteArray text = body.trimmed();
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    return QJsonDocument::fromJson(text).isObject();
+}
+
 // The request and its answer; the zones object may be gone when the answer comes.
 QCoro::Task<> askPanel(QPointer<XtreamServerZones> owner, QString url, HttpOptions http,
                        std::shared_ptr<QPromise<std::optional<QTimeZone>>> promise,
@@ -36,6 +44,9 @@ QCoro::Task<> askPanel(QPointer<XtreamServerZones> owner, QString url, HttpOptio
             qCWarning(lcCatalogue).noquote() << "⚠️ Fuseau du serveur inconnu:" << reply.errorMessage();
         } else if (reply->status != 200) {
             qCWarning(lcCatalogue).noquote() << "⚠️ Fuseau du serveur inconnu: HTTP" << reply->status;
+        } else if (!isJsonObject(reply->body)) {
+            // A maintenance page or a cut body: the panel may answer properly next time.
+            qCWarning(lcCatalogue).noquote() << "⚠️ Fuseau du serveur inconnu: réponse illisible";
         } else {
             reached = true;
             zone = zoneOfAccountInfo(reply->body);

@@ -161,8 +161,9 @@ QCoro::Task<Result<HttpResponse>> httpGet(QNetworkAccessManager *client, QUrl ur
         total.start(options.totalTimeout);
     }
     if (options.maxBodyBytes >= 0) {
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64) {
-            if (received > options.maxBodyBytes) {
+        // An announced length past the bound is refused before its body comes.
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64 announced) {
+            if (received > options.maxBodyBytes || announced > options.maxBodyBytes) {
                 tooLarge = true;
                 reply->abort();
             }
@@ -187,7 +188,7 @@ QCoro::Task<Result<HttpResponse>> httpGet(QNetworkAccessManager *client, QUrl ur
     total.stop();
 
     const QString shownUrl = redactUrl(url.toString());
-    if (!reply) 
+    if (!reply)
         co_return makeError(QStringLiteral("Requête interrompue: %1").arg(shownUrl));
     reply->deleteLater();
 

@@ -118,9 +118,11 @@ HttpOptions httpProfileOptions(HttpProfile profile)
         // A panel that sends a byte now and then never trips the idle limit: the whole list
         // comes within this or not at all (the largest real lists take well under a minute).
         options.totalTimeout = 180s;
-        // The largest real lists (a VOD list of some 100 000 films) are 60 to 80 MB; a larger
-        // reply is refused rather than exhausting memory.
-        options.maxBodyBytes = qint64(160) << 20;
+        // One list's body. A provider-sized account (60 000 channels, 20 000 films, 20 000
+        // series) sends 42 MB in all; a list of 100 000 films, the longest real panels send, is
+        // about 75 MB. A larger reply is refused rather than exhausting memory (a load holds one
+        // body at a time, each parsed and freed before the next).
+        options.maxBodyBytes = qint64(96) << 20;
         break;
     case HttpProfile::PlayerApi:
         // Some panels serve only what looks like their Android app, and some send broken

@@ -6,6 +6,10 @@
 #include <QPromise>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
 #include <QCoroFuture>
 
 namespace kelm {
@@ -13,11 +17,17 @@ namespace kelm {
 // Shared with the reply's connections, which may outlive the stream by a moment.
 struct HttpStream::State {
     std::shared_ptr<QPromise<void>> waiting;
+    // The idle limit runs only while the reader waits: a body left unread at the read buffer
+    // is the reader's pause (a catalogue load reads its lists one after another), not a
+    // silent server.
+    QPointer<QTimer> idle;
     bool timedOut = false;
     bool tooLarge = false;
 
     void wake()
     {
+        if (idle)
+            idle->stop();
         if (const auto promise = std::exchange(waiting, nullptr))
             promise->finish();
     }
@@ -52,8 +62,13 @@ HttpStream::HttpStream(QNetworkAccessManager *client, const QUrl &url, const Htt
     for (const auto &[name, value] : options.headers)
         request.setRawHeader(name, value);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    if (options.idleTimeout.count() > 0)
-        request.setTransferTimeout(int(options.idleTimeout.count()));
+    // Qt's own transfer limit would also end a transfer paused because nobody reads it: the
+    // idle timer below replaces it. Set, so that a profile's client does not add its own.
+    request.setTransferTimeout(std::numeric_limits<int>::max());
+    // Asked for here and inflated in read(), so that a body cut short is told from a whole one.
+    if (!request.hasRawHeader("Accept-Encoding"))
+        request.setRawHeader("Accept-Encoding", "gzip");
+    m_maxBodyBytes = options.maxBodyBytes;
 
     QNetworkReply *reply = client->get(request);
     m_reply = reply;
@@ -65,6 +80,16 @@ HttpStream::HttpStream(QNetworkAccessManager *client, const QUrl &url, const Htt
     // A reply deleted with its client never finishes: wake the reader so it sees it gone.
     QObject::connect(reply, &QObject::destroyed, [state] { state->wake(); });
 
+    if (options.idleTimeout.count() > 0) {
+        auto *idle = new QTimer(reply);
+        idle->setSingleShot(true);
+        idle->setInterval(options.idleTimeout);
+        QObject::connect(idle, &QTimer::timeout, reply, [state, reply] {
+            state->timedOut = true;
+            reply->abort();
+        });
+        m_state->idle = idle;
+    }
     if (options.totalTimeout.count() > 0) {
         auto *total = new QTimer(reply);
         total->setSingleShot(true);
@@ -87,8 +112,9 @@ HttpStream::HttpStream(QNetworkAccessManager *client, const QUrl &url, const Htt
     }
     if (options.maxBodyBytes >= 0) {
         const qint64 limit = options.maxBodyBytes;
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [state, reply, limit](qint64 received, qint64) {
-            if (received > limit) {
+        // An announced length past the bound is refused before its body comes.
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [state, reply, limit](qint64 received, qint64 total) {
+            if (received > limit || total > limit) {
                 state->tooLarge = true;
                 reply->abort();
             }
@@ -137,6 +163,8 @@ QFuture<void> wakeUp(HttpStream::State &state)
 QCoro::Task<> HttpStream::nextEvent()
 {
     QFuture<void> woken = wakeUp(*m_state);
+    if (m_state->idle)
+        m_state->idle->start();
     co_await woken;
 }
 
@@ -180,17 +208,65 @@ QCoro::Task<Result<HttpResponse>> HttpStream::head()
     co_return response;
 }
 
+bool HttpStream::isCompressed()
+{
+    if (!m_compressed && m_reply && (m_reply->bytesAvailable() > 0 || m_reply->isFinished())) {
+        const QByteArray coding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
+        m_compressed = coding == "gzip" || coding == "x-gzip";
+        if (*m_compressed) {
+            m_inflater = std::make_unique<GzipInflater>(
+                [this](const char *piece, qsizetype size) {
+                    m_inflated.append(piece, size);
+                    return true;
+                },
+                m_maxBodyBytes >= 0 ? m_maxBodyBytes : GzipInflater::DefaultOutputLimit);
+        }
+    }
+    return m_compressed.value_or(false);
+}
+
+qsizetype HttpStream::takeInflated(char *data, qsizetype maxSize)
+{
+    const qsizetype n = std::min(maxSize, m_inflated.size() - m_inflatedTaken);
+    std::memcpy(data, m_inflated.constData() + m_inflatedTaken, size_t(n));
+    m_inflatedTaken += n;
+    if (m_inflatedTaken == m_inflated.size()) {
+        m_inflated.resize(0);
+        m_inflatedTaken = 0;
+    }
+    m_bytesRead += n;
+    return n;
+}
+
 QCoro::Task<Result<qsizetype>> HttpStream::read(char *data, qsizetype maxSize)
 {
+    // Compressed bytes go through the inflater in small pieces, so that what waits inflated
+    // stays small whatever the ratio.
+    constexpr qint64 kCompressedPiece = 16 * 1024;
     for (;;) {
         if (m_aborted || !m_reply) {
             Result<void> ended = finalError();
             co_return makeError(ended.errorMessage());
         }
-        if (m_reply->bytesAvailable() > 0) {
+        if (isCompressed()) {
+            if (m_inflated.size() > m_inflatedTaken)
+                co_return takeInflated(data, maxSize);
+            if (m_reply->bytesAvailable() > 0) {
+                const QByteArray piece = m_reply->read(std::min(m_reply->bytesAvailable(), kCompressedPiece));
+                m_rawRead += piece.size();
+                if (!m_inflater->feed(piece.constData(), piece.size())) {
+                    m_reply->abort();
+                    if (m_inflater->limitExceeded())
+                        co_return makeError(QStringLiteral("Réponse trop grande: %1").arg(m_shownUrl));
+                    co_return makeError(QStringLiteral("Réponse illisible (%1): %2").arg(m_inflater->error(), m_shownUrl));
+                }
+                continue;
+            }
+        } else if (m_reply->bytesAvailable() > 0) {
             const qint64 n = m_reply->read(data, maxSize);
             if (n < 0)
                 co_return makeError(QStringLiteral("%1: %2").arg(redactUrl(m_reply->errorString()), m_shownUrl));
+            m_rawRead += n;
             m_bytesRead += n;
             co_return qsizetype(n);
         }
@@ -202,11 +278,15 @@ QCoro::Task<Result<qsizetype>> HttpStream::read(char *data, qsizetype maxSize)
     if (Result<void> failed = finalError(); !failed)
         co_return makeError(failed.errorMessage());
     // Qt sometimes ends a reply whose connection dropped mid-body without an error; the
-    // declared length tells. A compressed body is inflated by Qt, so its length says nothing.
-    const qint64 declaredLength =
-        announcedBodyLength(m_reply->rawHeader("Content-Length"), m_reply->rawHeader("Content-Encoding"));
-    if (declaredLength >= 0 && m_bytesRead != declaredLength)
+    // declared length (of the bytes as sent) tells, and so does a compressed stream that
+    // stops before its end.
+    const qint64 declaredLength = announcedBodyLength(m_reply->rawHeader("Content-Length"), QByteArray());
+    if (declaredLength >= 0 && m_rawRead != declaredLength)
         co_return makeError(QStringLiteral("Réponse tronquée: %1").arg(m_shownUrl));
+    if (m_inflater && m_rawRead > 0 && !m_inflater->finish())
+        co_return makeError(QStringLiteral("Réponse tronquée: %1").arg(m_shownUrl));
+    if (m_inflated.size() > m_inflatedTaken)
+        co_return takeInflated(data, maxSize);
     co_return qsizetype(0);
 }
 

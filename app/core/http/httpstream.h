@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/http/gzipinflater.h"
 #include "core/http/httpclient.h"
 #include "core/http/httpprofile.h"
 #include "core/result.h"
@@ -10,6 +11,7 @@
 #include <QCoroTask>
 
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -22,7 +24,8 @@ namespace kelm {
 // a response, errors with the URL masked.
 //
 // Qt keeps at most readBufferSize bytes of the body waiting; while the reader does not read,
-// the transfer pauses instead of piling up memory.
+// the transfer pauses instead of piling up memory (and the idle limit waits with it: it counts
+// only while the reader waits). A gzip body is handed over inflated; one cut short is an error.
 //
 //   HttpStream stream(HttpProfile::Guide, url);
 //   Result<HttpResponse> head = co_await stream.head();   // status and headers, empty body
@@ -71,12 +74,23 @@ public:
 private:
     QCoro::Task<> nextEvent();
     Result<void> finalError() const;
+    // Whether the body comes gzip-compressed; decided once the headers are in.
+    bool isCompressed();
+    qsizetype takeInflated(char *data, qsizetype maxSize);
 
     std::shared_ptr<State> m_state;
     QPointer<QNetworkReply> m_reply;
     QString m_shownUrl;
-    qint64 m_bytesRead = 0;
+    qint64 m_maxBodyBytes = -1;
+    qint64 m_bytesRead = 0; // handed to the reader (inflated)
+    qint64 m_rawRead = 0;   // taken from the network (as sent)
     bool m_aborted = false;
+    // A compressed body is inflated here, piece by piece: Qt's own inflation hands over a
+    // stream cut short as if it were whole.
+    std::optional<bool> m_compressed;
+    std::unique_ptr<GzipInflater> m_inflater;
+    QByteArray m_inflated;
+    qsizetype m_inflatedTaken = 0;
 };
 
 // Whether a streamed GET ended because its caller stopped it (HttpStream::abort), not

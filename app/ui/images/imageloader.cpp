@@ -263,7 +263,7 @@ QCoro::Task<ImageLoader::Outcome> ImageLoader::fetch(QString source, int cacheWi
     const QUrl url = toUrl(source);
     const SourceKind kind = kindOf(url);
     const std::shared_ptr<ImageDiskCache> disk = m_disk;
-    HttpOptions options = httpProfileOptions(HttpProfile::Images);
+    HttpOptions options = m_httpOptions;
 
     if (kind == SourceKind::Unsupported) {
         outcome.error = QStringLiteral("adresse d'image non prise en charge");

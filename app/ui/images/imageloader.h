@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/http/httpprofile.h"
 #include "core/result.h"
 
 #include <QFuture>
@@ -54,6 +55,8 @@ public:
     // grid would otherwise retry them on every scroll).
     static constexpr qint64 failureMemoryMs = 2 * 60 * 1000;
     void setMaxConcurrentFetches(int count);
+    // The fetches' time-outs and body bound: the Images profile's; tests shorten them.
+    void setHttpOptions(HttpOptions options) { m_httpOptions = std::move(options); }
 
     // Where fetched bytes are kept; by default the cache folder's "images".
     void setDiskCacheFolder(const QString &folder, qint64 maxBytes = defaultDiskBytes);
@@ -82,6 +85,7 @@ private:
     static QString failureOf(const Result<HttpResponse> &response, const QString &source);
 
     QNetworkAccessManager *m_client;
+    HttpOptions m_httpOptions = httpProfileOptions(HttpProfile::Images);
     std::shared_ptr<ImageDiskCache> m_disk;
     QHash<QString, QFuture<Outcome>> m_inFlight;
 

@@ -5,10 +5,9 @@
 #include "core/boxnames.h"
 #include "core/records/recordadapters.h"
 #include "support/fakextreamserver.h"
-#include "support/gzip.h"
-
-#include <string_view>
+#include "support/hostilereplies.h"
 #include "support/loopbackhttpserver.h"
+#include "support/uistall.h"
 #include "support/waitfor.h"
 
 #include <QElapsedTimer>
@@ -45,57 +44,8 @@ QByteArray streamList(int count)
     return out + "]";
 }
 
-// The longest time the UI thread went without running its timers while it lived.
-class UiBlockMeter {
-public:
-    UiBlockMeter()
-    {
-        m_clock.start();
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_timer.start();
-    }
-    qint64 longestMs() const { return m_longest; }
-
-private:
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
-
-struct Fault {
-    const char *name;
-    ScriptedResponse response;
-    const char *said; // a part of the error text that names the failure; empty when it varies
-};
-
-// Short limits so the table runs in seconds: the idle one, the whole request, the body.
-constexpr auto IdleLimit = 800ms;
-constexpr auto TotalLimit = 2s;
-constexpr qint64 BodyLimit = 1 << 20;
-
-QList<Fault> faults(const QByteArray &good)
-{
-    QByteArray truncatedGzip = gzipCompress(good);
-    truncatedGzip.chop(truncatedGzip.size() / 2);
-    return {
-        {"stall", ScriptedResponse::hang(), "Délai dépassé"},
-        {"stall mid-body", ScriptedResponse::text(good).stallAfter(10), "Délai dépassé"},
-        {"trickle", ScriptedResponse::text(good).throttled(40), "Délai dépassé"},
-        {"reset", ScriptedResponse::text(good).resetAfter(20), ""},
-        {"404", ScriptedResponse::text("<html>Not Found</html>", 404, "text/html"), "404"},
-        {"500", ScriptedResponse::withStatus(500), "500"},
-        {"HTML with 200", ScriptedResponse::text("<html><body>Compte expiré</body></html>", 200, "text/html"), ""},
-        {"garbage", ScriptedResponse::text(QByteArray("\x01\x02garbage\xff\xfe", 11), 200, "application/octet-stream"), ""},
-        {"truncated gzip", ScriptedResponse::text(truncatedGzip).header("Content-Encoding", "gzip"), "tronquée"},
-        {"huge body", ScriptedResponse::text(QByteArray(3 * BodyLimit, '#')), "trop grande"},
-    };
-}
+// Short limits so the tables run in seconds.
+const HostileLimits Limits;
 
 struct HostileServers : ::testing::Test {
     QTemporaryDir folder;
@@ -116,11 +66,8 @@ struct HostileServers : ::testing::Test {
     std::unique_ptr<ContentListNotifier> makeNotifier()
     {
         SourceContext sources;
-        for (HttpOptions *http : {&sources.playlistHttp, &sources.catalogueHttp}) {
-            http->idleTimeout = IdleLimit;
-            http->totalTimeout = TotalLimit;
-            http->maxBodyBytes = BodyLimit;
-        }
+        for (HttpOptions *http : {&sources.playlistHttp, &sources.catalogueHttp})
+            *http = Limits.applied(*http);
         return std::make_unique<ContentListNotifier>(container, sources);
     }
 
@@ -146,24 +93,24 @@ TEST_F(HostileServers, APlaylistDownloadFailsCleanlyAndKeepsTheStoredList)
     LoopbackHttpServer http;
     auto notifier = makeNotifier();
     ASSERT_TRUE(notifier->publishCachedChannels());
+    // The stored item reaches the file off the UI thread.
+    ASSERT_TRUE(waitFor([&] { return !fileBytes(BoxNames::channels).isEmpty(); }));
     const QByteArray storedBytes = fileBytes(BoxNames::channels);
-    ASSERT_FALSE(storedBytes.isEmpty());
 
-    for (const Fault &fault : faults(playlist(2000))) {
+    for (const HostileReply &fault : hostileReplies(playlist(2000), Limits)) {
         SCOPED_TRACE(fault.name);
         const QString path = QStringLiteral("/%1.m3u").arg(QString::fromLatin1(fault.name).replace(u' ', u'_'));
         http.on(path, fault.response);
-        UiBlockMeter meter;
         QElapsedTimer clock;
         clock.start();
-        const auto r = tryRunTask(notifier->loadM3uFromUrl(http.url(path)), 20s);
+        std::optional<Result<void>> r;
+        const qint64 stall = longestStallMs([&] { r = tryRunTask(notifier->loadM3uFromUrl(http.url(path)), 20s); });
         ASSERT_TRUE(r.has_value()) << "the load must end";
         ASSERT_FALSE(r->ok());
         EXPECT_LT(clock.elapsed(), 10'000);
-        EXPECT_LT(meter.longestMs(), 400) << "the UI thread kept turning";
+        EXPECT_LT(stall, 400) << "the UI thread kept turning";
         EXPECT_FALSE(r->errorMessage().isEmpty());
-        if (*fault.said)
-            EXPECT_TRUE(r->errorMessage().contains(QString::fromUtf8(fault.said))) << r->errorMessage().toStdString();
+        EXPECT_TRUE(namesFailure(r->errorMessage(), fault));
         EXPECT_FALSE(notifier->value().isLoading());
         EXPECT_EQ(names(notifier->value().list()), QStringList{QStringLiteral("Gardée")});
         EXPECT_EQ(fileBytes(BoxNames::channels), storedBytes) << "channelsBox is never touched";
@@ -184,15 +131,16 @@ TEST_F(HostileServers, AnXtreamCatalogueFailsCleanlyAndKeepsTheAccountsCache)
     ASSERT_FALSE(accountBytes.isEmpty());
     ASSERT_FALSE(shown.isEmpty());
 
-    for (const Fault &fault : faults(streamList(200))) {
+    for (const HostileReply &fault : hostileReplies(streamList(200), Limits)) {
         SCOPED_TRACE(fault.name);
         xtream.answerAll(fault.response);
-        UiBlockMeter meter;
-        const auto r = tryRunTask(notifier->loadSelectedProfiles({server}, true), 30s);
-        ASSERT_TRUE(r.has_value()) << "the load must end";
+        bool ended = false;
+        const qint64 stall = longestStallMs(
+            [&] { ended = tryRunTask(notifier->loadSelectedProfiles({server}, true), 30s).has_value(); });
+        ASSERT_TRUE(ended) << "the load must end";
         // The account answers from its stored catalogue and is named with its reason.
         EXPECT_FALSE(notifier->accountErrors().isEmpty()) << "a failed fetch is never passed over in silence";
-        EXPECT_LT(meter.longestMs(), 400) << "the UI thread kept turning";
+        EXPECT_LT(stall, 400) << "the UI thread kept turning";
         // The list shown stays the same.
         EXPECT_EQ(names(notifier->value().list()), shown);
         EXPECT_FALSE(notifier->value().isLoading());

@@ -3,7 +3,12 @@
 #include "core/settings/settingskeys.h"
 
 #include "support/fakextreamserver.h"
+#include "support/hostilereplies.h"
+#include "support/logcapture.h"
+#include "support/uistall.h"
 #include "support/waitfor.h"
+
+#include <QElapsedTimer>
 #include "views/viewstestsupport.h"
 
 using namespace kelm;
@@ -152,8 +157,8 @@ TEST_F(SeriesLoaderTest, FailuresSetTheErrorTextAfterOneTry)
         {"empty body", ScriptedResponse::json(""), "1", error},
         {"json list", ScriptedResponse::json("[]"), "1", error},
         {"no answer in time", ScriptedResponse::hang(), "1", error},
-        {"status 404", ScriptedResponse::json("{}", 404), "1", QString()},
-        {"html 503", FakeXtreamServer::htmlPage(503), "1", QString()},
+        {"status 404", ScriptedResponse::json("{}", 404), "1", error},
+        {"html 503", FakeXtreamServer::htmlPage(503), "1", error},
         {"no episodes", ScriptedResponse::json(R"({"seasons":[],"info":[],"episodes":[]})"), "1", QString()},
     };
     for (const Case &c : cases) {
@@ -172,6 +177,38 @@ TEST_F(SeriesLoaderTest, FailuresSetTheErrorTextAfterOneTry)
     // itself sends such a request once more on a fresh connection; no try of ours follows.)
     panel.answer(u"get_series_info"_s, ScriptedResponse::drop());
     EXPECT_EQ(load(xtreamSeries(u"p1_30000"_s, account()), 400ms).errorText, error);
+}
+
+// The series page's request against every way a panel fails: it ends within its deadline with
+// the page's error text (so the page offers to retry), the log says what failed, and the UI
+// thread turns.
+TEST_F(SeriesLoaderTest, HostilePanelsGiveTheErrorTextAndTheLogSaysWhy)
+{
+    const HostileLimits limits{500ms, 1200ms, 256 * 1024};
+    SeriesLoadOptions options;
+    options.http = limits.applied(options.http);
+    for (const HostileReply &fault : hostileReplies(FakeXtreamServer::longSeriesInfo(3, 20), limits)) {
+        SCOPED_TRACE(fault.name);
+        panel.answer(u"get_series_info"_s, fault.response);
+        LogCapture log;
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<SeriesEpisodeLoad> loaded;
+        const qint64 stall = longestStallMs([&] {
+            loaded = tryRunTask(loadSeriesEpisodes(xtreamSeries(u"p1_x"_s, account(), BoxValue(u"1"_s)),
+                                                   Settings::of(*container), options),
+                                20s);
+        });
+        ASSERT_TRUE(loaded.has_value()) << "the load must end";
+        EXPECT_EQ(loaded->errorText, QString::fromUtf8(SeriesLoadErrorText));
+        EXPECT_TRUE(loaded->seasons.empty());
+        EXPECT_LT(clock.elapsed(), limits.total.count() + 1500);
+        EXPECT_LT(stall, 400) << "the UI thread kept turning";
+        const QStringList said = log.linesWith(u"❌ Épisodes"_s);
+        ASSERT_EQ(said.size(), 1) << log.lines().join(u'\n').toStdString();
+        EXPECT_TRUE(namesFailure(said.front(), fault));
+        EXPECT_FALSE(said.front().contains(panel.pass())) << said.front().toStdString();
+    }
 }
 
 TEST(LocalSeriesEpisodes, SeasonsFromTheEpisodeItemsInListOrder)

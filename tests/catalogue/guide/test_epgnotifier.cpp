@@ -6,13 +6,20 @@
 #include "core/settings/settingskeys.h"
 
 #include "guidetestutil.h"
+#include "support/hostilereplies.h"
+#include "support/logcapture.h"
 #include "support/loopbackhttpserver.h"
+#include "support/uistall.h"
 #include "support/waitfor.h"
+
+#include <QElapsedTimer>
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 using namespace kelm;
 using namespace kelm::guidetest;
@@ -411,4 +418,48 @@ TEST_F(EpgNotifierTest, NotifierDestroyedDuringARefresh)
     spinFor(500ms); // the download finishes into a notifier that no longer exists
     EXPECT_EQ(settings.writes, 0);
     EXPECT_FALSE(QFile::exists(cachePath()));
+}
+
+// A guide address against every way a server fails: the refresh ends within the deadlines,
+// the log says what failed, the guide shown, the cache file and last_epg_update stay, and the
+// UI thread turns. A guide is streamed, never held whole: a long body is read as far as the
+// parser takes it.
+TEST_F(EpgNotifierTest, HostileServersEndTheRefreshAndKeepTheGuide)
+{
+    writeCache(oneChannel(QStringLiteral("c"), QStringLiteral("cached")), kNow - 13 * kHour);
+    const QByteArray cacheBefore = readFile(cachePath());
+    ASSERT_TRUE(runTask(notifier->loadEpgCache()));
+    QStringList channels;
+    for (int i = 0; i < 40; ++i)
+        channels += QStringLiteral("ch%1").arg(i);
+    const HostileLimits limits;
+    for (const HostileReply &fault : hostileReplies(guideXml(channels, QStringLiteral("fresh")), limits)) {
+        SCOPED_TRACE(fault.name);
+        const QString path = QStringLiteral("/%1.xml").arg(QString::fromLatin1(fault.name).replace(u' ', u'_'));
+        server.on(path, fault.response);
+        notifier->setDownloadIdleTimeout(limits.idle);
+        notifier->setDownloadTotalTimeout(limits.total);
+        const GuidePtr shown = notifier->guide();
+        LogCapture log;
+        QElapsedTimer clock;
+        clock.start();
+        bool ended = false;
+        const qint64 stall = longestStallMs([&] {
+            ended = tryRunTask(notifier->refreshEpgSources({server.url(path)}), 20s);
+        });
+        ASSERT_TRUE(ended) << "the refresh must end";
+        EXPECT_LT(clock.elapsed(), limits.total.count() + 2000);
+        EXPECT_LT(stall, 400) << "the UI thread kept turning";
+        EXPECT_FALSE(notifier->isBusy());
+        EXPECT_EQ(notifier->guide(), shown);
+        EXPECT_EQ(titleOf(*notifier, QStringLiteral("c")), QStringLiteral("cached"));
+        const QStringList said = log.linesWith(QStringLiteral("❌ Echec EPG"));
+        ASSERT_FALSE(said.isEmpty()) << log.lines().join(u'\n').toStdString();
+        if (std::string_view(fault.name) != "huge body")
+            EXPECT_TRUE(namesFailure(said.join(u' '), fault));
+    }
+    spinFor(100ms);
+    EXPECT_EQ(readFile(cachePath()), cacheBefore);
+    EXPECT_EQ(settings.value, kNow - 13 * kHour);
+    EXPECT_EQ(settings.writes, 0);
 }

@@ -6,8 +6,12 @@
 #include "core/settings/settingskeys.h"
 
 #include "support/faketmdbserver.h"
+#include "support/hostilereplies.h"
+#include "support/logcapture.h"
+#include "support/uistall.h"
 #include "support/waitfor.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -159,6 +163,37 @@ TEST_F(TmdbLookup, StalledServiceTimesOut)
     const auto stalledBody = tryRunTask(client.lookupTmdb(u"Heat.1995.mkv"_s), 10s);
     ASSERT_TRUE(stalledBody.has_value()) << "a body that stops half-way must end the lookup";
     EXPECT_EQ(*stalledBody, std::nullopt);
+}
+
+// The search against every way the service fails: each lookup ends within its deadline with
+// none, nothing is cached, the log says what failed, and the UI thread turns.
+TEST_F(TmdbLookup, HostileServiceAnswersNoneAndSaysWhy)
+{
+    // The body row goes past the profile's own bound (8 MiB).
+    const HostileLimits limits{800ms, 800ms, qint64(4) << 20};
+    server.addResults(u"Heat"_s, "[" + FakeTmdbServer::film(u"Heat"_s, u"1995-12-15"_s, u"/heat.jpg"_s) + "]");
+    TmdbClient client(settings(limits.total), cache);
+    const QByteArray good = R"({"results":[)" + FakeTmdbServer::film(u"Heat"_s, u"1995-12-15"_s, u"/heat.jpg"_s) + "]}";
+    for (const HostileReply &fault : hostileReplies(good, limits)) {
+        SCOPED_TRACE(fault.name);
+        server.answerAllWith(fault.response);
+        LogCapture log;
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<std::optional<TmdbResult>> found;
+        const qint64 stall = longestStallMs([&] { found = tryRunTask(client.lookupTmdb(u"Heat.1995.mkv"_s), 10s); });
+        ASSERT_TRUE(found.has_value()) << "the lookup must end";
+        EXPECT_EQ(*found, std::nullopt);
+        EXPECT_LT(clock.elapsed(), limits.total.count() + 1500);
+        EXPECT_LT(stall, 400) << "the UI thread kept turning";
+        const QStringList said = log.linesWith(u"⚠️ TMDB"_s);
+        ASSERT_EQ(said.size(), 1) << log.lines().join(u'\n').toStdString();
+        EXPECT_TRUE(namesFailure(said.front(), fault));
+        EXPECT_FALSE(said.front().contains(QString::fromLatin1(FakeTmdbServer::ApiKey)));
+    }
+    EXPECT_TRUE(cache->entries.empty());
+    server.answerAllWith(std::nullopt);
+    EXPECT_TRUE(lookup(client, u"Heat.1995.mkv"_s));
 }
 
 TEST_F(TmdbLookup, UnreachableServiceIsLeftAloneForAWhile)

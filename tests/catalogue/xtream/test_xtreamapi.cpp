@@ -7,6 +7,9 @@
 
 #include "support/fakextreamserver.h"
 #include "settingsfixture.h"
+#include "support/hostilereplies.h"
+#include "support/logcapture.h"
+#include "support/uistall.h"
 #include "support/waitfor.h"
 
 #include <QElapsedTimer>
@@ -200,6 +203,62 @@ TEST_F(XtreamApiTest, BodyRules)
         EXPECT_TRUE(info->contains("episodes")) << c.name;
         EXPECT_EQ(server.apiCount(QStringLiteral("get_series_info")), c.requests) << c.name;
         EXPECT_EQ(pauses, c.pauses) << c.name;
+    }
+}
+
+// Series information and archive tables against every way a panel fails: each request ends
+// within its tries' deadlines with none, the log says what failed, and the UI thread turns.
+TEST_F(XtreamApiTest, HostilePanelsEndEachRequestWithNoneAndSayWhy)
+{
+    const HostileLimits limits{500ms, 1200ms, 256 * 1024};
+    XtreamApiOptions options;
+    options.http = limits.applied(options.http);
+    options.wait = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+    const XtreamApi hostile(XtreamAccount{server.host(), server.user(), server.pass()}, options);
+
+    const QByteArray seriesInfo = FakeXtreamServer::longSeriesInfo(3, 20);
+    const QByteArray table = R"({"epg_listings":[{"id":"1","title":"VA==","start":"2024-01-01 20:00:00",)"
+                             R"("end":"2024-01-01 21:00:00","start_timestamp":"1704139200","stop_timestamp":"1704142800"}]})";
+    const struct {
+        const char *action;
+        QByteArray good;
+        int tries;
+    } sites[] = {{"get_series_info", seriesInfo, 4}, {"get_simple_data_table", table, 3}};
+    for (const auto &site : sites) {
+        const QString action = QString::fromLatin1(site.action);
+        for (const HostileReply &fault : hostileReplies(site.good, limits)) {
+            SCOPED_TRACE(std::string(site.action) + ": " + fault.name);
+            server.answer(action, fault.response);
+            LogCapture log;
+            QElapsedTimer clock;
+            clock.start();
+            bool none = false;
+            const qint64 stall = longestStallMs([&] {
+                if (action == u"get_series_info") {
+                    const auto info = tryRunTask(hostile.fetchSeriesInfo(QStringLiteral("30000")), 30s);
+                    ASSERT_TRUE(info.has_value()) << "the request must end";
+                    none = !info->has_value();
+                } else {
+                    const auto listings = tryRunTask(hostile.fetchEpgTable(QStringLiteral("10000")), 30s);
+                    ASSERT_TRUE(listings.has_value()) << "the request must end";
+                    none = listings->isEmpty();
+                }
+            });
+            EXPECT_TRUE(none);
+            EXPECT_LT(clock.elapsed(), site.tries * (limits.total.count() + 1000));
+            EXPECT_LT(stall, 400) << "the UI thread kept turning";
+            const QStringList gaveUp = log.linesWith(QStringLiteral("abandon"));
+            ASSERT_EQ(gaveUp.size(), 1) << log.lines().join(u'\n').toStdString();
+            EXPECT_TRUE(namesFailure(gaveUp.front(), fault));
+            EXPECT_FALSE(gaveUp.front().contains(server.pass())) << gaveUp.front().toStdString();
+        }
+        // The same panel, mended, answers again.
+        server.resetAnswers();
+        server.answer(action, ScriptedResponse::json(site.good));
+        if (action == u"get_series_info")
+            EXPECT_TRUE(runTask(hostile.fetchSeriesInfo(QStringLiteral("30000"))).has_value());
+        else
+            EXPECT_EQ(runTask(hostile.fetchEpgTable(QStringLiteral("10000"))).size(), 1);
     }
 }
 

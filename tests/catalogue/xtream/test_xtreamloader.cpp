@@ -5,10 +5,14 @@
 #include "support/fakextreamserver.h"
 #include "support/waitfor.h"
 
+#include <QFile>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
 
 using namespace kelm;
 using namespace kelm::test;
@@ -275,4 +279,124 @@ TEST_F(XtreamLoader, CredentialsWithUrlCharactersReachThePanelIntact)
     const Result<HttpResponse> stream = runTask(httpGet(HttpProfile::Streams, QUrl(loaded.items->front()->url)));
     ASSERT_TRUE(stream.ok());
     EXPECT_EQ(stream->status, 200) << loaded.items->front()->url.toStdString();
+}
+
+namespace {
+
+// A stream list of about `bytes` bytes: films as panels describe them, with a long text each
+// under `bulkKey` (the plot, kept with the item, or a field the catalogue does not keep).
+QByteArray filmList(qint64 bytes, int firstId, const QByteArray &bulkKey = "plot")
+{
+    const QByteArray bulk(600, 'p');
+    QByteArray out;
+    out.reserve(bytes + 1024);
+    out += '[';
+    for (int i = 0; out.size() < bytes; ++i) {
+        if (i)
+            out += ',';
+        const QByteArray id = QByteArray::number(firstId + i);
+        out += R"({"num":)" + QByteArray::number(i + 1) + R"(,"name":"Film )" + id
+               + R"(","stream_type":"movie","stream_id":)" + id + R"(,"series_id":)" + id + R"(,")" + bulkKey
+               + R"(":")" + bulk
+               + R"(","category_id":"1","container_extension":"mkv"})";
+    }
+    return out + ']';
+}
+
+// Resident memory figures of this process (Linux), in bytes: now, and the peak since the
+// last reset.
+qint64 statusKb(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+bool resetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+} // namespace
+
+// Three long lists, sent with a length or chunked: the load gathers, parses and frees them one
+// at a time, so it never holds more than the longest body, and holds nothing once done.
+TEST_F(XtreamLoader, ALoadHoldsOneListBodyAtATime)
+{
+    const QByteArray live = filmList(6 << 20, 100000);
+    const QByteArray films = filmList(9 << 20, 200000);
+    const QByteArray series = filmList(7 << 20, 300000);
+    const qint64 sum = live.size() + films.size() + series.size();
+    for (const bool chunked : {false, true}) {
+        SCOPED_TRACE(chunked ? "chunked" : "with a length");
+        const auto reply = [&](const QByteArray &body) {
+            ScriptedResponse r = ScriptedResponse::json(body);
+            return chunked ? r.chunked(256 * 1024) : r;
+        };
+        server.answer(QStringLiteral("get_live_streams"), reply(live));
+        server.answer(QStringLiteral("get_vod_streams"), reply(films));
+        server.answer(QStringLiteral("get_series"), reply(series));
+        ReplyBodyTally tally;
+        const Result<ContentList> items = runTask(
+            loadXtreamCatalogue(accountOf(server), QStringLiteral("p1"), httpProfileOptions(HttpProfile::Catalogue), &tally),
+            60s);
+        ASSERT_TRUE(items.ok()) << items.errorMessage().toStdString();
+        EXPECT_EQ(items->size(), size_t(live.count("\"num\":") + films.count("\"num\":") + series.count("\"num\":")));
+        EXPECT_EQ(tally.held(), 0) << "every body is let go";
+        EXPECT_GE(tally.peak(), films.size()) << "the tally saw the longest body";
+        // A body with a length is set aside once; one without grows by doubling at worst.
+        EXPECT_LE(tally.peak(), chunked ? 2 * films.size() : films.size() + 4096);
+        EXPECT_LT(tally.peak(), sum);
+    }
+}
+
+// The same, measured as the process's resident memory: three 60 MB lists, read from files by the
+// server so that only the load's own memory shows, their bulk in a field the catalogue does not
+// keep so that the bodies, not the items, dominate. What the load uses beyond the items it
+// keeps stays far under the three bodies together.
+TEST_F(XtreamLoader, PeakMemoryOfALoadStaysNearOneBody)
+{
+    if (!resetPeakResident() || statusKb("VmHWM") < 0)
+        GTEST_SKIP() << "no resident-memory figures on this system";
+    QTemporaryDir folder;
+    qint64 sum = 0;
+    qint64 largest = 0;
+    qsizetype entries = 0;
+    const struct {
+        const char *action;
+        int firstId;
+    } lists[] = {{"get_live_streams", 100000}, {"get_vod_streams", 300000}, {"get_series", 500000}};
+    for (const auto &list : lists) {
+        const QString path = folder.filePath(QString::fromLatin1(list.action));
+        {
+            const QByteArray body = filmList(60 << 20, list.firstId, "x_notes");
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(body), body.size());
+            sum += body.size();
+            entries += body.count("\"num\":");
+            largest = std::max<qint64>(largest, body.size());
+        }
+        server.answer(QString::fromLatin1(list.action), ScriptedResponse::file(path, "application/json"));
+    }
+
+    ASSERT_TRUE(resetPeakResident());
+    const qint64 before = statusKb("VmRSS");
+    Result<ContentList> items = runTask(loadXtreamCatalogue(accountOf(server), QStringLiteral("p1")), 120s);
+    const qint64 peak = statusKb("VmHWM");
+    const qint64 kept = statusKb("VmRSS");
+    ASSERT_TRUE(items.ok()) << items.errorMessage().toStdString();
+    EXPECT_EQ(items->size(), size_t(entries));
+    const qint64 transient = peak - std::max(kept, before);
+    std::cout << "[ figures ] three bodies " << sum / (1 << 20) << " MiB; resident before " << before / (1 << 20)
+              << " MiB, peak " << peak / (1 << 20) << " MiB, after " << kept / (1 << 20) << " MiB (items kept "
+              << (kept - before) / (1 << 20) << " MiB, peak beyond them " << transient / (1 << 20) << " MiB)\n";
+    // One body and the parser's document of it come to about 0.8 of the three bodies here;
+    // the three bodies held at once came to more than all three (1.15).
+    EXPECT_LT(transient, sum * 9 / 10) << "more than one body at a time";
 }

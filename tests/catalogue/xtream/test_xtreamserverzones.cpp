@@ -1,12 +1,18 @@
 #include "catalogue/xtream/xtreamserverzones.h"
 
 #include "support/fakextreamserver.h"
+#include "support/hostilereplies.h"
+#include "support/logcapture.h"
+#include "support/uistall.h"
 #include "support/waitfor.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
 using namespace kelm;
 using namespace kelm::test;
+using namespace std::chrono_literals;
 
 TEST(XtreamServerZones, TheZoneAnAccountInformationNames)
 {
@@ -88,4 +94,40 @@ TEST(XtreamServerZones, AnswersGoNowhereOnceTheZonesAreGone)
     zones.reset();
     // The caller still gets its answer; nothing touches the deleted object.
     EXPECT_EQ(runTask(std::move(asked))->id(), "UTC");
+}
+
+// The account information against every way a panel fails: the question ends within its
+// deadline with no zone, the log says what failed, nothing is kept for the run (the panel is
+// asked again next time), and the UI thread turns.
+TEST(XtreamServerZones, HostilePanelsGiveNoZoneAndAreAskedAgain)
+{
+    const HostileLimits limits{500ms, 1200ms, 256 * 1024};
+    const HttpOptions http = limits.applied(XtreamServerZones::defaultHttpOptions());
+    FakeXtreamServer panel;
+    panel.setTimeZone(QStringLiteral("Asia/Tokyo"));
+    const XtreamAccount account{panel.host(), panel.user(), panel.pass()};
+    const QByteArray good = R"({"user_info":{"auth":1},"server_info":{"timezone":"Asia/Tokyo"}})";
+    for (const HostileReply &fault : hostileReplies(good, limits)) {
+        SCOPED_TRACE(fault.name);
+        XtreamServerZones zones(http);
+        panel.answer(QString(), fault.response);
+        LogCapture log;
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<std::optional<QTimeZone>> zone;
+        const qint64 stall = longestStallMs([&] { zone = tryRunTask(zones.zoneOf(account), 10s); });
+        ASSERT_TRUE(zone.has_value()) << "the question must end";
+        EXPECT_EQ(*zone, std::nullopt);
+        EXPECT_LT(clock.elapsed(), limits.total.count() + 1500);
+        EXPECT_LT(stall, 400) << "the UI thread kept turning";
+        EXPECT_FALSE(zones.knownZoneOf(account)) << "a failure is not the panel's answer for the run";
+        const QStringList said = log.linesWith(QStringLiteral("Fuseau du serveur inconnu"));
+        ASSERT_EQ(said.size(), 1) << log.lines().join(u'\n').toStdString();
+        EXPECT_TRUE(namesFailure(said.front(), fault));
+
+        panel.resetAnswers();
+        const std::optional<QTimeZone> mended = runTask(zones.zoneOf(account));
+        ASSERT_TRUE(mended);
+        EXPECT_EQ(mended->id(), "Asia/Tokyo");
+    }
 }

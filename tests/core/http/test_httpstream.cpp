@@ -184,6 +184,72 @@ TEST(HttpStream, UnreadBodyWaitsAtTheReadBufferSize)
     EXPECT_EQ(stream.bytesRead(), body.size());
 }
 
+// The idle limit is the server's silence while the reader waits: a reader that pauses (a load
+// reading its lists one after another) does not end its own transfer; a silent server still
+// ends it.
+TEST(HttpStream, TheIdleLimitCountsOnlyWhileTheReaderWaits)
+{
+    const QByteArray body = pattern(4 * 1024 * 1024);
+    LoopbackHttpServer server;
+    server.on("/big", ScriptedResponse::text(body));
+    server.on("/silent", ScriptedResponse::text(body).stallAfter(1000));
+    QNetworkAccessManager client;
+    HttpOptions options;
+    options.idleTimeout = 300ms;
+
+    HttpStream paused(&client, QUrl(server.url("/big")), options, 256 * 1024);
+    ASSERT_TRUE(runTask(paused.head()).ok());
+    spinFor(1200ms); // four idle limits without reading
+    const Drained rest = runTask(drain(paused, 1 << 20));
+    EXPECT_FALSE(rest.error.has_value()) << (rest.error ? rest.error->message.toStdString() : "");
+    EXPECT_EQ(paused.bytesRead(), body.size());
+
+    QElapsedTimer clock;
+    clock.start();
+    const Drained silent = fetch(server, "/silent", options);
+    ASSERT_TRUE(silent.error.has_value());
+    EXPECT_TRUE(silent.error->message.contains(u"Délai dépassé")) << silent.error->message.toStdString();
+    EXPECT_LT(clock.elapsed(), 3000);
+}
+
+// A gzip body is handed over inflated, whatever the pieces; one cut short, or inflating past
+// the bound, is an error, never a shorter body.
+TEST(HttpStream, GzipBodiesAreInflatedAndACutOneIsAnError)
+{
+    const QByteArray body = pattern(600 * 1024);
+    const QByteArray packed = gzipCompress(body);
+    QByteArray cut = packed;
+    cut.chop(packed.size() / 3);
+    LoopbackHttpServer server;
+    server.on("/whole", ScriptedResponse::text(packed).header("Content-Encoding", "gzip"));
+    server.on("/chunked", ScriptedResponse::text(packed).header("Content-Encoding", "gzip").chunked(1000));
+    server.on("/cut", ScriptedResponse::text(cut).header("Content-Encoding", "gzip"));
+    server.on("/plain-gzip-bytes", ScriptedResponse::text(packed, 200, "application/gzip"));
+
+    for (const char *path : {"/whole", "/chunked"}) {
+        SCOPED_TRACE(path);
+        const Drained whole = fetch(server, QString::fromLatin1(path), {}, 7000);
+        ASSERT_FALSE(whole.error.has_value()) << whole.error->message.toStdString();
+        EXPECT_EQ(whole.body, body);
+        EXPECT_LE(whole.largestPiece, 7000);
+    }
+    EXPECT_EQ(server.lastRequest().header("Accept-Encoding"), "gzip");
+
+    const Drained cutShort = fetch(server, "/cut");
+    ASSERT_TRUE(cutShort.error.has_value());
+    EXPECT_TRUE(cutShort.error->message.contains(u"tronquée")) << cutShort.error->message.toStdString();
+
+    HttpOptions bounded;
+    bounded.maxBodyBytes = 100 * 1024; // the compressed body fits; the inflated one does not
+    ASSERT_LT(packed.size(), bounded.maxBodyBytes);
+    const Drained tooLarge = fetch(server, "/whole", bounded);
+    ASSERT_TRUE(tooLarge.error.has_value());
+    EXPECT_TRUE(tooLarge.error->message.contains(u"trop grande")) << tooLarge.error->message.toStdString();
+
+    // Without Content-Encoding the bytes are the body: a .gz file stays as sent.
+    EXPECT_EQ(fetch(server, "/plain-gzip-bytes").body, packed);
+}
+
 TEST(HttpStream, TheCallerStopsItAtAnyMoment)
 {
     LoopbackHttpServer server;

@@ -2,6 +2,8 @@
 #include "core/settings/settingskeys.h"
 #include "updatefixture.h"
 
+#include "support/gzip.h"
+
 #include "features/update/installerdownloadnotifier.h"
 #include "features/update/updatesettings.h"
 #include "support/waitfor.h"
@@ -137,6 +139,8 @@ TEST_F(Installer, WithoutAnAnnouncedLengthTheBarWaitsForTheEnd)
 TEST_F(Installer, AFailedDownloadLeavesNoFileAndNothingToLaunch)
 {
     const QByteArray body = exeBody(200'000);
+    QByteArray cutGzip = gzipCompress(body);
+    cutGzip.chop(cutGzip.size() / 2);
     const struct {
         const char *what;
         ScriptedResponse response;
@@ -147,10 +151,16 @@ TEST_F(Installer, AFailedDownloadLeavesNoFileAndNothingToLaunch)
         {"not a Windows program", ScriptedResponse::text(QByteArray(5000, 'x'), 200, "application/octet-stream")},
         {"empty body", ScriptedResponse::text({}, 200, "application/octet-stream")},
         {"larger than an installer can be", ScriptedResponse::text(exeBody(600'000), 200, "application/octet-stream")},
+        {"headers never come", ScriptedResponse::hang()},
+        {"trickling past the deadline", ScriptedResponse::text(body, 200, "application/octet-stream").throttled(40'000)},
+        {"status 500", ScriptedResponse::withStatus(500)},
+        {"gzip cut short", ScriptedResponse::text(cutGzip, 200, "application/octet-stream").header("Content-Encoding", "gzip")},
     };
-    // The transport's bound, lowered here from the profile's 512 MiB.
+    // The transport's bound, lowered here from the profile's 512 MiB, and its deadlines.
     UpdateTransport bounded = transport();
     bounded.options.maxBodyBytes = 400'000;
+    bounded.options.idleTimeout = 800ms;
+    bounded.options.totalTimeout = 2s;
     notifier->setTransport(bounded);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

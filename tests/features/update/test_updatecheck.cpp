@@ -4,6 +4,7 @@
 #include "core/settings/settings.h"
 #include "core/settings/settingskeys.h"
 #include "features/update/updatesettings.h"
+#include "support/gzip.h"
 #include "support/waitfor.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,8 @@ TEST_F(UpdateCheck, AnOutageIsAnsweredFromTheStoredManifestOnlyWhenItIsSafe)
 TEST_F(UpdateCheck, WhatCountsAsAnOutageAndWhatDoesNot)
 {
     const QString storedText = QString::fromUtf8(manifest("4.5", onHost("/files/k.exe")));
+    QByteArray cutGzip = gzipCompress(manifest("4.6", onHost("/k.exe")));
+    cutGzip.chop(cutGzip.size() / 2);
     notifier->setTransport([&] {
         UpdateTransport t = transport();
         t.manifestLimit = 600ms;
@@ -144,6 +147,9 @@ TEST_F(UpdateCheck, WhatCountsAsAnOutageAndWhatDoesNot)
         {"headers never come", ScriptedResponse::hang(), true},
         {"body stalls past the limit", ScriptedResponse::json(manifest("4.6", onHost("/k.exe"))).stallAfter(10), true},
         {"body cut short", ScriptedResponse::json(manifest("4.6", onHost("/k.exe"))).closeAfter(20), true},
+        {"body trickling past the limit", ScriptedResponse::json(manifest("4.6", onHost("/k.exe"))).throttled(8), true},
+        {"gzip cut short", ScriptedResponse::json(cutGzip).header("Content-Encoding", "gzip"), true},
+        {"garbage", ScriptedResponse::text(QByteArray("\x01\x02garbage\xff\xfe", 11), 200, "application/octet-stream"), true},
         {"larger than a manifest can be",
          ScriptedResponse::json(manifest("4.6", onHost("/k.exe"), ",\"notes2\":\"" + QString(70'000, u'x') + "\"")),
          true},
