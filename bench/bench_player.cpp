@@ -425,6 +425,28 @@ QPoint sampleOf(const QQuickItem &surface)
     return surface.mapToScene(QPointF(surface.width() * 0.3, surface.height() * 0.5)).toPoint();
 }
 
+// Switches shown by an application surface, from channel 0 on: the surface's own signals time
+// the address and its first frame.
+void switchOnView(benchmark::State &state, QQuickWindow &window, StreamView &view, const std::string &prefix,
+                  const std::function<void(int)> &act)
+{
+    ScreenWatch watch(window, sampleOf(view));
+    SwitchTrace trace;
+    // The hooks write into this frame's trace: they end with it, the surface lives on.
+    QObject hooks;
+    QObject::connect(&view, &StreamView::firstFrameShown, &hooks, [&] {
+        if (trace.firstFrameDrawn < 0)
+            trace.firstFrameDrawn = nowMs();
+    });
+    QObject::connect(&view, &StreamView::urlChanged, &hooks, [&] { trace.addressSet = nowMs(); });
+    watch.await(0);
+    if (!spinUntil([&] { return watch.shown(); }, 30s)) {
+        state.SkipWithError("the first channel never showed");
+        return;
+    }
+    runSwitches(state, watch, trace, prefix, act, 0);
+}
+
 void BM_BareSwitch(benchmark::State &state)
 {
     if (!channels().ready()) {
@@ -477,24 +499,12 @@ void BM_PlayerSwitch(benchmark::State &state)
     }
     auto *player = shown.screen->property("controller").value<PlayerController *>();
     auto *view = shown.screen->findChild<StreamView *>(QStringLiteral("playerSurface"));
-    ScreenWatch watch(shown.window, sampleOf(*view));
-    SwitchTrace trace;
-    QObject::connect(view, &StreamView::firstFrameShown, [&] {
-        if (trace.firstFrameDrawn < 0)
-            trace.firstFrameDrawn = nowMs();
-    });
-    QObject::connect(view, &StreamView::urlChanged, [&] { trace.addressSet = nowMs(); });
-    watch.await(0);
-    if (!spinUntil([&] { return watch.shown(); }, 30s)) {
-        state.SkipWithError("the first channel never showed");
-        return;
-    }
-    runSwitches(state, watch, trace, "player", [&](int) {
+    switchOnView(state, shown.window, *view, "player", [&](int) {
         if (player->session().hasNext())
             player->playNextItem();
         else
             player->playPreviousItem();
-    }, 0);
+    });
 }
 
 // ---- a multi-view slot -----------------------------------------------------------------------
@@ -541,19 +551,7 @@ void BM_MultiViewSlotZap(benchmark::State &state)
             state.SkipWithError("no slot surface");
             return;
         }
-        ScreenWatch watch(shown.window, sampleOf(*view));
-        SwitchTrace trace;
-        QObject::connect(view, &StreamView::firstFrameShown, [&] {
-            if (trace.firstFrameDrawn < 0)
-                trace.firstFrameDrawn = nowMs();
-        });
-        QObject::connect(view, &StreamView::urlChanged, [&] { trace.addressSet = nowMs(); });
-        watch.await(0);
-        if (!spinUntil([&] { return watch.shown(); }, 30s)) {
-            state.SkipWithError("the first channel never showed");
-            return;
-        }
-        runSwitches(state, watch, trace, "multiview_slot", [&](int) { multi->zapSlot(0, 1); }, 0);
+        switchOnView(state, shown.window, *view, "multiview_slot", [&](int) { multi->zapSlot(0, 1); });
     }
 }
 

@@ -9,6 +9,7 @@
 #include "core/settings/settingskeys.h"
 #include "core/startup/singleinstance.h"
 
+#include "support/uistall.h"
 #include "support/xvfbdisplay.h"
 
 #include <QDir>
@@ -331,20 +332,13 @@ bool holdsOpen(qint64 pid, const QString &path)
     return false;
 }
 
-// How long each thread of the process has waited, runnable, for a core (Linux: the second
-// field of each /proc/<pid>/task/<tid>/schedstat, in ms).
+// How long each thread of the process has waited, runnable, for a core, in ms.
 std::map<qint64, qint64> runQueueWaitsMs(qint64 pid)
 {
     std::map<qint64, qint64> waits;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks.filePath(tid) + QStringLiteral("/schedstat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
-        if (fields.size() >= 2)
-            waits[tid.toLongLong()] = fields[1].toLongLong() / 1'000'000;
-    }
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        waits[tid.toLongLong()] = kelm::test::runQueueWaitMs(tasks.filePath(tid) + QStringLiteral("/schedstat"));
     return waits;
 }
 
@@ -410,6 +404,7 @@ TEST(StartupWindow, TerminatedWhileReadingTheGuideCacheEndsWithinTwoSeconds)
     const qint64 pid = app.process.processId();
     const std::map<qint64, qint64> waitsBefore = runQueueWaitsMs(pid);
     std::map<qint64, qint64> waitsSeen = waitsBefore;
+    const qint64 ownWaitBefore = kelm::test::runQueueWaitMs(); // this thread, which sees the end, may wait too
     QElapsedTimer quitting;
     quitting.start();
     ::kill(pid_t(pid), SIGTERM);
@@ -419,7 +414,7 @@ TEST(StartupWindow, TerminatedWhileReadingTheGuideCacheEndsWithinTwoSeconds)
     }
     ASSERT_EQ(app.process.state(), QProcess::NotRunning);
     const qint64 tookMs = quitting.elapsed();
-    qint64 waitedMs = 0;
+    qint64 waitedMs = kelm::test::runQueueWaitMs() - ownWaitBefore;
     for (const auto &[tid, ms] : waitsSeen) {
         const auto before = waitsBefore.find(tid);
         waitedMs = std::max(waitedMs, ms - (before == waitsBefore.end() ? 0 : before->second));

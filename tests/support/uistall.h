@@ -9,11 +9,11 @@
 
 namespace kelm::test {
 
-// How long the calling thread has waited, runnable, for a core (Linux: the second field of
-// /proc/thread-self/schedstat, in ns); 0 where that is not known.
-inline qint64 runQueueWaitMs()
+// How long a thread has waited, runnable, for a core (Linux: the second field of its
+// schedstat file, in ns); 0 where that is not known. The calling thread by default.
+inline qint64 runQueueWaitMs(const QString &schedstat = QStringLiteral("/proc/thread-self/schedstat"))
 {
-    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    QFile stat(schedstat);
     if (!stat.open(QIODevice::ReadOnly))
         return 0;
     const QList<QByteArray> fields = stat.readAll().simplified().split(' ');

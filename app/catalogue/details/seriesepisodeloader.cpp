@@ -38,9 +38,11 @@ QString seriesIdOf(const ContentItem &item)
     return cut < 0 ? id : id.mid(cut + 1);
 }
 
-SeriesEpisodeLoad failed()
+// A failed load of `account`'s series: the page offers to try again.
+SeriesEpisodeLoad failed(const XtreamAccount &account)
 {
     SeriesEpisodeLoad load;
+    load.account = account;
     load.errorText = QString::fromUtf8(SeriesLoadErrorText);
     return load;
 }
@@ -150,18 +152,14 @@ QCoro::Task<SeriesEpisodeLoad> loadSeriesEpisodes(ContentItemPtr item, Settings 
     const Result<HttpResponse> response = co_await std::move(fetching);
     if (!response) {
         qCWarning(lcCatalogue).noquote() << "❌ Épisodes : " + response.errorMessage();
-        SeriesEpisodeLoad out = failed();
-        out.account = request->account;
-        co_return out;
+        co_return failed(request->account);
     }
     if (response->status != 200) {
         // A panel's error page is a failure the page offers to retry, not a series without
         // episodes.
         qCWarning(lcCatalogue).noquote()
             << QStringLiteral("❌ Épisodes : HTTP %1 (%2)").arg(response->status).arg(redactUrl(request->url()));
-        SeriesEpisodeLoad out = failed();
-        out.account = request->account;
-        co_return out;
+        co_return failed(request->account);
     }
 
     const SeriesInfo fallback{item->name, item->logo.value_or(QString()), {}, {}};
@@ -171,9 +169,7 @@ QCoro::Task<SeriesEpisodeLoad> loadSeriesEpisodes(ContentItemPtr item, Settings 
     const Result<SeriesInfoReply> &reply = *read;
     if (!reply) {
         qCWarning(lcCatalogue).noquote() << "❌ Épisodes : " + reply.errorMessage() + " (" + redactUrl(request->url()) + ")";
-        SeriesEpisodeLoad out = failed();
-        out.account = request->account;
-        co_return out;
+        co_return failed(request->account);
     }
     load.seasons = reply->seasons;
     load.selectedSeason = reply->selectedSeason;

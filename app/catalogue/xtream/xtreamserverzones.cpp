@@ -22,12 +22,32 @@ QString accountKey(const XtreamAccount &account)
     return account.host + u'\n' + account.user;
 }
 
-bool isJsonObject(const QByteArray &body)
+// The reply's JSON object, read through a byte-order mark and surrounding blanks; none for a
+// page that is not one (a maintenance page, a cut body).
+std::optional<QJsonObject> accountInfoObject(const QByteArray &body)
 {
     QByteArray text = body.trimmed();
     if (text.startsWith("\xEF\xBB\xBF"))
         text.remove(0, 3);
-    return QJsonDocument::fromJson(text).isObject();
+    const QJsonDocument document = QJsonDocument::fromJson(text);
+    if (!document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+std::optional<QTimeZone> zoneOfAccountInfo(const QJsonObject &info)
+{
+    const QString id = info.value(QLatin1String("server_info"))
+                           .toObject()
+                           .value(QLatin1String("timezone"))
+                           .toString()
+                           .trimmed();
+    if (id.isEmpty())
+        return std::nullopt;
+    QTimeZone zone(id.toUtf8());
+    if (!zone.isValid())
+        return std::nullopt;
+    return zone;
 }
 
 // The request and its answer; the zones object may be gone when the answer comes.
@@ -44,12 +64,12 @@ QCoro::Task<> askPanel(QPointer<XtreamServerZones> owner, QString url, HttpOptio
             qCWarning(lcCatalogue).noquote() << "⚠️ Fuseau du serveur inconnu:" << reply.errorMessage();
         } else if (reply->status != 200) {
             qCWarning(lcCatalogue).noquote() << "⚠️ Fuseau du serveur inconnu: HTTP" << reply->status;
-        } else if (!isJsonObject(reply->body)) {
+        } else if (const std::optional<QJsonObject> info = accountInfoObject(reply->body); !info) {
             // A maintenance page or a cut body: the panel may answer properly next time.
             qCWarning(lcCatalogue).noquote() << "⚠️ Fuseau du serveur inconnu: réponse illisible";
         } else {
             reached = true;
-            zone = zoneOfAccountInfo(reply->body);
+            zone = zoneOfAccountInfo(*info);
         }
     } catch (const std::exception &e) {
         qCWarning(lcCatalogue).noquote() << "⚠️ Fuseau du serveur inconnu:" << e.what();
@@ -120,22 +140,8 @@ void XtreamServerZones::prefetch(const XtreamAccount &account)
 
 std::optional<QTimeZone> zoneOfAccountInfo(const QByteArray &json)
 {
-    QByteArray text = json.trimmed();
-    if (text.startsWith("\xEF\xBB\xBF"))
-        text.remove(0, 3);
-    const QJsonDocument document = QJsonDocument::fromJson(text);
-    const QString id = document.object()
-                           .value(QLatin1String("server_info"))
-                           .toObject()
-                           .value(QLatin1String("timezone"))
-                           .toString()
-                           .trimmed();
-    if (id.isEmpty())
-        return std::nullopt;
-    QTimeZone zone(id.toUtf8());
-    if (!zone.isValid())
-        return std::nullopt;
-    return zone;
+    const std::optional<QJsonObject> info = accountInfoObject(json);
+    return info ? zoneOfAccountInfo(*info) : std::nullopt;
 }
 
 Result<std::unique_ptr<XtreamServerZones>> createXtreamServerZones(StateContainer &)

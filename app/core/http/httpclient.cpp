@@ -42,6 +42,12 @@ qint64 announcedBodyLength(const QByteArray &contentLength, const QByteArray &co
     return known && lastValue(contentEncoding).isEmpty() && length >= 0 ? length : -1;
 }
 
+bool isGzip(const QByteArray &contentEncoding)
+{
+    const QByteArray coding = contentEncoding.trimmed().toLower();
+    return coding == "gzip" || coding == "x-gzip";
+}
+
 qint64 HttpResponse::announcedLength() const
 {
     return announcedBodyLength(header("Content-Length"), header("Content-Encoding"));
@@ -103,12 +109,6 @@ QFuture<void> finishedOrDestroyed(QNetworkReply *reply)
     if (reply->isFinished())
         done();
     return future;
-}
-
-bool isGzip(const QByteArray &contentEncoding)
-{
-    const QByteArray coding = contentEncoding.trimmed().toLower();
-    return coding == "gzip" || coding == "x-gzip";
 }
 
 enum class Inflation { Done, Cut, TooLarge };

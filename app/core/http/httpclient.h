@@ -53,6 +53,9 @@ struct HttpResponse {
 // ("0, 3145745"): the last value is the final response's.
 qint64 announcedBodyLength(const QByteArray &contentLength, const QByteArray &contentEncoding);
 
+// Whether a Content-Encoding header value names gzip.
+bool isGzip(const QByteArray &contentEncoding);
+
 // One GET. Network failures and time-outs are errors; any HTTP status is a response.
 // Error texts carry the URL with its secrets masked (see redactUrl).
 QCoro::Task<Result<HttpResponse>> httpGet(QNetworkAccessManager *client, QUrl url,

@@ -211,8 +211,7 @@ QCoro::Task<Result<HttpResponse>> HttpStream::head()
 bool HttpStream::isCompressed()
 {
     if (!m_compressed && m_reply && (m_reply->bytesAvailable() > 0 || m_reply->isFinished())) {
-        const QByteArray coding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
-        m_compressed = coding == "gzip" || coding == "x-gzip";
+        m_compressed = isGzip(m_reply->rawHeader("Content-Encoding"));
         if (*m_compressed) {
             m_inflater = std::make_unique<GzipInflater>(
                 [this](const char *piece, qsizetype size) {
@@ -240,8 +239,8 @@ qsizetype HttpStream::takeInflated(char *data, qsizetype maxSize)
 
 QCoro::Task<Result<qsizetype>> HttpStream::read(char *data, qsizetype maxSize)
 {
-    // Compressed bytes go through the inflater in small pieces, so that what waits inflated
-    // stays small whatever the ratio.
+    // Compressed bytes go through the inflater a piece at a time, and the next piece only once
+    // the reader has taken what the last one gave.
     constexpr qint64 kCompressedPiece = 16 * 1024;
     for (;;) {
         if (m_aborted || !m_reply) {
@@ -283,10 +282,9 @@ QCoro::Task<Result<qsizetype>> HttpStream::read(char *data, qsizetype maxSize)
     const qint64 declaredLength = announcedBodyLength(m_reply->rawHeader("Content-Length"), QByteArray());
     if (declaredLength >= 0 && m_rawRead != declaredLength)
         co_return makeError(QStringLiteral("Réponse tronquée: %1").arg(m_shownUrl));
+    // The loop above left nothing inflated, and the end of the stream inflates nothing more.
     if (m_inflater && m_rawRead > 0 && !m_inflater->finish())
         co_return makeError(QStringLiteral("Réponse tronquée: %1").arg(m_shownUrl));
-    if (m_inflated.size() > m_inflatedTaken)
-        co_return takeInflated(data, maxSize);
     co_return qsizetype(0);
 }
 

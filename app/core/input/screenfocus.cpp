@@ -147,9 +147,7 @@ void ScreenFocus::giveFocus(QQuickItem *screen)
         if (!isInside(focused, screen))
             screen->forceActiveFocus(Qt::OtherFocusReason);
         // Its chain may end on a part that does not show (an empty list): the nearest control.
-        if (QQuickItem *taken = m_window->activeFocusItem(); taken && taken != screen && !taken->isVisible()
-                                                                && isInside(taken, screen))
-            RemoteKeys::focusNearest(screen, rectIn(screen, taken));
+        keepKeysOnShownItem();
         return;
     }
     QQuickItem *item = spot->item;

@@ -12,6 +12,8 @@ Popup {
     objectName: "sourcePicker"
     required property MultiViewController controller
     readonly property bool shown: controller.pickerSlot >= 0
+    // Read once per change of the picker, not once per row: each read walks the account.
+    readonly property var seriesRows: controller.pickerSeriesRows
 
     parent: Overlay.overlay
     visible: shown
@@ -219,7 +221,7 @@ Popup {
                         font.family: Icons.family
                         font.pixelSize: 18
                         color: Theme.textSecondary
-                        text: Icons.named(picker.controller.pickerSeriesRows[index] ? "view_list" : "tv")
+                        text: Icons.named(picker.seriesRows[index] ? "view_list" : "tv")
                     }
                     Text {
                         text: modelData

@@ -599,6 +599,13 @@ void MultiViewController::selectPickerGroup(const QString &group)
     if (m_pickerSlot < 0 || group == m_pickerGroup || !m_pickerGroups.contains(group))
         return;
     m_pickerGroup = group;
+    // Another group shows its own channels: a series' episodes, shown or still loading, go.
+    if (m_pickerEpisodeView || m_pickerEpisodesLoading) {
+        ++m_pickerGeneration;
+        m_pickerEpisodeView = false;
+        m_pickerEpisodesLoading = false;
+        m_pickerSeries.reset();
+    }
     Q_EMIT pickerChanged();
 }
 

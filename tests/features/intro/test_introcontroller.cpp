@@ -187,7 +187,8 @@ TEST(IntroController, TheRemotesKeysEndItEarlyByTheSameEnd)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
-        RecordedIntro intro(0.5); // slow enough that the key comes before the end
+        constexpr double Scale = 0.5; // slow enough that the key comes before the end
+        RecordedIntro intro(Scale);
         IntroController &controller = intro.controller;
         Recorder &r = intro.r;
         const std::shared_ptr<IntroPlayerLog> &log = intro.log;
@@ -209,7 +210,9 @@ TEST(IntroController, TheRemotesKeysEndItEarlyByTheSameEnd)
         EXPECT_EQ(routes.log->replaced.first().fadeInMs, 700);
         EXPECT_EQ(log->disposed, 1) << "the sound stops with the picture";
         controller.skip(); // a second key
-        spinFor(600ms);    // past the next waits
+        // Past the time the next part would have come, had the key been ignored.
+        const std::size_t next = std::min<std::size_t>(std::size_t(shown.size()), IntroController::stepDelaysMs().size() - 1);
+        spinFor(std::chrono::milliseconds(int(IntroController::stepDelaysMs()[next] * Scale)) + 300ms);
         EXPECT_EQ(r.steps, shown + QStringList{"finished"});
         EXPECT_EQ(routes.log->replaced.size(), 1);
     }

@@ -370,6 +370,45 @@ TEST_F(MultiViewTest, EpisodesOfAnEarlierAskAreDropped)
     EXPECT_FALSE(m.tile(0).hasItem());
 }
 
+// Another group chosen while a series' episodes show, or load, shows that group's channels:
+// the episodes go, and a late answer never brings them back.
+TEST_F(MultiViewTest, AnotherGroupLeavesTheEpisodesShownOrLoading)
+{
+    FakeXtreamServer panel(QStringLiteral("un"), QStringLiteral("pw1"));
+    catalogue = {channel("news", "Infos"), panelSeries(panel, QStringLiteral("p1_5"), QStringLiteral("Longue"), 1, 2, 300ms)};
+    MultiViewController &m = open();
+    int viewsShown = 0;
+    bool wasShown = false;
+    QObject::connect(&m, &MultiViewController::pickerChanged, &m, [&] {
+        if (m.pickerEpisodeView() && !wasShown)
+            ++viewsShown;
+        wasShown = m.pickerEpisodeView();
+    });
+    m.openSourcePicker(0);
+    ASSERT_TRUE(waitFor([&] { return !m.pickerLoading(); }, 2s));
+    m.selectPickerGroup(QStringLiteral("Séries"));
+    m.pickChannel(0);
+    ASSERT_TRUE(waitFor([&] { return m.pickerEpisodeView(); }, 10s));
+
+    m.selectPickerGroup(QStringLiteral("Infos"));
+    EXPECT_FALSE(m.pickerEpisodeView());
+    EXPECT_EQ(m.pickerChannels(), QStringList{"NEWS"});
+
+    // Asked, then another group: that answer is dropped. A second ask, answered after it
+    // (the panel answers in turn), shows.
+    m.selectPickerGroup(QStringLiteral("Séries"));
+    m.pickChannel(0);
+    EXPECT_TRUE(m.pickerEpisodesLoading());
+    m.selectPickerGroup(QStringLiteral("Infos"));
+    EXPECT_FALSE(m.pickerEpisodesLoading());
+    EXPECT_EQ(m.pickerChannels(), QStringList{"NEWS"});
+    ASSERT_TRUE(waitFor([&] { return panel.apiCount(QStringLiteral("get_series_info")) == 2; }, 5s));
+    m.selectPickerGroup(QStringLiteral("Séries"));
+    m.pickChannel(0);
+    ASSERT_TRUE(waitFor([&] { return m.pickerEpisodeView(); }, 10s));
+    EXPECT_EQ(viewsShown, 2) << "the dropped answer never showed";
+}
+
 TEST_F(MultiViewTest, AStreamAddressPlaysAsTypedInTheActiveAccountsWebGroup)
 {
     MultiViewController &m = open();
